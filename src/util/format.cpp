@@ -1,0 +1,113 @@
+#include "util/format.h"
+
+#include <fmt/printf.h>
+
+#include "util/quote.h"
+
+namespace tvx {
+namespace {
+
+long long asInt(const FormatArg& a) {
+  switch (a.type) {
+    case FormatArg::Type::Int: return a.i;
+    case FormatArg::Type::Uint: return static_cast<long long>(a.u);
+    case FormatArg::Type::Double: return static_cast<long long>(a.d);
+    case FormatArg::Type::Bool: return a.b ? 1 : 0;
+    case FormatArg::Type::String: return 0;
+  }
+  return 0;
+}
+
+std::string defaultText(const FormatArg& a) {
+  switch (a.type) {
+    case FormatArg::Type::Int: return std::to_string(a.i);
+    case FormatArg::Type::Uint: return std::to_string(a.u);
+    case FormatArg::Type::Double: return fmt::format("{}", a.d);
+    case FormatArg::Type::Bool: return a.b ? "true" : "false";
+    case FormatArg::Type::String: return a.s;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& args) {
+  std::string out;
+  out.reserve(format.size() + 16);
+  size_t next = 0;
+  auto take = [&]() -> const FormatArg* { return next < args.size() ? &args[next++] : nullptr; };
+
+  for (size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    // Collect flags, width and precision into a spec for fmt::sprintf.
+    std::string spec = "%";
+    size_t j = i + 1;
+    while (j < format.size() && std::string_view("-+ 0#").find(format[j]) != std::string_view::npos) {
+      spec += format[j++];
+    }
+    if (j < format.size() && format[j] == '*') {
+      const FormatArg* w = take();
+      spec += std::to_string(w ? asInt(*w) : 0);
+      ++j;
+    }
+    while (j < format.size() && format[j] >= '0' && format[j] <= '9') spec += format[j++];
+    if (j < format.size() && format[j] == '.') {
+      spec += format[j++];
+      while (j < format.size() && format[j] >= '0' && format[j] <= '9') spec += format[j++];
+    }
+    if (j >= format.size()) {
+      out.append(format.substr(i));
+      break;
+    }
+    char verb = format[j];
+    i = j;
+    const FormatArg* a = take();
+    if (!a) {
+      out += "%!";
+      out += verb;
+      out += "(MISSING)";
+      continue;
+    }
+    switch (verb) {
+      case 'd':
+      case 'x':
+      case 'X':
+      case 'o':
+      case 'c':
+        if (a->type == FormatArg::Type::Uint) {
+          out += fmt::sprintf(spec + verb, a->u);
+        } else if (a->type == FormatArg::Type::String) {
+          out += a->s;
+        } else {
+          out += fmt::sprintf(spec + verb, asInt(*a));
+        }
+        break;
+      case 'f':
+      case 'g':
+      case 'e':
+        out += fmt::sprintf(spec + verb, a->type == FormatArg::Type::Double ? a->d : static_cast<double>(asInt(*a)));
+        break;
+      case 'q':
+        out += fmt::sprintf(spec + 's', Quote(defaultText(*a)));
+        break;
+      case 's':
+      case 'v':
+      case 'w':
+      default:
+        out += fmt::sprintf(spec + 's', defaultText(*a));
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace tvx
