@@ -1,0 +1,160 @@
+#include "util/params.h"
+
+#include "util/strings.h"
+
+namespace tvx {
+
+Result<std::vector<std::string>> ParseParams(std::string_view text, std::string_view unterminatedMessage) {
+  std::vector<std::string> params;
+  std::string_view s = TrimSpace(text);
+  std::string cur;
+  bool inString = false;
+  for (char c : s) {
+    if (c == '"') {
+      inString = !inString;
+      cur += c;
+    } else if (inString) {
+      cur += c;
+    } else if (c == ' ' || c == '\t') {
+      if (!cur.empty()) {
+        params.push_back(std::move(cur));
+        cur.clear();
+      }
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) params.push_back(std::move(cur));
+  if (inString) return MakeError(std::string(unterminatedMessage));
+  return params;
+}
+
+bool ValidateIdentifier(std::string_view w) {
+  if (w.empty()) return false;
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!letter(w[0])) return false;
+  for (char c : w.substr(1)) {
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+bool IsStringLiteral(std::string_view s) { return s.size() >= 2 && s.front() == '"' && s.back() == '"'; }
+
+Result<int64_t> ParseInt64(std::string_view text, int base) {
+  std::string_view d = text;
+  bool neg = false;
+  if (!d.empty() && (d[0] == '+' || d[0] == '-')) {
+    neg = d[0] == '-';
+    d.remove_prefix(1);
+  }
+  if (d.empty()) return Errorf("parsing %q: invalid syntax", text);
+  // Accumulate as a negative number so that INT64_MIN parses.
+  const int64_t minV = INT64_MIN;
+  int64_t acc = 0;
+  bool overflow = false;
+  for (char c : d) {
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'Z') v = c - 'A' + 10;
+    else return Errorf("parsing %q: invalid syntax", text);
+    if (v >= base) return Errorf("parsing %q: invalid syntax", text);
+    if (!overflow) {
+      if (acc < (minV + v) / base) {
+        overflow = true;
+      } else {
+        acc = acc * base - v;
+      }
+    }
+  }
+  if (overflow || (!neg && acc == minV)) return Errorf("parsing %q: value out of range", text);
+  return neg ? acc : -acc;
+}
+
+namespace {
+
+Result<int64_t> evaluateTerm(std::string_view term, const ConstLookup& lookup) {
+  std::string_view t = TrimSpace(term);
+  if (t.empty()) return MakeError("empty term");
+  char c = t[0];
+  if (c == '$') {
+    auto v = ParseInt64(t.substr(1), 16);
+    if (!v) return Wrapf(v.error(), "invalid hex number: %w");
+    return *v;
+  }
+  if (c == '%') {
+    auto v = ParseInt64(t.substr(1), 2);
+    if (!v) return Wrapf(v.error(), "invalid binary number: %w");
+    return *v;
+  }
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+    std::string name(t);
+    if (!lookup) return Errorf("constant %q not supported (no lookup function)", name);
+    auto v = lookup(name);
+    if (!v) return Errorf("constant %q not found", name);
+    return *v;
+  }
+  auto v = ParseInt64(t, 10);
+  if (!v) return Wrapf(v.error(), "invalid decimal number: %w");
+  return *v;
+}
+
+bool isOperator(char c) {
+  return c == '+' || c == '-' || c == '*' || c == '/' || c == '&' || c == '|' || c == '^';
+}
+
+}  // namespace
+
+Result<int64_t> EvaluateExpression(std::string_view expr, const ConstLookup& lookup) {
+  std::string_view e = TrimSpace(expr);
+  if (e.empty()) return MakeError("empty expression");
+  std::vector<std::string> terms;
+  std::vector<char> ops;
+  std::string cur;
+  for (char c : e) {
+    if (isOperator(c)) {
+      if (!cur.empty()) {
+        terms.emplace_back(TrimSpace(cur));
+        cur.clear();
+      }
+      ops.push_back(c);
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) terms.emplace_back(TrimSpace(cur));
+  if (terms.empty()) return MakeError("no terms in expression");
+  if (terms.size() != ops.size() + 1) return MakeError("mismatched operators and terms");
+
+  auto first = evaluateTerm(terms[0], lookup);
+  if (!first) return Wrapf(first.error(), "term %q: %w", terms[0]);
+  // Unsigned arithmetic keeps overflow defined; results wrap like 64-bit two's complement.
+  uint64_t value = static_cast<uint64_t>(*first);
+  for (size_t i = 0; i < ops.size(); ++i) {
+    auto next = evaluateTerm(terms[i + 1], lookup);
+    if (!next) return Wrapf(next.error(), "term %q: %w", terms[i + 1]);
+    uint64_t n = static_cast<uint64_t>(*next);
+    switch (ops[i]) {
+      case '+': value += n; break;
+      case '-': value -= n; break;
+      case '*': value *= n; break;
+      case '/': {
+        int64_t a = static_cast<int64_t>(value), b = static_cast<int64_t>(n);
+        if (b == 0) return MakeError("division by zero");
+        if (a == INT64_MIN && b == -1) {
+          value = static_cast<uint64_t>(INT64_MIN);
+        } else {
+          value = static_cast<uint64_t>(a / b);
+        }
+        break;
+      }
+      case '&': value &= n; break;
+      case '|': value |= n; break;
+      case '^': value ^= n; break;
+    }
+  }
+  return static_cast<int64_t>(value);
+}
+
+}  // namespace tvx
