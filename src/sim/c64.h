@@ -1,0 +1,52 @@
+// The C64 mode of the simulator: the KERNAL and BASIC ROM routines a program
+// uses for text input and output are served by trap handlers, and any other
+// call into ROM space stops the run with a message naming the address.
+//
+//   $ffd2 CHROUT  appends A to the output
+//   $ffcf CHRIN   A = next input byte, 13 when the input is used up
+//   $ffe4 GETIN   A = next input byte, 0 when the input is used up
+//   $ab1e STROUT  prints the zero-terminated string at A (low) / Y (high)
+//   $e544 CLRSCR  prints the clear-screen code 147
+//
+// Each returns to its caller as RTS does. CHRIN and GETIN set N and Z from A
+// and clear C, as a successful read does.
+#pragma once
+
+#include "sim/cpu.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace tvx::sim {
+
+inline constexpr uint16_t kChrout = 0xffd2;
+inline constexpr uint16_t kChrin = 0xffcf;
+inline constexpr uint16_t kGetin = 0xffe4;
+inline constexpr uint16_t kStrout = 0xab1e;
+inline constexpr uint16_t kClrscr = 0xe544;
+inline constexpr uint8_t kPetsciiReturn = 13;
+inline constexpr uint8_t kPetsciiClear = 147;
+
+class C64Traps : public TrapHandler {
+ public:
+  // input: the bytes CHRIN and GETIN hand out, in order.
+  explicit C64Traps(std::string input = {}) : input_(std::move(input)) {}
+
+  // Marks the ROM areas $a000-$bfff and $e000-$ffff as trap pages of cpu.
+  void Install(Cpu& cpu);
+
+  TrapAction OnTrap(Cpu& cpu) override;
+
+  // The bytes the program printed, as PETSCII.
+  const std::string& output() const { return output_; }
+
+ private:
+  uint8_t NextInput(uint8_t when_empty);
+
+  std::string input_;
+  size_t input_pos_ = 0;
+  std::string output_;
+};
+
+}  // namespace tvx::sim

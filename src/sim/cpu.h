@@ -1,0 +1,124 @@
+// An NMOS 6502 interpreter: every documented instruction with exact flags,
+// NMOS decimal mode, the JMP ($xxff) page wrap and cycle counts including the
+// page-crossing and taken-branch penalties.
+//
+// Run() executes until something stops it: the cycle limit, an undocumented
+// opcode, a BRK (when asked), a jump or branch to itself (when asked), the
+// return through the sentinel frame pushed by PushReturnSentinel(), or a trap
+// handler. Trap handlers are called whenever the program counter lands on a
+// page marked with SetTrapPages(); the C64 mode (c64.h) uses them for the ROM.
+#pragma once
+
+#include "sim/memory.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tvx::sim {
+
+// Status register bits.
+inline constexpr uint8_t kFlagC = 0x01;
+inline constexpr uint8_t kFlagZ = 0x02;
+inline constexpr uint8_t kFlagI = 0x04;
+inline constexpr uint8_t kFlagD = 0x08;
+inline constexpr uint8_t kFlagB = 0x10;
+inline constexpr uint8_t kFlagU = 0x20;  // always reads as 1
+inline constexpr uint8_t kFlagV = 0x40;
+inline constexpr uint8_t kFlagN = 0x80;
+
+struct Registers {
+  uint16_t pc = 0;
+  uint8_t a = 0;
+  uint8_t x = 0;
+  uint8_t y = 0;
+  uint8_t sp = 0xff;
+  uint8_t p = kFlagU | kFlagI;
+};
+
+enum class StopReason {
+  Running,       // Run() has not stopped yet
+  Returned,      // RTS popped the sentinel return address
+  CycleLimit,    // the cycle limit was reached
+  Brk,           // BRK executed while stop_on_brk is set
+  Undocumented,  // an undocumented opcode was fetched
+  SelfLoop,      // a JMP or taken branch to its own address (stop_on_self_loop)
+  Trap,          // a trap handler stopped the run (see stop_message)
+};
+
+// Name of a stop reason for messages and test output ("returned", "BRK", ...).
+const char* StopReasonName(StopReason reason);
+
+class Cpu;
+
+// What a trap handler wants done at the trapped program counter.
+enum class TrapAction {
+  Execute,  // not a trap after all: execute the instruction at PC
+  Return,   // the routine is done: return to the caller as RTS does
+  Stop,     // stop the run; the handler has called Cpu::StopByTrap
+};
+
+class TrapHandler {
+ public:
+  virtual ~TrapHandler() = default;
+  // Called before the instruction at cpu.regs.pc on a trap page is fetched.
+  // Registers in cpu.regs and memory may be read and changed.
+  virtual TrapAction OnTrap(Cpu& cpu) = 0;
+};
+
+struct CpuOptions {
+  bool stop_on_brk = false;        // else BRK runs through the IRQ vector
+  bool stop_on_self_loop = false;  // stop at "jmp *" and branches to themselves
+};
+
+class Cpu {
+ public:
+  explicit Cpu(Memory& memory, CpuOptions options = {});
+
+  Registers regs;
+
+  Memory& memory() { return mem_; }
+  const CpuOptions& options() const { return options_; }
+
+  // Marks pages first..last (high bytes of the address) as trap pages served by
+  // handler; pass nullptr to clear them.
+  void SetTrapPages(uint8_t first, uint8_t last, TrapHandler* handler);
+
+  // Pushes a return address that stops the run with StopReason::Returned when
+  // an RTS pops it at this stack depth.
+  void PushReturnSentinel();
+
+  // Runs until a stop condition holds or cycles() reaches max_cycles (a total,
+  // not an increment). An instruction that starts below the limit completes.
+  StopReason Run(uint64_t max_cycles);
+
+  // For trap handlers: stop the run with StopReason::Trap and a message.
+  void StopByTrap(std::string message);
+
+  // Pushes/pulls one byte on the stack page.
+  void Push(uint8_t value);
+  uint8_t Pull();
+
+  uint64_t cycles() const { return cycles_; }
+  uint64_t instructions() const { return instructions_; }
+  StopReason stop_reason() const { return stop_reason_; }
+  // Why the run stopped, in words: "undocumented opcode $02 at $c000", ...
+  const std::string& stop_message() const { return stop_message_; }
+  // Address of the instruction (or trapped call) where the run stopped.
+  uint16_t stop_pc() const { return stop_pc_; }
+
+  static constexpr uint16_t kSentinelAddress = 0xfffe;  // as pushed; RTS would go to $ffff
+
+ private:
+  Memory& mem_;
+  CpuOptions options_;
+  std::array<TrapHandler*, 256> trap_pages_{};
+  int sentinel_sp_ = -1;  // SP after the sentinel is popped; -1 when none is pushed
+  uint64_t cycles_ = 0;
+  uint64_t instructions_ = 0;
+  StopReason stop_reason_ = StopReason::Running;
+  std::string stop_message_;
+  uint16_t stop_pc_ = 0;
+};
+
+}  // namespace tvx::sim

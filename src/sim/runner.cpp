@@ -1,0 +1,46 @@
+#include "sim/runner.h"
+
+#include "sim/c64.h"
+
+namespace tvx::sim {
+
+C64RunResult RunC64(const Prg& prg, const C64RunOptions& options) {
+  C64RunResult result;
+  result.memory = std::make_unique<Memory>();
+  Memory& mem = *result.memory;
+  // ParsePrg guarantees the data fits.
+  mem.Load(prg.load_address, prg.data);
+
+  Cpu cpu(mem, CpuOptions{.stop_on_brk = true, .stop_on_self_loop = false});
+  C64Traps traps(TextToPetscii(options.input));
+  traps.Install(cpu);
+  result.start_address = StartAddress(prg);
+  cpu.regs.pc = result.start_address;
+  cpu.PushReturnSentinel();
+
+  result.reason = cpu.Run(options.max_cycles);
+  if (result.reason != StopReason::Returned) result.message = cpu.stop_message();
+  result.output = traps.output();
+  result.cycles = cpu.cycles();
+  result.instructions = cpu.instructions();
+  result.regs = cpu.regs;
+  return result;
+}
+
+std::string PetsciiToText(std::string_view petscii) {
+  std::string text(petscii);
+  for (char& ch : text) {
+    if (ch == static_cast<char>(kPetsciiReturn)) ch = '\n';
+  }
+  return text;
+}
+
+std::string TextToPetscii(std::string_view text) {
+  std::string petscii(text);
+  for (char& ch : petscii) {
+    if (ch == '\n') ch = static_cast<char>(kPetsciiReturn);
+  }
+  return petscii;
+}
+
+}  // namespace tvx::sim

@@ -1,0 +1,46 @@
+// Runs a C64 program headlessly: loads it, enters it at its start address
+// with a sentinel return address on the stack, serves the ROM text routines
+// (c64.h) and stops when the program returns with RTS, or earlier on a BRK,
+// an undocumented opcode, an unhandled ROM call or the cycle limit.
+#pragma once
+
+#include "sim/cpu.h"
+#include "sim/memory.h"
+#include "sim/prg.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tvx::sim {
+
+inline constexpr uint64_t kDefaultMaxCycles = 100'000'000;
+
+struct C64RunOptions {
+  std::string input;  // for CHRIN/GETIN; a line feed is read as PETSCII 13
+  uint64_t max_cycles = kDefaultMaxCycles;
+};
+
+struct C64RunResult {
+  StopReason reason = StopReason::Running;
+  std::string message;  // why the run stopped, empty when the program returned
+  std::string output;   // printed bytes as PETSCII
+  uint64_t cycles = 0;
+  uint64_t instructions = 0;
+  uint16_t start_address = 0;
+  Registers regs;                  // at the stop
+  std::unique_ptr<Memory> memory;  // at the stop
+
+  bool returned() const { return reason == StopReason::Returned; }
+};
+
+C64RunResult RunC64(const Prg& prg, const C64RunOptions& options);
+
+// PETSCII output as text: 13 becomes a line feed, other bytes stay as they are.
+std::string PetsciiToText(std::string_view petscii);
+
+// Text input as PETSCII: a line feed becomes 13, other bytes stay as they are.
+std::string TextToPetscii(std::string_view text);
+
+}  // namespace tvx::sim

@@ -1,0 +1,171 @@
+#include "sim/tevix_run.h"
+
+#include "sim/prg.h"
+#include "sim/runner.h"
+
+#include <fmt/format.h>
+
+namespace tvx::sim {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]... PROGRAM.prg\n"
+    "\n"
+    "Runs a C64 program on a simulated 6502 until its top level returns with RTS,\n"
+    "then prints what it printed and the memory bytes asked for.\n"
+    "\n"
+    "  --input TEXT       bytes handed out by CHRIN ($ffcf) and GETIN ($ffe4);\n"
+    "                     a line feed reads as RETURN (13)\n"
+    "  --max-cycles N     stop after N cycles (default 100000000)\n"
+    "  --peek ADDR[:LEN]  after the run print LEN bytes (default 1) from ADDR,\n"
+    "                     as \"$c000: 04 f9\"; may be repeated\n"
+    "  -h, --help         show this text\n"
+    "\n"
+    "Numbers may be written as $c000, 0xc000 or decimal.\n"
+    "Exit codes: 0 the program returned, 1 bad arguments or unreadable file,\n"
+    "3 cycle limit reached, 4 BRK, undocumented opcode or unhandled ROM call.\n";
+
+struct Peek {
+  uint16_t addr = 0;
+  unsigned len = 1;
+};
+
+struct Args {
+  std::string input;
+  uint64_t max_cycles = kDefaultMaxCycles;
+  std::vector<Peek> peeks;
+  std::string program;
+  bool help = false;
+};
+
+// Parses args into *parsed; returns an error message or "".
+std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
+  std::vector<std::string> positional;
+  for (size_t k = 0; k < args.size(); ++k) {
+    std::string arg = args[k];
+    if (arg == "--") {
+      positional.insert(positional.end(), args.begin() + static_cast<std::ptrdiff_t>(k) + 1, args.end());
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "-h" || arg == "--help" || arg == "-help") {
+      parsed->help = true;
+      return "";
+    }
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (size_t eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    if (name != "--input" && name != "--max-cycles" && name != "--peek") {
+      return fmt::format("unknown option {}", name);
+    }
+    if (!value) {
+      if (k + 1 >= args.size()) return fmt::format("option {} needs a value", name);
+      value = args[++k];
+    }
+    if (name == "--input") {
+      parsed->input = *value;
+    } else if (name == "--max-cycles") {
+      auto n = ParseRunNumber(*value);
+      if (!n || *n == 0) return fmt::format("invalid --max-cycles \"{}\": want a positive number", *value);
+      parsed->max_cycles = *n;
+    } else {
+      std::string_view text = *value;
+      Peek peek;
+      size_t colon = text.find(':');
+      auto addr = ParseRunNumber(text.substr(0, colon));
+      if (!addr || *addr > 0xffff) {
+        return fmt::format("invalid --peek \"{}\": want an address from 0 to $ffff", *value);
+      }
+      peek.addr = static_cast<uint16_t>(*addr);
+      if (colon != std::string_view::npos) {
+        auto len = ParseRunNumber(text.substr(colon + 1));
+        if (!len || *len == 0 || *len > 0x10000 - *addr) {
+          return fmt::format("invalid --peek \"{}\": want a length from 1 up to the end of memory", *value);
+        }
+        peek.len = static_cast<unsigned>(*len);
+      }
+      parsed->peeks.push_back(peek);
+    }
+  }
+  if (positional.empty()) return "missing PROGRAM.prg";
+  if (positional.size() > 1) return fmt::format("unexpected argument \"{}\"", positional[1]);
+  parsed->program = positional[0];
+  return "";
+}
+
+}  // namespace
+
+std::optional<uint64_t> ParseRunNumber(std::string_view text) {
+  unsigned base = 10;
+  if (text.starts_with("$")) {
+    base = 16, text.remove_prefix(1);
+  } else if (text.starts_with("0x") || text.starts_with("0X")) {
+    base = 16, text.remove_prefix(2);
+  }
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char ch : text) {
+    unsigned digit;
+    if (ch >= '0' && ch <= '9') {
+      digit = static_cast<unsigned>(ch - '0');
+    } else if (base == 16 && ch >= 'a' && ch <= 'f') {
+      digit = static_cast<unsigned>(ch - 'a' + 10);
+    } else if (base == 16 && ch >= 'A' && ch <= 'F') {
+      digit = static_cast<unsigned>(ch - 'A' + 10);
+    } else {
+      return std::nullopt;
+    }
+    if (value > (UINT64_MAX - digit) / base) return std::nullopt;
+    value = value * base + digit;
+  }
+  return value;
+}
+
+int TevixRunMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Args parsed;
+  if (std::string problem = ParseArgs(args, &parsed); !problem.empty()) {
+    err << "tevix-run: " << problem << "\n" << kUsage;
+    return kExitUsage;
+  }
+  if (parsed.help) {
+    out << kUsage;
+    return kExitReturned;
+  }
+  auto prg = ReadPrgFile(parsed.program);
+  if (!prg.ok()) {
+    err << "tevix-run: " << prg.error().message << "\n";
+    return kExitUsage;
+  }
+
+  C64RunResult run = RunC64(*prg, C64RunOptions{.input = parsed.input, .max_cycles = parsed.max_cycles});
+  std::string text = PetsciiToText(run.output);
+  out << text;
+  if (!parsed.peeks.empty() && !text.empty() && text.back() != '\n') out << '\n';
+  for (const Peek& peek : parsed.peeks) {
+    std::string line = fmt::format("${:04x}:", peek.addr);
+    for (unsigned k = 0; k < peek.len; ++k) {
+      line += fmt::format(" {:02x}", (*run.memory)[static_cast<uint16_t>(peek.addr + k)]);
+    }
+    out << line << '\n';
+  }
+  out.flush();
+
+  switch (run.reason) {
+    case StopReason::Returned:
+      return kExitReturned;
+    case StopReason::CycleLimit:
+      err << "tevix-run: " << run.message << "\n";
+      return kExitCycleLimit;
+    default:
+      err << "tevix-run: " << run.message << "\n";
+      return kExitStopped;
+  }
+}
+
+}  // namespace tvx::sim

@@ -1,0 +1,26 @@
+// The tevix-run command: runs a .prg headlessly in the C64 mode of the
+// simulator, prints its output and the memory bytes asked for with --peek.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tvx::sim {
+
+// Exit codes of tevix-run.
+inline constexpr int kExitReturned = 0;
+inline constexpr int kExitUsage = 1;  // bad arguments or unreadable file
+inline constexpr int kExitCycleLimit = 3;
+inline constexpr int kExitStopped = 4;  // BRK, undocumented opcode, unhandled ROM call
+
+// Runs tevix-run with args (without the program name); returns the exit code.
+int TevixRunMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Parses "$c000", "0xc000" or decimal "49152".
+std::optional<uint64_t> ParseRunNumber(std::string_view text);
+
+}  // namespace tvx::sim
