@@ -1,0 +1,89 @@
+// LET: assignment of a variable, constant or constant expression to a byte
+// or word variable, in the keyword form (LET d = s, LET d GET s) or the
+// short form (d = s).
+#include "commands/let.h"
+
+#include "commands/commands.h"
+#include "commands/util.h"
+#include "util/format.h"
+
+namespace tvx {
+
+std::vector<std::string> GenerateAssignment(const OperandInfo& src, const std::string& dest, VarKind destKind) {
+  std::vector<std::string> out;
+  if (src.IsVar) {
+    out.push_back(Sprintf("\tlda %s", src.VarName));
+    out.push_back(Sprintf("\tsta %s", dest));
+    if (destKind == VarWord) {
+      out.push_back(src.Kind == VarWord ? Sprintf("\tlda %s+1", src.VarName) : std::string("\tlda #0"));
+      out.push_back(Sprintf("\tsta %s+1", dest));
+    }
+    return out;
+  }
+  int lo = src.Value & 0xff, hi = src.Value >> 8;
+  out.push_back(Sprintf("\tlda #$%02x", lo));
+  out.push_back(Sprintf("\tsta %s", dest));
+  if (destKind == VarWord) {
+    if (hi != lo) out.push_back(Sprintf("\tlda #$%02x", hi));
+    out.push_back(Sprintf("\tsta %s+1", dest));
+  }
+  return out;
+}
+
+namespace {
+
+class LetCommand : public Command {
+ public:
+  bool WillHandle(const Line& line) override {
+    auto p = SplitOrEmpty(line);
+    if (p.empty()) return false;
+    if (ToUpper(p[0]) == "LET" && p.size() == 4) return true;
+    return p.size() == 3 && p[1] == "=";
+  }
+
+  Status Interpret(const Line& line, CompilerContext& ctx) override {
+    source_ = OperandInfo{};
+    destVarName_.clear();
+    auto params = ParseParams(line.Text);
+    if (!params) return params.error();
+    const auto& p = *params;
+    ScopeList scope = ctx.CurrentScope();
+    std::string dest, src;
+    if (!p.empty() && ToUpper(p[0]) == "LET") {
+      if (p.size() != 4) return Errorf("LET: wrong number of parameters (%d), expected 4", p.size());
+      std::string op = ToUpper(p[2]);
+      if (op != "GET" && op != "=") return Errorf("LET: parameter #3 must be 'GET' or '=', got %q", p[2]);
+      dest = p[1];
+      src = p[3];
+    } else {
+      if (p.size() != 3) return Errorf("LET: wrong number of parameters (%d), expected 3", p.size());
+      if (p[1] != "=") return Errorf("LET: expected '=' at position 2, got %q", p[1]);
+      dest = p[0];
+      src = p[2];
+    }
+    Symbol* d = ctx.Symbols.Lookup(dest, scope);
+    if (!d) return Errorf("LET: unknown variable %q", dest);
+    if (d->IsConst()) return Errorf("LET: cannot assign to constant %q", dest);
+    destVarName_ = d->FullName();
+    destVarKind_ = d->GetVarKind();
+    auto op = ParseOperandParam(src, ctx.Symbols, scope, ctx.Symbols.ConstantLookupFunc(scope));
+    if (!op) return Wrapf(op.error(), "LET: source: %w");
+    source_ = *op;
+    return Ok();
+  }
+
+  Result<std::vector<std::string>> Generate(CompilerContext&) override {
+    return GenerateAssignment(source_, destVarName_, destVarKind_);
+  }
+
+ private:
+  OperandInfo source_;
+  std::string destVarName_;
+  VarKind destVarKind_ = VarByte;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> NewLetCommand() { return std::make_unique<LetCommand>(); }
+
+}  // namespace tvx

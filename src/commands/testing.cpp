@@ -1,0 +1,81 @@
+#include "commands/testing.h"
+
+#include <iostream>
+#include <sstream>
+
+#include "commands/register.h"
+#include "compiler/compiler.h"
+#include "util/strings.h"
+
+namespace tvx::testing {
+
+namespace {
+
+// Redirects std::cout and std::cerr into strings for its lifetime.
+class Capture {
+ public:
+  Capture() : oldOut_(std::cout.rdbuf(out_.rdbuf())), oldErr_(std::cerr.rdbuf(err_.rdbuf())) {}
+  ~Capture() {
+    std::cout.rdbuf(oldOut_);
+    std::cerr.rdbuf(oldErr_);
+  }
+  std::string Out() const { return out_.str(); }
+  std::string Err() const { return err_.str(); }
+
+ private:
+  std::ostringstream out_, err_;
+  std::streambuf* oldOut_;
+  std::streambuf* oldErr_;
+};
+
+}  // namespace
+
+Outcome CompileSourceLines(const std::string& source) {
+  std::vector<Line> lines;
+  std::istringstream in(source);
+  std::string text;
+  int no = 0;
+  while (std::getline(in, text)) {
+    Line l;
+    l.RawText = text;
+    l.Text = TrimRight(text, " \t");
+    l.Filename = "test.tvx";
+    l.LineNo = ++no;
+    lines.push_back(l);
+  }
+  Pragma pragma;
+  auto ctx = NewCompilerContext(pragma);
+  Compiler compiler(*ctx);
+  RegisterCommands(compiler);
+  Outcome o;
+  {
+    Capture cap;
+    auto r = compiler.Compile(lines);
+    o.ok = r.ok();
+    if (r.ok()) {
+      o.lines = std::move(*r);
+    } else {
+      o.error = r.error().message;
+    }
+    o.out = cap.Out();
+    o.err = cap.Err();
+  }
+  return o;
+}
+
+std::vector<std::string> MainCode(const std::vector<std::string>& lines) {
+  std::vector<std::string> code;
+  size_t i = 0;
+  while (i < lines.size() && lines[i] != ";Main code") ++i;
+  for (i += 2; i < lines.size() && !lines[i].empty(); ++i) code.push_back(lines[i]);
+  return code;
+}
+
+std::vector<std::string> LastStatementCode(const std::vector<std::string>& lines) {
+  std::vector<std::string> code = MainCode(lines);
+  size_t i = code.size();
+  while (i > 0 && !StartsWith(code[i - 1], "; ")) --i;
+  return std::vector<std::string>(code.begin() + static_cast<long>(i), code.end());
+}
+
+}  // namespace tvx::testing

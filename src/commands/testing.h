@@ -1,0 +1,29 @@
+// Test support: compile program text in-process and capture what the
+// compiler prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tvx::testing {
+
+struct Outcome {
+  bool ok = false;
+  std::vector<std::string> lines;  // the output file's lines
+  std::string error;               // the returned error's message
+  std::string out;                 // what was printed on standard output
+  std::string err;                 // what was printed on standard error
+};
+
+// Compiles `source` (lines separated by '\n') as the file "test.tvx".
+// Every line is a source line; no directives or blocks are processed.
+Outcome CompileSourceLines(const std::string& source);
+
+// The main code of an output: the lines between ";Main code" + empty line
+// and the empty line that ends it.
+std::vector<std::string> MainCode(const std::vector<std::string>& lines);
+
+// The generated lines of the last statement (after its "; " echo comment).
+std::vector<std::string> LastStatementCode(const std::vector<std::string>& lines);
+
+}  // namespace tvx::testing

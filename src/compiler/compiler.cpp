@@ -1,0 +1,247 @@
+#include "compiler/compiler.h"
+
+#include <iostream>
+
+#include "compiler/scriptexec.h"
+#include "util/format.h"
+#include "util/strings.h"
+
+namespace tvx {
+
+namespace {
+
+// Walks `text` from its start and calls `visit(pos)` for every character
+// outside quoted strings until it returns true; returns that position or -1.
+template <typename Visit>
+int scanOutsideStrings(const std::string& text, Visit visit) {
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quote) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == quote) {
+        quote = 0;
+      }
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      continue;
+    }
+    if (visit(i)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+enum class Dest { None, Main, Deferred };
+
+}  // namespace
+
+int findPipeOutsideStrings(const std::string& text, size_t start) {
+  return scanOutsideStrings(text, [&](size_t i) { return i >= start && text[i] == '|'; });
+}
+
+int findCommentOutsideStrings(const std::string& text) {
+  return scanOutsideStrings(text, [&](size_t i) { return text[i] == ';'; });
+}
+
+Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& lines) {
+  deferredAsm_.clear();
+  std::vector<std::string> mainCode;
+  LineKind cur = KindSource;
+  int curBlock = 0;
+  Dest dest = Dest::None;
+  std::vector<std::string> scriptLines;
+  MacroHeader macro;
+  std::vector<std::string> macroBody;
+
+  auto out = [&]() -> std::vector<std::string>& { return dest == Dest::Deferred ? deferredAsm_ : mainCode; };
+
+  auto fail = [&](size_t index, const Error& err) -> Error {
+    printErrorWithContext(lines, static_cast<int>(index), err);
+    return MakeError("compilation failed");
+  };
+
+  // Leaves the current block, emitting what its end produces.
+  auto closeBlock = [&]() -> Status {
+    switch (cur) {
+      case KindScript:
+      case KindScriptLibrary: {
+        bool lib = cur == KindScriptLibrary;
+        auto r = executeScript(scriptLines, ctx_, lib);
+        if (!r) return Wrapf(r.error(), "script execution failed: %w");
+        mainCode.insert(mainCode.end(), r->begin(), r->end());
+        mainCode.push_back(lib ? "; ENDSCRIPT LIBRARY" : "; ENDSCRIPT");
+        scriptLines.clear();
+        break;
+      }
+      case KindScriptMacro:
+        ctx_.ScriptMacros[macro.Name] = ScriptMacro{macro.Name, macro.Params, macroBody};
+        mainCode.push_back(Sprintf("; ENDSCRIPT MACRO %s", macro.Name));
+        macroBody.clear();
+        break;
+      case KindAsm:
+        out().push_back("; ENDASM");
+        dest = Dest::None;
+        break;
+      case KindSource:
+        break;
+    }
+    cur = KindSource;
+    curBlock = 0;
+    return Ok();
+  };
+
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    bool change = line.Kind != cur || (line.Kind != KindSource && line.BlockId != curBlock);
+    if (change) {
+      TVX_RETURN_IF_ERROR(closeBlock());
+      switch (line.Kind) {
+        case KindAsm:
+          if (ctx_.PragmaSets.IsOn(line, "_P_ASM_AFTER_VARS")) {
+            mainCode.push_back("; ASM block deferred to end of source");
+            deferredAsm_.push_back(Sprintf("; ASM Block from %s, Line %d", line.Filename, line.LineNo));
+            dest = Dest::Deferred;
+          } else {
+            mainCode.push_back("; ASM");
+            dest = Dest::Main;
+          }
+          break;
+        case KindScript:
+          mainCode.push_back("; SCRIPT");
+          break;
+        case KindScriptLibrary:
+          mainCode.push_back("; SCRIPT LIBRARY");
+          break;
+        case KindScriptMacro: {
+          auto h = parseMacroHeader(line.Text);
+          if (!h) return fail(i, h.error());
+          macro = std::move(*h);
+          mainCode.push_back(Sprintf("; %s", line.Text));
+          break;
+        }
+        case KindSource:
+          break;
+      }
+      cur = line.Kind;
+      curBlock = line.BlockId;
+    }
+
+    switch (line.Kind) {
+      case KindAsm: {
+        std::string text = line.Text;
+        int semi = findCommentOutsideStrings(text);
+        std::string code = semi < 0 ? text : text.substr(0, static_cast<size_t>(semi));
+        std::string comment = semi < 0 ? std::string() : text.substr(static_cast<size_t>(semi));
+
+        int p1 = findPipeOutsideStrings(code, 0);
+        if (p1 >= 0 && static_cast<size_t>(p1) + 1 < code.size() && code[static_cast<size_t>(p1) + 1] == '@') {
+          int p2 = findPipeOutsideStrings(code, static_cast<size_t>(p1) + 1);
+          if (p2 >= 0) {
+            std::string inv = code.substr(static_cast<size_t>(p1) + 1, static_cast<size_t>(p2 - p1 - 1));
+            auto parsed = ParseMacroInvocation(inv);
+            if (!parsed) return fail(i, parsed.error());
+            auto res = ExecuteMacro(parsed->Name, parsed->Args, ctx_);
+            if (!res) return fail(i, Wrapf(res.error(), "macro %s: %w", parsed->Name));
+            auto& o = out();
+            o.push_back(Sprintf("; %s", line.Text));
+            o.insert(o.end(), res->begin(), res->end());
+            o.push_back(Sprintf("; end @%s", parsed->Name));
+            break;
+          }
+        }
+
+        ScopeList scope = ctx_.CurrentScope();
+        size_t pos = 0;
+        for (;;) {
+          int a = findPipeOutsideStrings(code, pos);
+          if (a < 0) break;
+          int b = findPipeOutsideStrings(code, static_cast<size_t>(a) + 1);
+          if (b < 0) return fail(i, MakeError("unclosed | in assembler line"));
+          std::string name = code.substr(static_cast<size_t>(a) + 1, static_cast<size_t>(b - a - 1));
+          std::string full = ctx_.Symbols.ExpandName(name, scope);
+          code = code.substr(0, static_cast<size_t>(a)) + full + code.substr(static_cast<size_t>(b) + 1);
+          pos = static_cast<size_t>(a) + full.size();
+        }
+        out().push_back(code + comment);
+        break;
+      }
+      case KindScript:
+      case KindScriptLibrary:
+        scriptLines.push_back(line.Text);
+        break;
+      case KindScriptMacro:
+        if (!StartsWith(TrimSpace(line.Text), "SCRIPT MACRO ")) macroBody.push_back(line.Text);
+        break;
+      case KindSource: {
+        if (TrimSpace(line.Text).empty()) break;
+        Command* handler = nullptr;
+        for (const auto& c : registry_.Commands()) {
+          if (c->WillHandle(line)) {
+            handler = c.get();
+            break;
+          }
+        }
+        if (!handler) return fail(i, MakeError("unhandled line (no matching command)"));
+        if (auto st = handler->Interpret(line, ctx_); !st) return fail(i, st.error());
+        auto gen = handler->Generate(ctx_);
+        if (!gen) return fail(i, gen.error());
+        mainCode.push_back(Sprintf("; %s", line.Text));
+        mainCode.insert(mainCode.end(), gen->begin(), gen->end());
+        break;
+      }
+    }
+
+    // A block whose closing keyword was read ends with its last line.
+    if (line.Kind != KindSource && line.BlockClosed) TVX_RETURN_IF_ERROR(closeBlock());
+  }
+
+  switch (cur) {
+    case KindAsm:
+      out().push_back("; ENDASM");
+      return MakeError("Unclosed ASM block.");
+    case KindScript:
+      return MakeError("Unclosed SCRIPT block.");
+    case KindScriptLibrary:
+      return MakeError("Unclosed SCRIPT LIBRARY block.");
+    case KindScriptMacro:
+      return MakeError("Unclosed SCRIPT MACRO block.");
+    case KindSource:
+      break;
+  }
+
+  ctx_.Functions.ReportAbsoluteOverlaps();
+  for (const auto& w : ctx_.Symbols.CheckUnused(ctx_.Functions.GetFunctionsWithRemovePragma())) {
+    std::cerr << w << "\n";
+  }
+  for (const auto& w : ctx_.Functions.CheckUnusedFunctions()) std::cerr << w << "\n";
+  Removal r = removeUnusedFunctions(mainCode);
+  return assembleOutput(r.kept, r.removed);
+}
+
+void Compiler::printErrorWithContext(const std::vector<Line>& lines, int index, const Error& err) const {
+  std::ostream& os = std::cerr;
+  if (index < 0 || static_cast<size_t>(index) >= lines.size()) {
+    os << "Error: " << err.message << "\n";
+    return;
+  }
+  const Line& failing = lines[static_cast<size_t>(index)];
+  os << "\nError: " << err.message << "\n";
+  os << Sprintf("  --> %s:%d", failing.Filename, failing.LineNo) << "\n\n";
+  size_t from = index >= 3 ? static_cast<size_t>(index) - 3 : 0;
+  size_t to = std::min(lines.size() - 1, static_cast<size_t>(index) + 3);
+  int maxNo = 0;
+  for (size_t k = from; k <= to; ++k) maxNo = std::max(maxNo, lines[k].LineNo);
+  int width = static_cast<int>(std::to_string(maxNo).size());
+  for (size_t k = from; k <= to; ++k) {
+    const Line& l = lines[k];
+    if (l.Filename != failing.Filename) continue;
+    const char* fmt = k == static_cast<size_t>(index) ? ">> %*d | %s" : "   %*d | %s";
+    os << Sprintf(fmt, width, l.LineNo, l.Text) << "\n";
+  }
+  os << "\n";
+}
+
+}  // namespace tvx

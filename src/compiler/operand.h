@@ -1,0 +1,24 @@
+// A parsed statement operand: a variable, a named constant or a literal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "compiler/symboltable.h"
+#include "util/result.h"
+
+namespace tvx {
+
+struct OperandInfo {
+  std::string VarName;  // full name of the named symbol; empty for a literal
+  VarKind Kind = VarByte;
+  uint16_t Value = 0;   // literal value, constant value, or a variable's initial value
+  bool IsVar = false;
+};
+
+// Classifies one operand: a bare name found in the table (variables are
+// marked used), else a constant expression in the range 0..65535.
+Result<OperandInfo> ParseOperandParam(const std::string& param, SymbolTable& table, const ScopeList& scopes,
+                                      const ConstLookup& lookup);
+
+}  // namespace tvx

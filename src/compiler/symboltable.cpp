@@ -1,0 +1,152 @@
+#include "compiler/symboltable.h"
+
+#include "util/format.h"
+
+namespace tvx {
+
+Status CheckVarKind(VarKind kind) {
+  if (kind != VarByte && kind != VarWord) return Errorf("unknown variable kind: %d", static_cast<int>(kind));
+  return Ok();
+}
+
+std::string Symbol::String() const {
+  std::string s = Sprintf("Name=%s", FullName());
+  if (IsByte()) s += " BYTE";
+  if (IsWord()) s += " WORD";
+  if (IsConst()) {
+    s += Sprintf(" CONST=%d", Value);
+  } else if (IsAbsolute()) {
+    s += Sprintf(" @$%04X", AbsAddr);
+    if (IsZeroPage()) s += " ZP";
+  } else if (Has(FlagLabelRef)) {
+    s += Sprintf(" ->%s", LabelRef);
+  } else if (Value != 0) {
+    s += Sprintf(" =%d", Value);
+  }
+  if (!DeclLine.Filename.empty()) s += Sprintf(" @%s:%d", DeclLine.Filename, DeclLine.LineNo);
+  return s;
+}
+
+Status SymbolTable::add(std::unique_ptr<Symbol> sym) {
+  std::string full = sym->FullName();
+  if (byFullName_.count(full)) return Errorf("symbol %q already declared", full);
+  Symbol* p = sym.get();
+  symbols_.push_back(std::move(sym));
+  byFullName_[full] = p;
+  byScope_[p->Scope][p->Name] = p;
+  return Ok();
+}
+
+namespace {
+std::unique_ptr<Symbol> newSymbol(const std::string& name, const std::string& scope, SymbolFlags flags,
+                                  const Line& line) {
+  auto s = std::make_unique<Symbol>();
+  s->Name = name;
+  s->Scope = scope;
+  s->Flags = flags;
+  s->DeclLine = line;
+  return s;
+}
+}  // namespace
+
+Status SymbolTable::AddVar(const std::string& name, const std::string& scope, VarKind kind, uint16_t value,
+                           const Line& line) {
+  TVX_RETURN_IF_ERROR(CheckVarKind(kind));
+  if (kind == VarByte && value > 255) return Errorf("byte variable %q init value %d out of range", name, value);
+  auto s = newSymbol(name, scope, kind == VarByte ? FlagByte : FlagWord, line);
+  s->Value = value;
+  return add(std::move(s));
+}
+
+Status SymbolTable::AddConst(const std::string& name, const std::string& scope, VarKind kind, uint16_t value,
+                             const Line& line) {
+  TVX_RETURN_IF_ERROR(CheckVarKind(kind));
+  if (kind == VarByte && value > 255) return Errorf("byte constant %q value %d out of range", name, value);
+  auto s = newSymbol(name, scope, static_cast<SymbolFlags>((kind == VarByte ? FlagByte : FlagWord) | FlagConst), line);
+  s->Value = value;
+  return add(std::move(s));
+}
+
+Status SymbolTable::AddAbsolute(const std::string& name, const std::string& scope, VarKind kind, uint16_t addr,
+                                const Line& line) {
+  TVX_RETURN_IF_ERROR(CheckVarKind(kind));
+  SymbolFlags flags;
+  if (kind == VarByte) {
+    flags = addr < 256 ? FlagByte | FlagAbsolute | FlagZeroPage : FlagByte | FlagAbsolute;
+  } else {
+    // Both bytes of a zero-page word must lie in zero page.
+    flags = addr < 255 ? FlagWord | FlagAbsolute | FlagZeroPage : FlagWord | FlagAbsolute;
+  }
+  if (funcHandler_ && !scope.empty()) funcHandler_->RecordAbsoluteVar(scope, addr, kind == VarWord);
+  auto s = newSymbol(name, scope, flags, line);
+  s->AbsAddr = addr;
+  return add(std::move(s));
+}
+
+Status SymbolTable::AddLabel(const std::string& name, const std::string& scope, const std::string& label,
+                             const Line& line) {
+  auto s = newSymbol(name, scope, FlagWord | FlagLabelRef, line);
+  s->LabelRef = label;
+  return add(std::move(s));
+}
+
+Symbol* SymbolTable::find(const std::string& name, const ScopeList& scopes) const {
+  for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
+    auto sc = byScope_.find(*it);
+    if (sc == byScope_.end()) continue;
+    auto s = sc->second.find(name);
+    if (s != sc->second.end()) return s->second;
+  }
+  auto g = byScope_.find("");
+  if (g == byScope_.end()) return nullptr;
+  auto s = g->second.find(name);
+  return s == g->second.end() ? nullptr : s->second;
+}
+
+Symbol* SymbolTable::Lookup(const std::string& name, const ScopeList& scopes) {
+  Symbol* s = find(name, scopes);
+  if (s && !s->IsConst() && !s->IsAbsolute()) s->MarkUsed();
+  return s;
+}
+
+Symbol* SymbolTable::LookupWithoutUsage(const std::string& name, const ScopeList& scopes) const {
+  return find(name, scopes);
+}
+
+std::string SymbolTable::ExpandName(const std::string& name, const ScopeList& scopes) const {
+  Symbol* s = find(name, scopes);
+  return s ? s->FullName() : name;
+}
+
+std::optional<uint16_t> SymbolTable::LookupConstant(const std::string& name, const ScopeList& scopes) const {
+  Symbol* s = find(name, scopes);
+  if (s && s->IsConst()) return s->Value;
+  return std::nullopt;
+}
+
+ConstLookup SymbolTable::ConstantLookupFunc(const ScopeList& scopes) const {
+  return [this, scopes](const std::string& name) -> std::optional<int64_t> {
+    auto v = LookupConstant(name, scopes);
+    if (!v) return std::nullopt;
+    return static_cast<int64_t>(*v);
+  };
+}
+
+std::vector<std::string> SymbolTable::CheckUnused(const NameSet& skipFuncs) const {
+  std::vector<std::string> warnings;
+  for (const auto& s : symbols_) {
+    if (s->IsConst() || s->IsAbsolute()) continue;
+    if (!s->Scope.empty()) {
+      auto it = skipFuncs.find(s->Scope);
+      if (it != skipFuncs.end() && it->second) continue;
+    }
+    if (pragma_ && pragma_->IsOn(s->DeclLine, "_P_IGNORE_UNUSED")) continue;
+    if (s->IsUsed()) continue;
+    std::string where = s->Scope.empty() ? "" : Sprintf(" in function '%s'", s->Scope);
+    warnings.push_back(Sprintf("%s:%d: warning: variable '%s'%s declared but never used", s->DeclLine.Filename,
+                               s->DeclLine.LineNo, s->Name, where));
+  }
+  return warnings;
+}
+
+}  // namespace tvx

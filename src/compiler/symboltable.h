@@ -1,0 +1,105 @@
+// The symbol table: every declared variable, constant and absolute, with
+// scoped lookup (innermost function first, then globals).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "preproc/line.h"
+#include "preproc/pragma.h"
+#include "util/params.h"
+#include "util/result.h"
+
+namespace tvx {
+
+using SymbolFlags = uint16_t;
+constexpr SymbolFlags FlagByte = 0x01;
+constexpr SymbolFlags FlagWord = 0x02;
+constexpr SymbolFlags FlagConst = 0x04;
+constexpr SymbolFlags FlagAbsolute = 0x08;
+constexpr SymbolFlags FlagZeroPage = 0x10;
+constexpr SymbolFlags FlagLabelRef = 0x20;
+
+// Kind of an operand: 0 = byte, 1 = word.
+using VarKind = uint8_t;
+constexpr VarKind VarByte = 0;
+constexpr VarKind VarWord = 1;
+
+struct Symbol {
+  std::string Name;
+  std::string Scope;  // function name, empty for a global
+  SymbolFlags Flags = 0;
+  uint16_t Value = 0;
+  uint16_t AbsAddr = 0;
+  std::string LabelRef;
+  uint8_t Usage = 0;
+  Line DeclLine;
+
+  std::string FullName() const { return Scope.empty() ? Name : Scope + "_" + Name; }
+  VarKind GetVarKind() const { return IsByte() ? VarByte : VarWord; }
+  bool Has(SymbolFlags f) const { return (Flags & f) != 0; }
+  bool HasAll(SymbolFlags mask) const { return (Flags & mask) == mask; }
+  bool IsByte() const { return Has(FlagByte); }
+  bool IsWord() const { return Has(FlagWord); }
+  bool IsConst() const { return Has(FlagConst); }
+  bool IsAbsolute() const { return Has(FlagAbsolute); }
+  bool IsZeroPage() const { return Has(FlagZeroPage); }
+  bool IsZeroPagePointer() const { return HasAll(FlagWord | FlagAbsolute | FlagZeroPage); }
+  bool IsUsed() const { return (Usage & 1) != 0; }
+  void MarkUsed() { Usage |= 1; }
+  std::string String() const;
+};
+
+// What the symbol table tells the function handler about absolute variables.
+class FunctionHandlerInterface {
+ public:
+  virtual ~FunctionHandlerInterface() = default;
+  virtual void RecordAbsoluteVar(const std::string& funcName, uint16_t addr, bool isWord) = 0;
+};
+
+using ScopeList = std::vector<std::string>;
+using NameSet = std::map<std::string, bool>;
+
+class SymbolTable {
+ public:
+  Status AddVar(const std::string& name, const std::string& scope, VarKind kind, uint16_t value, const Line& line);
+  Status AddConst(const std::string& name, const std::string& scope, VarKind kind, uint16_t value, const Line& line);
+  Status AddAbsolute(const std::string& name, const std::string& scope, VarKind kind, uint16_t addr,
+                     const Line& line);
+  Status AddLabel(const std::string& name, const std::string& scope, const std::string& label, const Line& line);
+
+  // Finds a name (innermost scope of the list first, then globals) and
+  // marks a found variable used.
+  Symbol* Lookup(const std::string& name, const ScopeList& scopes);
+  Symbol* LookupWithoutUsage(const std::string& name, const ScopeList& scopes) const;
+  std::string ExpandName(const std::string& name, const ScopeList& scopes) const;
+  std::optional<uint16_t> LookupConstant(const std::string& name, const ScopeList& scopes) const;
+  ConstLookup ConstantLookupFunc(const ScopeList& scopes) const;
+
+  std::vector<std::string> CheckUnused(const NameSet& skipFuncs) const;
+
+  size_t Count() const { return symbols_.size(); }
+  const std::vector<std::unique_ptr<Symbol>>& Symbols() const { return symbols_; }
+
+  void SetFunctionHandler(FunctionHandlerInterface* fh) { funcHandler_ = fh; }
+  void SetPragma(const Pragma* p) { pragma_ = p; }
+
+ private:
+  Status add(std::unique_ptr<Symbol> sym);
+  Symbol* find(const std::string& name, const ScopeList& scopes) const;
+
+  std::vector<std::unique_ptr<Symbol>> symbols_;
+  std::unordered_map<std::string, Symbol*> byFullName_;
+  std::unordered_map<std::string, std::unordered_map<std::string, Symbol*>> byScope_;
+  FunctionHandlerInterface* funcHandler_ = nullptr;
+  const Pragma* pragma_ = nullptr;
+};
+
+Status CheckVarKind(VarKind kind);
+
+}  // namespace tvx
