@@ -4,11 +4,16 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace starlark {
+
+// Readable failure messages for EXPECT_EQ on BigInt values.
+void PrintTo(const BigInt& v, std::ostream* os) { *os << v.ToString(); }
+
 namespace {
 
 // Decimal text with an optional leading '-'.
