@@ -102,7 +102,7 @@ TEST(DeclareTest, ErrorMessages) {
       {"BYTE 1x", "BYTE: invalid identifier \"1x\""},
       {"BYTE x=5", "BYTE: invalid identifier \"x=5\""},
       {"WORD", "WORD: wrong number of parameters (1)"},
-      {"BYTE a b c d e f", "BYTE: wrong number of parameters (6)"},
+      {"BYTE a b c d e f", "BYTE: wrong number of parameters (7)"},
       {"BYTE x\nBYTE x", "BYTE: symbol \"x\" already declared"},
       {"WORD s = \"abc", "unhandled line (no matching command)"},
   };
