@@ -1,1 +1,97 @@
+// The C64 mode through RunC64: ROM text routines, stops and the start address.
+#include "sim/runner.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tvx::sim {
+namespace {
+
+C64RunResult RunAt(uint16_t org, std::vector<uint8_t> code, const std::string& input = "") {
+  return RunC64(Prg{org, std::move(code)}, C64RunOptions{.input = input});
+}
+
+TEST(C64Test, RomRoutines) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> code;  // at $c000
+    std::string input;
+    std::string output;  // PETSCII
+  };
+  const std::vector<Case> cases = {
+      // lda #'H'; jsr $ffd2; lda #13; jsr $ffd2; rts
+      {"chrout", {0xa9, 0x48, 0x20, 0xd2, 0xff, 0xa9, 0x0d, 0x20, 0xd2, 0xff, 0x60}, "", "H\r"},
+      // lda #'X'; jmp $ffd2 (the routine's return ends the program)
+      {"chrout tail call", {0xa9, 0x58, 0x4c, 0xd2, 0xff}, "", "X"},
+      // lda #<s; ldy #>s; jsr $ab1e; rts; s: "OK", 13, 0
+      {"strout", {0xa9, 0x08, 0xa0, 0xc0, 0x20, 0x1e, 0xab, 0x60, 'O', 'K', 0x0d, 0x00}, "", "OK\r"},
+      // jsr $e544; rts
+      {"clear screen", {0x20, 0x44, 0xe5, 0x60}, "", "\x93"},
+      // three times: jsr $ffcf; jsr $ffd2 -- echoes the input, then RETURN when it is used up
+      {"chrin", {0x20, 0xcf, 0xff, 0x20, 0xd2, 0xff, 0x20, 0xcf, 0xff, 0x20, 0xd2, 0xff,
+                 0x20, 0xcf, 0xff, 0x20, 0xd2, 0xff, 0x60}, "a\n", "a\r\r"},
+      // jsr $ffe4; beq done; jsr $ffd2; jmp $c000; done: lda #'.'; jmp $ffd2
+      {"getin until empty", {0x20, 0xe4, 0xff, 0xf0, 0x06, 0x20, 0xd2, 0xff, 0x4c, 0x00, 0xc0,
+                             0xa9, 0x2e, 0x4c, 0xd2, 0xff}, "xyz", "xyz."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    C64RunResult r = RunAt(0xc000, c.code, c.input);
+    EXPECT_EQ(r.reason, StopReason::Returned) << r.message;
+    EXPECT_EQ(r.message, "");
+    EXPECT_EQ(r.output, c.output);
+  }
+}
+
+TEST(C64Test, ReadRoutinesSetFlagsFromA) {
+  // jsr $ffe4; php; pla; sta $10; rts -- GETIN with no input: A = 0, Z set, C clear
+  C64RunResult r = RunAt(0xc000, {0x38, 0x20, 0xe4, 0xff, 0x08, 0x68, 0x85, 0x10, 0x60});
+  ASSERT_TRUE(r.returned()) << r.message;
+  EXPECT_EQ((*r.memory)[0x10] & (kFlagZ | kFlagC | kFlagN), kFlagZ);
+}
+
+TEST(C64Test, Stops) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> code;
+    StopReason reason;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"unhandled kernal call", {0x20, 0xe1, 0xff, 0x60}, StopReason::Trap, "unhandled ROM call at $ffe1"},
+      {"unhandled basic call", {0x4c, 0x00, 0xa0}, StopReason::Trap, "unhandled ROM call at $a000"},
+      {"brk", {0xa9, 0x01, 0x00}, StopReason::Brk, "BRK at $c002"},
+      {"undocumented", {0xff}, StopReason::Undocumented, "undocumented opcode $ff at $c000"},
+      {"endless loop", {0x4c, 0x00, 0xc0}, StopReason::CycleLimit, "cycle limit of 100000000 reached"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    C64RunResult r = RunAt(0xc000, c.code);
+    EXPECT_EQ(r.reason, c.reason);
+    EXPECT_EQ(r.message, c.message);
+  }
+}
+
+TEST(C64Test, EntersAtSysAddressWithSentinelOnStack) {
+  // 10 SYS 2062 at $0801, then at $080e: tsx; stx $c000; lda #'!'; jmp $ffd2
+  std::vector<uint8_t> prg = {0x0c, 0x08, 0x0a, 0x00, 0x9e, '2', '0', '6', '2', 0x00, 0x00, 0x00,
+                              0xea, 0xba, 0x8e, 0x00, 0xc0, 0xa9, 0x21, 0x4c, 0xd2, 0xff};
+  C64RunResult r = RunC64(Prg{kBasicStart, prg}, C64RunOptions{});
+  ASSERT_TRUE(r.returned()) << r.message;
+  EXPECT_EQ(r.start_address, 2062);
+  EXPECT_EQ(r.output, "!");
+  EXPECT_EQ((*r.memory)[0xc000], 0xfd);
+  // tsx, stx abs, lda #, jmp abs, the routine's RTS.
+  EXPECT_EQ(r.cycles, 2u + 4 + 2 + 3 + 6);
+  EXPECT_EQ(r.instructions, 4u);
+}
+
+TEST(C64Test, PetsciiText) {
+  EXPECT_EQ(PetsciiToText("A\rB\r"), "A\nB\n");
+  EXPECT_EQ(TextToPetscii("A\nB"), "A\rB");
+}
+
+}  // namespace
+}  // namespace tvx::sim

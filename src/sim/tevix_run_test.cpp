@@ -1,1 +1,165 @@
+#include "sim/tevix_run.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tvx::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TevixRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tevix-run-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes a .prg with the given load address and bytes; returns its path.
+  std::string WritePrg(const std::string& name, uint16_t load, const std::vector<uint8_t>& data) {
+    std::string path = (dir_ / name).string();
+    std::ofstream f(path, std::ios::binary);
+    f.put(static_cast<char>(load & 0xff)).put(static_cast<char>(load >> 8));
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return path;
+  }
+
+  int Run(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    int code = TevixRunMain(args, out, err);
+    out_ = out.str();
+    err_ = err.str();
+    return code;
+  }
+
+  fs::path dir_;
+  std::string out_, err_;
+};
+
+// 10 SYS 2062, then: lda #'H'; jsr $ffd2; lda #'I'; jsr $ffd2; lda #4; sta $c000;
+// lda #$f9; sta $c001; rts
+const std::vector<uint8_t> kHello = {
+    0x0c, 0x08, 0x0a, 0x00, 0x9e, ' ', '2', '0', '6', '2', 0x00, 0x00, 0x00,
+    0xa9, 0x48, 0x20, 0xd2, 0xff, 0xa9, 0x49, 0x20, 0xd2, 0xff,
+    0xa9, 0x04, 0x8d, 0x00, 0xc0, 0xa9, 0xf9, 0x8d, 0x01, 0xc0, 0x60};
+
+TEST_F(TevixRunTest, OutputThenPeeks) {
+  std::string prg = WritePrg("hello.prg", 0x0801, kHello);
+  EXPECT_EQ(Run({"--peek", "$c000:2", "--peek=49152", "--peek", "0xC001:$1", prg}), 0) << err_;
+  EXPECT_EQ(out_, "HI\n$c000: 04 f9\n$c000: 04\n$c001: f9\n");
+  EXPECT_EQ(err_, "");
+
+  EXPECT_EQ(Run({prg}), 0);
+  EXPECT_EQ(out_, "HI");
+}
+
+TEST_F(TevixRunTest, PeeksStartOnNewLineOnlyWhenNeeded) {
+  // At $c100: lda #'A'; jsr $ffd2; lda #13; jmp $ffd2
+  std::string line = WritePrg("line.prg", 0xc100, {0xa9, 0x41, 0x20, 0xd2, 0xff, 0xa9, 0x0d, 0x4c, 0xd2, 0xff});
+  EXPECT_EQ(Run({"--peek", "$c100:3", line}), 0) << err_;
+  EXPECT_EQ(out_, "A\n$c100: a9 41 20\n");
+
+  std::string quiet = WritePrg("quiet.prg", 0xc000, {0x60});
+  EXPECT_EQ(Run({"--peek", "$ffff", quiet}), 0) << err_;
+  EXPECT_EQ(out_, "$ffff: 00\n");
+}
+
+TEST_F(TevixRunTest, InputFeedsChrin) {
+  // At $c000: jsr $ffcf; cmp #13; beq done; jsr $ffd2; jmp $c000; done: rts
+  std::string echo = WritePrg("echo.prg", 0xc000,
+                              {0x20, 0xcf, 0xff, 0xc9, 0x0d, 0xf0, 0x06, 0x20, 0xd2, 0xff, 0x4c, 0x00, 0xc0, 0x60});
+  EXPECT_EQ(Run({"--input", "abc\nxyz", echo}), 0) << err_;
+  EXPECT_EQ(out_, "abc");
+}
+
+TEST_F(TevixRunTest, AbnormalStops) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> code;  // at $c000
+    std::vector<std::string> flags;
+    int exit_code;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"cycle limit", {0xa9, 0x2a, 0x20, 0xd2, 0xff, 0x4c, 0x05, 0xc0}, {"--max-cycles", "1000", "--peek", "$c001"},
+       3, "*\n$c001: 2a\n", "tevix-run: cycle limit of 1000 reached\n"},
+      {"brk", {0xea, 0x00}, {}, 4, "", "tevix-run: BRK at $c001\n"},
+      {"undocumented opcode", {0x02}, {}, 4, "", "tevix-run: undocumented opcode $02 at $c000\n"},
+      {"unhandled rom call", {0x20, 0xe1, 0xff}, {}, 4, "", "tevix-run: unhandled ROM call at $ffe1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.flags;
+    args.push_back(WritePrg("stop.prg", 0xc000, c.code));
+    EXPECT_EQ(Run(args), c.exit_code);
+    EXPECT_EQ(out_, c.out);
+    EXPECT_EQ(err_, c.err);
+  }
+}
+
+TEST_F(TevixRunTest, BadArguments) {
+  std::string prg = WritePrg("ok.prg", 0xc000, {0x60});
+  std::string short_prg = WritePrg("short.prg", 0xc000, {});
+  std::ofstream(dir_ / "one_byte.prg") << 'x';
+  struct Case {
+    std::vector<std::string> args;
+    std::string first_err_line;
+  };
+  const std::vector<Case> cases = {
+      {{}, "tevix-run: missing PROGRAM.prg"},
+      {{prg, prg}, "tevix-run: unexpected argument \"" + prg + "\""},
+      {{"--trace", prg}, "tevix-run: unknown option --trace"},
+      {{prg, "--peek"}, "tevix-run: option --peek needs a value"},
+      {{"--peek", "$10000", prg}, "tevix-run: invalid --peek \"$10000\": want an address from 0 to $ffff"},
+      {{"--peek", "$fff0:17", prg},
+       "tevix-run: invalid --peek \"$fff0:17\": want a length from 1 up to the end of memory"},
+      {{"--peek", "$c000:0", prg}, "tevix-run: invalid --peek \"$c000:0\": want a length from 1 up to the end of memory"},
+      {{"--peek", "c000", prg}, "tevix-run: invalid --peek \"c000\": want an address from 0 to $ffff"},
+      {{"--max-cycles", "lots", prg}, "tevix-run: invalid --max-cycles \"lots\": want a positive number"},
+      {{(dir_ / "missing.prg").string()}, "tevix-run: cannot open \"" + (dir_ / "missing.prg").string() + "\""},
+      {{(dir_ / "one_byte.prg").string()},
+       "tevix-run: " + (dir_ / "one_byte.prg").string() +
+           ": program file too short: 1 bytes, need at least 2 for the load address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first_err_line);
+    EXPECT_EQ(Run(c.args), 1);
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(err_.substr(0, err_.find('\n')), c.first_err_line);
+  }
+  // A program of only a load address is a valid, empty program: it runs into
+  // the zero bytes after it, which are BRK.
+  EXPECT_EQ(Run({short_prg}), 4);
+  EXPECT_EQ(err_, "tevix-run: BRK at $c000\n");
+}
+
+TEST_F(TevixRunTest, Help) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(out_.find("usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]... PROGRAM.prg"),
+            std::string::npos);
+  EXPECT_NE(out_.find("(default 100000000)"), std::string::npos);
+  EXPECT_EQ(err_, "");
+}
+
+TEST(ParseRunNumberTest, Forms) {
+  EXPECT_EQ(ParseRunNumber("$c000"), 0xc000u);
+  EXPECT_EQ(ParseRunNumber("0xC000"), 0xc000u);
+  EXPECT_EQ(ParseRunNumber("49152"), 49152u);
+  EXPECT_EQ(ParseRunNumber("18446744073709551615"), UINT64_MAX);
+  EXPECT_EQ(ParseRunNumber("18446744073709551616"), std::nullopt);
+  EXPECT_EQ(ParseRunNumber("$"), std::nullopt);
+  EXPECT_EQ(ParseRunNumber("12a"), std::nullopt);
+  EXPECT_EQ(ParseRunNumber("-1"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tvx::sim
