@@ -1,0 +1,118 @@
+#include "preproc/definelist.h"
+
+namespace tvx {
+
+void DefineList::Add(std::string_view name, std::string_view value) {
+  tree_.Insert(name, expandDollarEscapes(value));
+}
+
+bool DefineList::Defined(std::string_view name) const { return tree_.Get(name) != nullptr; }
+
+bool DefineList::Delete(std::string_view name) { return tree_.Delete(name); }
+
+const std::string* DefineList::Value(std::string_view name) const { return tree_.Get(name); }
+
+DefineList::PrefixMatch DefineList::longestPrefixString(std::string_view text) const {
+  PrefixMatch m;
+  size_t len = 0;
+  const std::string* value = nullptr;
+  if (tree_.LongestPrefix(text, &len, &value)) {
+    m.found = true;
+    m.name = text.substr(0, len);
+    m.value = *value;
+  }
+  return m;
+}
+
+std::string DefineList::ReplaceDefines(std::string_view text) const {
+  std::string out;
+  ReplaceDefinesInto(text, &out);
+  return out;
+}
+
+void DefineList::ReplaceDefinesInto(std::string_view text, std::string* out) const {
+  out->reserve(out->size() + text.size());
+  if (tree_.Size() == 0) {
+    out->append(text);
+    return;
+  }
+  size_t pos = 0;
+  size_t copyFrom = 0;  // start of the pending run of unmatched input
+  while (pos < text.size()) {
+    size_t len = 0;
+    const std::string* value = nullptr;
+    if (tree_.LongestPrefix(text.substr(pos), &len, &value) && len > 0) {
+      out->append(text.data() + copyFrom, pos - copyFrom);
+      out->append(*value);
+      pos += len;
+      copyFrom = pos;
+      continue;
+    }
+    pos += utf8SequenceLength(text.substr(pos));
+  }
+  out->append(text.data() + copyFrom, text.size() - copyFrom);
+}
+
+namespace {
+
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+unsigned char hexToByte(char hi, char lo) {
+  int h = hexDigitValue(hi), l = hexDigitValue(lo);
+  if (h < 0) h = 0;
+  if (l < 0) l = 0;
+  return static_cast<unsigned char>(h * 16 + l);
+}
+
+std::string expandDollarEscapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c != '$') {
+      out.push_back(c);
+      ++i;
+    } else if (i + 1 < text.size() && text[i + 1] == '$') {
+      out.push_back('$');
+      i += 2;
+    } else if (i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0 && hexDigitValue(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hexToByte(text[i + 1], text[i + 2])));
+      i += 3;
+    } else {
+      out.push_back('$');
+      ++i;
+    }
+  }
+  return out;
+}
+
+size_t utf8SequenceLength(std::string_view text) {
+  auto b = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  auto cont = [&](size_t i, unsigned char lo, unsigned char hi) {
+    return i < text.size() && b(i) >= lo && b(i) <= hi;
+  };
+  unsigned char c = b(0);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return cont(1, 0x80, 0xBF) ? 2 : 1;
+  if (c >= 0xE0 && c <= 0xEF) {
+    unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+    unsigned char hi = c == 0xED ? 0x9F : 0xBF;  // no surrogates
+    return cont(1, lo, hi) && cont(2, 0x80, 0xBF) ? 3 : 1;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+    unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+    return cont(1, lo, hi) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 1;
+  }
+  return 1;
+}
+
+}  // namespace tvx

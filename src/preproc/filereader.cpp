@@ -1,0 +1,126 @@
+#include "preproc/filereader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "preproc/hybridfilereader.h"
+#include "preproc/pathutil.h"
+
+namespace tvx {
+
+std::vector<std::string> SplitLines(std::string_view content) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    size_t lf = content.find('\n', start);
+    if (lf == std::string_view::npos) {
+      lines.emplace_back(content.substr(start));
+      return lines;
+    }
+    lines.emplace_back(content.substr(start, lf - start));
+    start = lf + 1;
+  }
+}
+
+bool IsAngleBracketSpec(std::string_view spec) {
+  return !spec.empty() && spec.front() == '<' && spec.back() == '>';
+}
+
+std::string AngleBracketName(std::string_view spec) {
+  std::string_view name = spec.size() >= 2 ? spec.substr(1, spec.size() - 2) : std::string_view();
+  const char* ws = " \t\n\v\f\r";
+  size_t b = name.find_first_not_of(ws);
+  if (b == std::string_view::npos) return "";
+  size_t e = name.find_last_not_of(ws);
+  return std::string(name.substr(b, e - b + 1));
+}
+
+namespace {
+
+bool pathExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// The system's reason in lower case, as in "no such file or directory".
+std::string reason(int err) {
+  std::string s = std::strerror(err);
+  if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+  return s;
+}
+
+std::string trimQuotes(const std::string& spec) {
+  size_t b = spec.find_first_not_of("\"'");
+  if (b == std::string::npos) return "";
+  size_t e = spec.find_last_not_of("\"'");
+  return spec.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+Result<std::string> ReadFileContent(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Errorf("open %s: %s", path, reason(errno));
+  std::string content;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return Errorf("read %s: %s", path, reason(err));
+    }
+    if (n == 0) break;
+    content.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return content;
+}
+
+Result<std::string> DiskFileReader::resolvePath(const std::string& spec, const std::string& dir) const {
+  if (spec.empty()) return Errorf("empty include path");
+  if (IsAngleBracketSpec(spec)) {
+    if (libPath_.empty()) return Errorf("TVXLIBPATH not set for angle-bracket include");
+    std::string path = JoinPath(libPath_, AngleBracketName(spec));
+    if (!pathExists(path)) return Errorf("library include not found: %s", path);
+    return path;
+  }
+  std::string path = JoinPath(dir, trimQuotes(spec));
+  if (!pathExists(path)) return Errorf("include not found: %s", path);
+  return path;
+}
+
+Result<FileLines> DiskFileReader::ReadLines(const std::string& spec, const std::string& dir) {
+  Result<std::string> resolved = resolvePath(spec, dir);
+  if (!resolved.ok()) return resolved.error();
+  Result<std::string> abs = AbsolutePath(*resolved);
+  if (!abs.ok()) return abs.error();
+  auto it = cache_.find(*abs);
+  if (it != cache_.end()) return FileLines{it->second, *abs};
+  Result<std::string> content = ReadFileContent(*abs);
+  if (!content.ok()) return content.error();
+  auto& lines = cache_[*abs] = SplitLines(*content);
+  return FileLines{lines, *abs};
+}
+
+std::unique_ptr<FileReader> NewDefaultFileReader(std::ostream& out) {
+  const char* lib = std::getenv("TVXLIBPATH");
+  if (lib != nullptr && *lib != '\0') {
+    out << "Using external library from: " << lib << '\n';
+    return std::make_unique<DiskFileReader>(lib);
+  }
+  out << "Using embedded standard library" << '\n';
+  return NewHybridFileReader();
+}
+
+std::unique_ptr<FileReader> NewDefaultFileReader() { return NewDefaultFileReader(std::cout); }
+
+}  // namespace tvx

@@ -1,0 +1,296 @@
+#include "preproc/preproc.h"
+
+#include <iostream>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "preproc/definelist.h"
+#include "preproc/pathutil.h"
+
+namespace tvx {
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string_view trimSpace(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && isSpace(s[b])) ++b;
+  while (e > b && isSpace(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// Splits s at runs of white space into *words (views into s).
+void splitWords(std::string_view s, std::vector<std::string_view>* words) {
+  words->clear();
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && isSpace(s[i])) ++i;
+    size_t start = i;
+    while (i < s.size() && !isSpace(s[i])) ++i;
+    if (i > start) words->push_back(s.substr(start, i - start));
+  }
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// words[from..] joined with single blanks.
+std::string joinWords(const std::vector<std::string_view>& words, size_t from) {
+  std::string out;
+  for (size_t i = from; i < words.size(); ++i) {
+    if (i > from) out += ' ';
+    out += words[i];
+  }
+  return out;
+}
+
+// One open file on the include stack.
+struct Frame {
+  std::string path;                // resolved name, the Filename of its lines
+  std::vector<std::string> lines;  // split at line feeds
+  size_t idx = 0;                  // next line to take
+  int line = 0;                    // 1-based number of the line taken last
+  std::string dir;                 // base for the file's quoted includes
+};
+
+class Preproc {
+ public:
+  Preproc(FileReader* reader, std::ostream& out) : reader_(reader), out_(out) {
+    // The depth limit keeps the stack from reallocating while a frame is in use.
+    stack_.reserve(kMaxIncludeDepth);
+  }
+
+  Status run(const std::string& path);
+
+  PreprocResult result;
+
+ private:
+  Status handleLine(const std::string& raw);
+  Status handleDirective(std::string_view trimmed);
+  Status include(std::string_view spec);
+  void pushFrame(FileLines&& file);
+  void produce(const std::string& raw, std::string text, LineKind kind);
+  void openBlock() { blockId_ = ++blockCount_; }
+  void closeBlock();
+  bool shouldIncludeSource() const { return falseConds_ == 0; }
+  std::string place() const { return Sprintf("%s:%d", stack_.back().path, stack_.back().line); }
+
+  FileReader* reader_;
+  std::ostream& out_;
+  DefineList defs_;
+  std::vector<bool> cond_;
+  size_t falseConds_ = 0;  // false entries in cond_
+  bool inAsm_ = false;
+  bool inScript_ = false;
+  bool inScriptLibrary_ = false;
+  bool inScriptMacro_ = false;
+  int blockId_ = 0;  // BlockId of the open block, 0 outside blocks
+  int blockCount_ = 0;
+  std::vector<Frame> stack_;
+  std::vector<std::string_view> words_;  // reused for every line
+};
+
+void Preproc::pushFrame(FileLines&& file) {
+  Frame f;
+  f.dir = DirPath(file.resolvedName);
+  f.path = std::move(file.resolvedName);
+  f.lines = std::move(file.lines);
+  stack_.push_back(std::move(f));
+}
+
+Status Preproc::run(const std::string& path) {
+  Result<FileLines> main = reader_->ReadLines(path, "");
+  if (!main.ok()) return main.error();
+  pushFrame(std::move(*main));
+
+  while (!stack_.empty()) {
+    Frame& f = stack_.back();
+    if (f.idx >= f.lines.size()) {
+      stack_.pop_back();
+      continue;
+    }
+    const std::string& raw = f.lines[f.idx++];
+    f.line = static_cast<int>(f.idx);
+    TVX_RETURN_IF_ERROR(handleLine(raw));
+  }
+
+  if (!cond_.empty()) {
+    return Errorf("unbalanced conditionals: %d unclosed #IFDEF/#IFNDEF directives", static_cast<int>(cond_.size()));
+  }
+  return Ok();
+}
+
+void Preproc::produce(const std::string& raw, std::string text, LineKind kind) {
+  const Frame& f = stack_.back();
+  Line l;
+  l.RawText = raw;
+  l.Text = std::move(text);
+  l.Filename = f.path;
+  l.LineNo = f.line;
+  l.Kind = kind;
+  l.PragmaSetIndex = result.pragma.GetCurrentPragmaSetIndex();
+  l.BlockId = blockId_;
+  result.lines.push_back(std::move(l));
+}
+
+void Preproc::closeBlock() {
+  // An empty block produced no line, so there is nothing to mark.
+  if (!result.lines.empty() && result.lines.back().BlockId == blockId_) result.lines.back().BlockClosed = true;
+  blockId_ = 0;
+}
+
+Status Preproc::handleLine(const std::string& raw) {
+  bool active = shouldIncludeSource();
+  splitWords(raw, &words_);
+  std::string_view first = words_.empty() ? std::string_view() : words_[0];
+
+  if (inAsm_) {
+    if (first == "ENDASM") {
+      inAsm_ = false;
+      closeBlock();
+    } else {
+      produce(raw, raw, KindAsm);
+    }
+    return Ok();
+  }
+  if (inScript_ || inScriptLibrary_ || inScriptMacro_) {
+    if (first == "ENDSCRIPT") {
+      inScript_ = inScriptLibrary_ = inScriptMacro_ = false;
+      closeBlock();
+    } else {
+      LineKind kind = inScriptLibrary_ ? KindScriptLibrary : inScriptMacro_ ? KindScriptMacro : KindScript;
+      produce(raw, raw, kind);
+    }
+    return Ok();
+  }
+  if (active && first == "ASM") {
+    inAsm_ = true;
+    openBlock();
+    return Ok();
+  }
+  if (active && first == "SCRIPT") {
+    std::string_view second = words_.size() > 1 ? words_[1] : std::string_view();
+    openBlock();
+    if (second == "LIBRARY") {
+      inScriptLibrary_ = true;
+    } else if (second == "MACRO") {
+      inScriptMacro_ = true;
+      produce(raw, raw, KindScriptMacro);
+    } else {
+      inScript_ = true;
+    }
+    return Ok();
+  }
+
+  std::string_view trimmed = trimSpace(raw);
+  if (!trimmed.empty() && trimmed[0] == '#') return handleDirective(trimmed);
+  if (!active) return Ok();
+
+  std::string text;
+  defs_.ReplaceDefinesInto(raw, &text);
+  size_t comment = text.find("//");
+  if (comment != std::string::npos) text.resize(comment);
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  text.resize(end);
+  produce(raw, std::move(text), KindSource);
+  return Ok();
+}
+
+Status Preproc::handleDirective(std::string_view trimmed) {
+  // The words of the trimmed line are those of the raw line.
+  const auto& w = words_;
+  std::string name = upper(w[0]);
+
+  // Conditionals nest, so they are followed in switched-off regions too.
+  if (name == "#IFDEF" || name == "#IFNDEF") {
+    if (w.size() != 2) return Errorf("%s requires exactly one argument at %s", name, place());
+    bool value = defs_.Defined(w[1]);
+    if (name == "#IFNDEF") value = !value;
+    cond_.push_back(value);
+    if (!value) ++falseConds_;
+    return Ok();
+  }
+  if (name == "#IFEND") {
+    if (!cond_.empty()) {
+      if (!cond_.back()) --falseConds_;
+      cond_.pop_back();
+    }
+    return Ok();
+  }
+  if (!shouldIncludeSource()) return Ok();
+
+  if (name == "#HALT") return MakeError(kHaltMessage, ErrorKind::Halt);
+  if (name == "#PRINT") {
+    std::string_view rest = trimSpace(trimmed.substr(w[0].size()));
+    out_ << defs_.ReplaceDefines(rest) << '\n';
+    out_.flush();
+    return Ok();
+  }
+  if (name == "#UNDEF") {
+    if (w.size() >= 2) defs_.Delete(w[1]);
+    return Ok();
+  }
+  if (name == "#DEFINE") {
+    if (w.size() < 2) return Ok();
+    std::string value;
+    if (w.size() >= 3) value = joinWords(w, w[2] == "=" ? 3 : 2);
+    defs_.Add(w[1], defs_.ReplaceDefines(value));
+    return Ok();
+  }
+  if (name == "#PRAGMA") {
+    if (w.size() < 2) return Ok();
+    result.pragma.AddPragma(upper(w[1]), defs_.ReplaceDefines(joinWords(w, 2)));
+    return Ok();
+  }
+  if (name == "#INCLUDE") {
+    if (w.size() < 2) return Errorf("#INCLUDE without path at %s", place());
+    return include(w[1]);
+  }
+  return Ok();  // unknown directives are ignored
+}
+
+Status Preproc::include(std::string_view spec) {
+  // A depth limit rather than a cycle check: guarded files may include each
+  // other (or themselves), which ends at the guard; an unguarded cycle stops here.
+  if (stack_.size() >= static_cast<size_t>(kMaxIncludeDepth)) {
+    return Errorf("include nesting too deep (limit %d) at %s", kMaxIncludeDepth, place());
+  }
+  Result<FileLines> file = reader_->ReadLines(std::string(spec), stack_.back().dir);
+  if (!file.ok()) return Wrapf(file.error(), "include failed at %s: %w", place());
+  pushFrame(std::move(*file));
+  return Ok();
+}
+
+}  // namespace
+
+PreprocOutcome RunPreProcess(const std::string& path, FileReader* reader, std::ostream& out) {
+  std::unique_ptr<FileReader> owned;
+  if (reader == nullptr) {
+    owned = NewDefaultFileReader(out);
+    reader = owned.get();
+  }
+  Preproc p(reader, out);
+  Status st = p.run(path);
+  PreprocOutcome outcome{std::move(p.result), st};
+  if (!st.ok() && !st.error().Is(ErrorKind::Halt)) outcome.result.lines.clear();
+  return outcome;
+}
+
+Result<PreprocResult> PreProcess(const std::string& path, FileReader* reader, std::ostream& out) {
+  PreprocOutcome o = RunPreProcess(path, reader, out);
+  if (!o.status.ok()) return o.status.error();
+  return std::move(o.result);
+}
+
+Result<PreprocResult> PreProcess(const std::string& path, FileReader* reader) {
+  return PreProcess(path, reader, std::cout);
+}
+
+}  // namespace tvx
