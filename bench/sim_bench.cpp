@@ -1,0 +1,89 @@
+// Speed of the 6502 interpreter on Klaus Dormann's functional test image
+// (30.6 million instructions), and of the C64 mode on a counting loop.
+// Target: at least 50 million instructions per second.
+//
+// usage: sim_bench [RUNS] [IMAGE]
+#include "sim/cpu.h"
+#include "sim/runner.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kTargetInstructionsPerSecond = 50e6;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+void Report(const char* name, uint64_t instructions, uint64_t cycles, double seconds) {
+  double ips = static_cast<double>(instructions) / seconds;
+  fmt::print("{}: {} instructions, {} cycles in {:.3f} s\n", name, instructions, cycles, seconds);
+  fmt::print("  {:.1f} million instructions/s ({:.1f} x the target of {:.0f} million), "
+             "{:.1f} simulated MHz (a C64 runs at 0.985 MHz)\n",
+             ips / 1e6, ips / kTargetInstructionsPerSecond, kTargetInstructionsPerSecond / 1e6,
+             static_cast<double>(cycles) / seconds / 1e6);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 1 ? std::stoi(argv[1]) : 5;
+  std::string path = argc > 2 ? argv[2]
+                              : std::string(TEVIX_SHARED_DIR) +
+                                    "/third_party/6502_functional_tests/6502_functional_test.bin";
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (image.size() != tvx::sim::Memory::kSize) {
+    fmt::print(stderr, "sim_bench: cannot read a 64 KiB image from {}\n", path);
+    return 1;
+  }
+
+  // Best of several runs of the functional test (plain 6502, no traps).
+  double best = 1e30;
+  uint64_t instructions = 0, cycles = 0;
+  for (int run = 0; run < runs; ++run) {
+    tvx::sim::Memory mem;
+    mem.Load(0, image);
+    tvx::sim::Cpu cpu(mem, tvx::sim::CpuOptions{.stop_on_brk = false, .stop_on_self_loop = true});
+    cpu.regs.pc = 0x0400;
+    auto start = Clock::now();
+    tvx::sim::StopReason reason = cpu.Run(1'000'000'000);
+    double seconds = Seconds(start);
+    if (reason != tvx::sim::StopReason::SelfLoop || cpu.stop_pc() != 0x3469) {
+      fmt::print(stderr, "sim_bench: functional test failed: {} (test ${:02x})\n", cpu.stop_message(),
+                 mem[0x0200]);
+      return 1;
+    }
+    if (seconds < best) best = seconds, instructions = cpu.instructions(), cycles = cpu.cycles();
+  }
+  Report("functional test (best of runs)", instructions, cycles, best);
+
+  // C64 mode, where every instruction also checks for ROM traps: a 24-bit
+  // counting loop of about 84 million cycles that prints a dot per 65536 steps.
+  //   lda #0 / sta $fb / ldy #0 / ldx #0
+  //   loop: inx / bne loop / iny / bne loop / lda #'.' / jsr $ffd2 / inc $fb / bne loop / rts
+  tvx::sim::Prg prg{0xc000, {0xa9, 0x00, 0x85, 0xfb, 0xa0, 0x00, 0xa2, 0x00, 0xe8, 0xd0, 0xfd, 0xc8,
+                             0xd0, 0xfa, 0xa9, 0x2e, 0x20, 0xd2, 0xff, 0xe6, 0xfb, 0xd0, 0xf1, 0x60}};
+  best = 1e30;
+  for (int run = 0; run < runs; ++run) {
+    auto start = Clock::now();
+    tvx::sim::C64RunResult result = tvx::sim::RunC64(prg, tvx::sim::C64RunOptions{});
+    double seconds = Seconds(start);
+    if (!result.returned() || result.output.size() != 256) {
+      fmt::print(stderr, "sim_bench: C64 loop failed: {}\n", result.message);
+      return 1;
+    }
+    if (seconds < best) best = seconds, instructions = result.instructions, cycles = result.cycles;
+  }
+  Report("C64 mode counting loop (best of runs)", instructions, cycles, best);
+  return 0;
+}
