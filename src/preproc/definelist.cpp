@@ -39,6 +39,11 @@ void DefineList::ReplaceDefinesInto(std::string_view text, std::string* out) con
   size_t pos = 0;
   size_t copyFrom = 0;  // start of the pending run of unmatched input
   while (pos < text.size()) {
+    unsigned char b = static_cast<unsigned char>(text[pos]);
+    if (!tree_.MayStartWith(b)) {  // the common case: no name starts here
+      pos += b < 0x80 ? 1 : utf8SequenceLength(text.substr(pos));
+      continue;
+    }
     size_t len = 0;
     const std::string* value = nullptr;
     if (tree_.LongestPrefix(text.substr(pos), &len, &value) && len > 0) {

@@ -97,6 +97,7 @@ bool RadixTree::Insert(std::string_view key, std::string value) {
       leaf->edge = std::string(key.substr(i));
       leaf->hasValue = true;
       leaf->value = std::move(value);
+      if (n == root_.get()) startBytes_[static_cast<unsigned char>(key[i])] = true;
       n->insertChild(ci, std::move(leaf));
       ++size_;
       return true;
@@ -142,6 +143,7 @@ bool RadixTree::Delete(std::string_view key) {
   if (path.empty()) return true;  // the root keeps its place
   auto [parent, ci] = path.back();
   if (n->children.empty()) {
+    if (parent == root_.get()) startBytes_[static_cast<unsigned char>(n->edge[0])] = false;
     parent->eraseChild(ci);
     // The parent may now be a valueless pass-through node.
     if (parent != root_.get() && !parent->hasValue && parent->children.size() == 1) {

@@ -3,6 +3,7 @@
 // length of the key or match, not the number of stored keys.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -39,10 +40,15 @@ class RadixTree {
 
   size_t Size() const { return size_; }
 
+  // False when no non-empty key starts with byte b: a quick test that lets a
+  // scan skip most positions without a lookup.
+  bool MayStartWith(unsigned char b) const { return startBytes_[b]; }
+
  private:
   struct Node;
   std::unique_ptr<Node> root_;
   size_t size_ = 0;
+  std::array<bool, 256> startBytes_{};  // first bytes of the root's children
 };
 
 }  // namespace tvx

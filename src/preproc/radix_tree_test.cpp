@@ -77,6 +77,11 @@ TEST(RadixTreeTest, MatchesReferenceMapUnderRandomOperations) {
       ref[k] = v;
     }
     ASSERT_EQ(t.Size(), ref.size());
+    for (unsigned char b : std::string("ab\xc3\x80")) {
+      bool any = false;
+      for (const auto& kv : ref) any |= !kv.first.empty() && static_cast<unsigned char>(kv.first[0]) == b;
+      ASSERT_EQ(t.MayStartWith(b), any) << int(b);
+    }
     std::string text = randomKey() + randomKey();
     std::string want = "<none>";
     for (size_t len = 0; len <= text.size(); ++len) {
