@@ -1,0 +1,109 @@
+#include "driver/acme.h"
+
+#include <chrono>
+
+#include "driver/process.h"
+
+namespace tvx {
+namespace {
+
+constexpr auto kProbeDeadline = std::chrono::milliseconds(100);
+
+std::string joinArgs(const std::vector<std::string>& args) {
+  std::string s;
+  for (const auto& a : args) {
+    if (!s.empty()) s += ' ';
+    s += a;
+  }
+  return s;
+}
+
+}  // namespace
+
+PackageManagerInfo ChooseWindowsPackageManager(const ProbeFn& probe, const std::function<bool()>& wingetFound) {
+  if (probe("choco")) return {"Windows (Chocolatey)", "choco install acme"};
+  if (probe("scoop")) return {"Windows (Scoop)", "scoop install acme"};
+  if (wingetFound()) return {"Windows (winget)", "winget install acme"};
+  return {"Windows", std::string("Download binary from: ") + kAcmeReleasesURL};
+}
+
+PackageManagerInfo ChooseUnixPackageManager(const ProbeFn& probe, bool isMac) {
+  const std::string fromSource = std::string("build ACME from source: ") + kAcmeReleasesURL;
+  if (isMac) {
+    if (probe("brew")) return {"macOS (Homebrew)", "brew install acme"};
+    return {"macOS", "install Homebrew (https://brew.sh), then: brew install acme"};
+  }
+  if (probe("apt-get")) return {"Debian/Ubuntu (apt)", "sudo apt-get install acme"};
+  if (probe("dnf")) return {"Fedora (dnf)", "sudo dnf install gcc make, then " + fromSource};
+  if (probe("pacman")) return {"Arch Linux (pacman)", "sudo pacman -S --needed base-devel, then " + fromSource};
+  if (probe("brew")) return {"Linux (Homebrew)", "brew install acme"};
+#ifdef __linux__
+  return {"Linux", fromSource};
+#else
+  return {"this system", fromSource};
+#endif
+}
+
+bool ProbeProgram(const std::string& name) {
+  auto deadline = std::chrono::steady_clock::now() + kProbeDeadline;
+  // The name travels as a positional parameter; the script text is fixed.
+  if (RunQuietly("/bin/sh", {"-c", "command -v \"$1\"", "sh", name}, deadline)) return true;
+  std::string which = FindOnPath("which");
+  return !which.empty() && RunQuietly(which, {name}, deadline);
+}
+
+PackageManagerInfo DetectPackageManager() {
+#ifdef _WIN32
+  return ChooseWindowsPackageManager(ProbeProgram, [] {
+    std::string cmd = FindOnPath("cmd");
+    return !cmd.empty() &&
+           RunQuietly(cmd, {"/c", "where", "winget"}, std::chrono::steady_clock::now() + kProbeDeadline);
+  });
+#elif defined(__APPLE__)
+  return ChooseUnixPackageManager(ProbeProgram, true);
+#else
+  return ChooseUnixPackageManager(ProbeProgram, false);
+#endif
+}
+
+std::string AcmeMissingText(const PackageManagerInfo& pm) {
+  const char* red = "\x1b[31m";
+  const char* yellow = "\x1b[33m";
+  const char* reset = "\x1b[0m";
+  std::string text;
+  text += Sprintf("%sACME assembler not found in PATH%s\n\n", red, reset);
+  text += "tevix requires ACME (Cross-Assembler) to create executable files.\n\n";
+  text += Sprintf("%sInstallation options for %s:%s\n", yellow, pm.platform, reset);
+  text += Sprintf("  %s\n\n", pm.hint);
+  text += "Or use compile mode to generate assembly only:\n";
+  text += "  tevix compile -i program.tvx\n\n";
+  text += "For manual download or more information:\n";
+  text += std::string("  ") + kAcmeProjectURL;
+  return text;
+}
+
+Status CheckACMEAvailable() {
+  if (!FindOnPath("acme").empty()) return Ok();
+  return MakeError(AcmeMissingText(DetectPackageManager()));
+}
+
+Status RunACME(const std::string& asmFile, const std::string& output, bool noCbm, std::ostream& out) {
+  std::string acme = FindOnPath("acme");
+  if (acme.empty()) return Errorf("acme assembler not found in PATH");
+
+  std::vector<std::string> args = {"-o", output};
+  if (!noCbm) {
+    args.push_back("-f");
+    args.push_back("cbm");
+  }
+  // A file name starting with '-' would be read as an option.
+  args.push_back(!asmFile.empty() && asmFile[0] == '-' ? "./" + asmFile : asmFile);
+
+  out << Sprintf("Running ACME assembler: %s %s\n", acme, joinArgs(args));
+  out.flush();
+  if (Status st = RunProgram(acme, args); !st.ok()) return Wrapf(st.error(), "acme failed: %w");
+  out << Sprintf("Assembled to: %s\n", output);
+  return Ok();
+}
+
+}  // namespace tvx

@@ -1,0 +1,53 @@
+// The ACME assembler: finding it, running it, and the installation hint
+// shown when it is missing.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "util/result.h"
+
+namespace tvx {
+
+// Where ACME is documented and can be downloaded.
+inline constexpr const char* kAcmeProjectURL = "https://sourceforge.net/projects/acme-crossass/";
+inline constexpr const char* kAcmeReleasesURL = "https://sourceforge.net/projects/acme-crossass/files/";
+
+struct PackageManagerInfo {
+  std::string platform;  // e.g. "Debian/Ubuntu (apt)"
+  std::string hint;      // e.g. "sudo apt-get install acme"
+};
+
+// ProbeFn tells whether a program of the given name is installed.
+using ProbeFn = std::function<bool(const std::string&)>;
+
+// The choice on Windows: Chocolatey, Scoop, then winget (wingetFound runs
+// "cmd /c where winget"), else a download address.
+PackageManagerInfo ChooseWindowsPackageManager(const ProbeFn& probe, const std::function<bool()>& wingetFound);
+
+// The choice on other systems: the usual package managers in turn, else
+// building from source.
+PackageManagerInfo ChooseUnixPackageManager(const ProbeFn& probe, bool isMac);
+
+// ProbeProgram looks for name with "command -v" (a shell builtin, run through
+// /bin/sh with the name as an argument) and then "which", both within one
+// deadline of 100 milliseconds.
+bool ProbeProgram(const std::string& name);
+
+// detectPackageManager for this machine.
+PackageManagerInfo DetectPackageManager();
+
+// The full text of the error shown when ACME is missing (ANSI colours, no
+// final line feed).
+std::string AcmeMissingText(const PackageManagerInfo& pm);
+
+// CheckACMEAvailable: no error when acme is on the search path, otherwise an
+// error whose message is the installation hint.
+Status CheckACMEAvailable();
+
+// RunACME assembles asmFile into output ("-o OUTPUT [-f cbm] ASMFILE"),
+// printing the command line and the result line on out.
+Status RunACME(const std::string& asmFile, const std::string& output, bool noCbm, std::ostream& out);
+
+}  // namespace tvx

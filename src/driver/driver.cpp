@@ -1,0 +1,156 @@
+#include "driver/driver.h"
+
+#include "driver/build.h"
+#include "driver/flags.h"
+#include "driver/output_names.h"
+#include "driver/pipeline.h"
+
+namespace tvx {
+namespace {
+
+int runBuildCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  FlagSet fs("build");
+  std::string* input = fs.String("i", "", "input .tvx file (required)");
+  std::string* output = fs.String("o", "", "output .prg file (default: <input>.prg)");
+  bool* keepAsm = fs.Bool("keep-asm", false, "keep intermediate assembly file");
+  bool* noCbm = fs.Bool("no-cbm", false, "don't add -f cbm flag to ACME");
+  switch (fs.Parse(args, err)) {
+    case FlagSet::Outcome::Help: return 0;
+    case FlagSet::Outcome::Error: return 2;
+    case FlagSet::Outcome::Ok: break;
+  }
+  if (input->empty()) {
+    err << "Error: -i flag is required\n";
+    fs.PrintUsage(err);
+    return 1;
+  }
+  std::string outPath = output->empty() ? DefaultOutputName(*input, ".prg") : *output;
+  outPath = EnsureExtension(outPath, ".prg");
+  if (Status st = Build(*input, outPath, *keepAsm, *noCbm, out); !st.ok()) return HandleError(st.error(), out, err);
+  out << "Build successful.\n";
+  return 0;
+}
+
+int runCompileCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  FlagSet fs("compile");
+  std::string* input = fs.String("i", "", "input .tvx file (required)");
+  std::string* output = fs.String("o", "", "output .asm file (default: <input>.asm)");
+  switch (fs.Parse(args, err)) {
+    case FlagSet::Outcome::Help: return 0;
+    case FlagSet::Outcome::Error: return 2;
+    case FlagSet::Outcome::Ok: break;
+  }
+  if (input->empty()) {
+    err << "Error: -i flag is required\n";
+    fs.PrintUsage(err);
+    return 1;
+  }
+  std::string outPath = output->empty() ? DefaultOutputName(*input, ".asm") : *output;
+  outPath = EnsureExtension(outPath, ".asm");
+  if (Status st = CompileOnly(*input, outPath, out); !st.ok()) return HandleError(st.error(), out, err);
+  out << "Compilation successful.\n";
+  return 0;
+}
+
+// The smart default mode: a bare input file, with -i/-in and -o/-out also
+// understood; ".prg" outputs are built, anything else only compiled.
+int runSmartMode(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string input, output;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-i" || a == "-in") {
+      if (i + 1 >= args.size()) {
+        err << "Error: -i flag requires a filename\n";
+        PrintUsage(out);
+        return 1;
+      }
+      input = args[++i];
+    } else if (a == "-o" || a == "-out") {
+      if (i + 1 >= args.size()) {
+        err << "Error: -o flag requires a filename\n";
+        PrintUsage(out);
+        return 1;
+      }
+      output = args[++i];
+    } else if (!a.empty() && a[0] == '-') {
+      // other flags mean nothing here
+    } else if (input.empty()) {
+      input = a;
+    }
+  }
+  if (input.empty()) {
+    err << "Error: No input file specified\n";
+    PrintUsage(out);
+    return 1;
+  }
+  if (output.empty()) output = DefaultOutputName(input, ".prg");
+
+  if (HasExtensionFold(output, ".prg")) {
+    if (Status st = Build(input, output, false, false, out); !st.ok()) return HandleError(st.error(), out, err);
+    out << "Build successful.\n";
+  } else {
+    if (Status st = CompileOnly(input, output, out); !st.ok()) return HandleError(st.error(), out, err);
+    out << "Compilation successful.\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+void PrintBanner(std::ostream& out) {
+  out << "tevix - A 6502 Cross-Compiler for the ACME Cross-Assembler.\n"
+      << "Compiles .tvx programs into Commodore 64 assembler and programs, v" << kVersion << "\n"
+      << "\n";
+}
+
+void PrintUsage(std::ostream& out) {
+  out << "Usage:\n"
+         "  tevix build -i <input.tvx> [-o <output.prg>] [--keep-asm] [--no-cbm]\n"
+         "  tevix compile -i <input.tvx> [-o <output.asm>]\n"
+         "  tevix <input.tvx> [-o <output>] (smart default mode)\n"
+         "  tevix -in <input.tvx> -out <output.asm> (legacy mode)\n"
+         "\n"
+         "Commands:\n"
+         "  build     Compile and assemble to .prg file (default)\n"
+         "  compile   Compile to .asm file only\n"
+         "  help      Show this help\n"
+         "\n"
+         "Options:\n"
+         "  -i, --input   Input .tvx file (required)\n"
+         "  -o, --output  Output file (default: <input>.prg for build, <input>.asm for compile)\n"
+         "  --keep-asm    Keep intermediate assembly file (build command only)\n"
+         "  --no-cbm      Don't add -f cbm flag to ACME (build command only)\n"
+         "  -V, --version Show version\n";
+}
+
+int HandleError(const Error& e, std::ostream& out, std::ostream& err) {
+  if (e.Is(ErrorKind::Halt)) {
+    out << "Halted by #HALT directive\n";
+    return 2;
+  }
+  err << "Error: " << e.message << "\n";
+  return 1;
+}
+
+int RunMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
+    out << "tevix v" << kVersion << "\n";
+    return 0;
+  }
+  PrintBanner(out);
+  if (args.empty()) {
+    PrintUsage(out);
+    return 1;
+  }
+  const std::string& first = args[0];
+  if (first == "-h" || first == "--help" || first == "help") {
+    PrintUsage(out);
+    return 0;
+  }
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (first == "build") return runBuildCommand(rest, out, err);
+  if (first == "compile") return runCompileCommand(rest, out, err);
+  return runSmartMode(args, out, err);
+}
+
+}  // namespace tvx

@@ -1,0 +1,26 @@
+// The command-line driver: version query, help, the build and compile
+// subcommands and the smart default mode.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "util/result.h"
+
+namespace tvx {
+
+inline constexpr const char* kVersion = "1.4";
+
+// RunMain runs the program with args (without the program name), writing to
+// out and err, and returns the process exit code: 0 success, 1 failure,
+// 2 a #HALT stop or a subcommand flag error.
+int RunMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+void PrintBanner(std::ostream& out);
+void PrintUsage(std::ostream& out);
+
+// HandleError reports a fatal error and gives the exit code to end with.
+int HandleError(const Error& e, std::ostream& out, std::ostream& err);
+
+}  // namespace tvx

@@ -1,0 +1,21 @@
+// The compile pipeline: preprocess, compile, write.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "util/result.h"
+
+namespace tvx {
+
+// CompileToLines preprocesses inputPath, compiles the lines with every
+// statement handler registered, and returns the output lines. Progress lines
+// ("Preprocessed %d lines", "Generated %d lines of assembly") go to out.
+Result<std::vector<std::string>> CompileToLines(const std::string& inputPath, std::ostream& out);
+
+// CompileOnly runs CompileToLines and writes the lines to outputPath. Nothing
+// is written after an error.
+Status CompileOnly(const std::string& inputPath, const std::string& outputPath, std::ostream& out);
+
+}  // namespace tvx

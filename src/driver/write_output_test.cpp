@@ -1,0 +1,97 @@
+#include "driver/write_output.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/test_util.h"
+
+namespace tvx {
+namespace {
+
+using testing::FileExists;
+using testing::ListDir;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(WriteOutputTest, JoinsLinesWithOneFinalLineFeed) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> lines;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"a", "", "\tlda x"}, "a\n\n\tlda x\n"},
+      {{""}, "\n"},
+      {{"only"}, "only\n"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteOutput(dir / "out.asm", c.lines).ok());
+    EXPECT_EQ(ReadFile(dir / "out.asm"), c.want);
+  }
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"out.asm"});
+}
+
+TEST(WriteOutputTest, NewFileGets0644) {
+  TempDir dir;
+  mode_t old = umask(022);
+  Status st = WriteOutput(dir / "new.asm", {"x"});
+  umask(old);
+  ASSERT_TRUE(st.ok()) << st.error().message;
+  EXPECT_EQ(modeOf(dir / "new.asm"), 0644u);
+}
+
+TEST(WriteOutputTest, ReplacesExistingFileWholeAndKeepsItsMode) {
+  TempDir dir;
+  WriteFile(dir / "out.asm", "old text that is longer than the new one\n", 0600);
+  ASSERT_TRUE(WriteOutput(dir / "out.asm", {"new"}).ok());
+  EXPECT_EQ(ReadFile(dir / "out.asm"), "new\n");
+  EXPECT_EQ(modeOf(dir / "out.asm"), 0600u);
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"out.asm"});
+}
+
+TEST(WriteOutputTest, WritesThroughSymbolicLink) {
+  TempDir dir;
+  WriteFile(dir / "real.asm", "old\n");
+  ASSERT_EQ(symlink("real.asm", (dir / "link.asm").c_str()), 0);
+  ASSERT_TRUE(WriteOutput(dir / "link.asm", {"new"}).ok());
+  EXPECT_EQ(ReadFile(dir / "real.asm"), "new\n");
+  struct stat st {};
+  ASSERT_EQ(lstat((dir / "link.asm").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(WriteOutputTest, FailureLeavesNothingBehind) {
+  TempDir dir;
+  Status st = WriteOutput(dir / "missing/out.asm", {"x"});
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message, "open " + (dir / "missing/out.asm") + ": no such file or directory");
+
+  // A directory in the way: the rename fails and the temporary file goes.
+  ASSERT_EQ(mkdir((dir / "taken.asm").c_str(), 0755), 0);
+  WriteFile(dir / "taken.asm/inside", "keep\n");
+  st = WriteOutput(dir / "taken.asm", {"x"});
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message.rfind("rename " + (dir / "taken.asm") + ": ", 0), 0u) << st.error().message;
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"taken.asm"});
+  EXPECT_EQ(ReadFile(dir / "taken.asm/inside"), "keep\n");
+}
+
+TEST(WriteOutputTest, SameFile) {
+  TempDir dir;
+  WriteFile(dir / "a.tvx", "x\n");
+  ASSERT_EQ(symlink("a.tvx", (dir / "b.tvx").c_str()), 0);
+  EXPECT_TRUE(SameFile(dir / "a.tvx", dir / "a.tvx"));
+  EXPECT_TRUE(SameFile(dir / "a.tvx", dir / "b.tvx"));
+  EXPECT_FALSE(SameFile(dir / "a.tvx", dir / "c.tvx"));
+}
+
+}  // namespace
+}  // namespace tvx

@@ -1,0 +1,14 @@
+// tevix: compiles .tvx programs for the Commodore 64 into ACME assembler
+// source, and in build mode into .prg program files.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int code = tvx::RunMain(args, std::cout, std::cerr);
+  std::cout.flush();
+  return code;
+}
