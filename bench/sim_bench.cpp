@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,16 +17,19 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr double kTargetInstructionsPerSecond = 50e6;
 
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
+// Times are CPU time of this thread, so that other work on the machine
+// disturbs the figures less than it would wall-clock time.
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 void Report(const char* name, uint64_t instructions, uint64_t cycles, double seconds) {
   double ips = static_cast<double>(instructions) / seconds;
-  fmt::print("{}: {} instructions, {} cycles in {:.3f} s\n", name, instructions, cycles, seconds);
+  fmt::print("{}: {} instructions, {} cycles in {:.3f} s CPU time\n", name, instructions, cycles, seconds);
   fmt::print("  {:.1f} million instructions/s ({:.1f} x the target of {:.0f} million), "
              "{:.1f} simulated MHz (a C64 runs at 0.985 MHz)\n",
              ips / 1e6, ips / kTargetInstructionsPerSecond, kTargetInstructionsPerSecond / 1e6,
@@ -55,9 +58,9 @@ int main(int argc, char** argv) {
     mem.Load(0, image);
     tvx::sim::Cpu cpu(mem, tvx::sim::CpuOptions{.stop_on_brk = false, .stop_on_self_loop = true});
     cpu.regs.pc = 0x0400;
-    auto start = Clock::now();
+    double start = Now();
     tvx::sim::StopReason reason = cpu.Run(1'000'000'000);
-    double seconds = Seconds(start);
+    double seconds = Now() - start;
     if (reason != tvx::sim::StopReason::SelfLoop || cpu.stop_pc() != 0x3469) {
       fmt::print(stderr, "sim_bench: functional test failed: {} (test ${:02x})\n", cpu.stop_message(),
                  mem[0x0200]);
@@ -75,9 +78,9 @@ int main(int argc, char** argv) {
                              0xd0, 0xfa, 0xa9, 0x2e, 0x20, 0xd2, 0xff, 0xe6, 0xfb, 0xd0, 0xf1, 0x60}};
   best = 1e30;
   for (int run = 0; run < runs; ++run) {
-    auto start = Clock::now();
+    double start = Now();
     tvx::sim::C64RunResult result = tvx::sim::RunC64(prg, tvx::sim::C64RunOptions{});
-    double seconds = Seconds(start);
+    double seconds = Now() - start;
     if (!result.returned() || result.output.size() != 256) {
       fmt::print(stderr, "sim_bench: C64 loop failed: {}\n", result.message);
       return 1;

@@ -288,6 +288,7 @@ StopReason Cpu::Run(uint64_t max_cycles) {
       load();
       if (action == TrapAction::Stop) {
         op_pc = pc;
+        if (stop_reason_ == StopReason::Running) StopByTrap(fmt::format("stopped by a trap at ${:04x}", pc));
         goto stopped;
       }
       if (action == TrapAction::Return) {
