@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Builds tevix and compiles examples/hello.tvx into hello.prg with ACME.
+# Builds tevix, compiles examples/hello.tvx into hello.prg with ACME, and runs
+# the program in the simulator (it prints HELLO WORLD).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 ./build/tevix build -i examples/hello.tvx -o hello.prg
+if [ -x ./build/tevix-run ]; then
+  echo "--- running hello.prg in the simulator ---"
+  ./build/tevix-run hello.prg
+fi
