@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <set>
@@ -35,6 +36,15 @@ struct FuncDecl {
   Line DeclLine;
 };
 
+// An absolute address used by Func1 and by Func2, which Func1 reaches
+// through CallChain (both ends included).
+struct AbsoluteOverlap {
+  std::string Func1;
+  std::string Func2;
+  uint16_t Address = 0;
+  std::vector<std::string> CallChain;
+};
+
 struct FuncGroup {
   std::vector<std::string> Names;
 };
@@ -52,6 +62,15 @@ class FunctionHandler : public FunctionHandlerInterface {
   // A call statement: returns the argument-copying code and the jsr.
   Result<std::vector<std::string>> HandleFuncCall(const Line& line);
 
+  // Members of the group `name` belongs to, in opening order; just `name`
+  // when it belongs to no group.
+  std::vector<std::string> GroupMembers(const std::string& name) const;
+  bool WasCalled(const std::string& name) const { return calledFunctions_.count(name) != 0; }
+  // The distinct functions called from `name`, in order of first call.
+  std::vector<std::string> Callees(const std::string& name) const;
+  // The absolute addresses used by `name`'s parameters and locals.
+  std::set<uint16_t> AbsoluteAddresses(const std::string& name) const;
+
   std::string CurrentFunction() const { return currentFuncs_.empty() ? std::string() : currentFuncs_.back(); }
   std::vector<std::string> GetCurrentFunctions() const { return currentFuncs_; }
   const FuncDecl* findFunc(const std::string& name) const;
@@ -60,6 +79,9 @@ class FunctionHandler : public FunctionHandlerInterface {
   void RecordAbsoluteVar(const std::string& funcName, uint16_t addr, bool isWord) override;
 
   // End-of-compilation analyses.
+  std::vector<AbsoluteOverlap> AnalyzeAbsoluteOverlaps() const;
+  // Prints the overlap report (nothing when there are no overlaps).
+  void ReportAbsoluteOverlaps(std::ostream& os) const;
   void ReportAbsoluteOverlaps() const;
   std::vector<std::string> CheckUnusedFunctions() const;
   NameSet GetFunctionsToRemove() const;
@@ -68,6 +90,30 @@ class FunctionHandler : public FunctionHandlerInterface {
   const std::vector<FuncDecl>& Functions() const { return functions_; }
 
  private:
+  Status parseImplicitDecl(const std::string& decl, const std::string& funcName, const Line& line);
+  void recordAbsoluteAddresses(const FuncDecl& decl);
+  Status declareParams(FuncDecl& decl, const std::vector<std::string>& words, const Line& line);
+
+  // Argument passing of a call: each appends to the copy-in and copy-out lines.
+  struct CallCode {
+    std::vector<std::string> copyIn;
+    std::vector<std::string> copyOut;
+  };
+  Status processLabelArg(const std::string& arg, const FuncParam& p, const std::string& func, const Line& line,
+                         CallCode& code);
+  Status processStringArg(const std::string& arg, const FuncParam& p, const std::string& func, const Line& line,
+                          CallCode& code);
+  Status processVarArg(const std::string& argName, const FuncParam& p, const std::string& func, const Line& line,
+                       CallCode& code);
+  Status processConstValue(uint16_t value, const FuncParam& p, const std::string& func, const Line& line,
+                           CallCode& code);
+  void recordCall(const std::string& name);
+
+  std::map<std::string, std::set<uint16_t>> getTransitiveAddresses(const std::string& name,
+                                                                   std::set<std::string>& visited) const;
+  std::vector<std::string> findCallChain(const std::string& from, const std::string& to) const;
+  bool hasPragma(const FuncDecl& decl, const char* name) const;
+
   SymbolTable& symTable_;
   LabelStack& labelStack_;
   ConstantStringHandler& constStrHandler_;

@@ -46,14 +46,10 @@ Compiler::Removal Compiler::removeUnusedFunctions(const std::vector<std::string>
       r.kept.push_back(mainCode[i++]);
       continue;
     }
-    std::vector<std::string> names{name};
+    // A function group shares one body and one end: it goes as a whole, from
+    // its first member's begin marker to its last member's end marker.
+    std::vector<std::string> names = ctx_.Functions.GroupMembers(name);
     ++i;
-    while (i < mainCode.size()) {
-      std::string next = markerName(mainCode[i], beginPrefix);
-      if (next.empty() || !inSet(r.removed, next)) break;
-      names.push_back(next);
-      ++i;
-    }
     for (const auto& n : names) {
       const FuncDecl* decl = ctx_.Functions.findFunc(n);
       if (!decl || decl->DeclLine.Filename.empty()) {

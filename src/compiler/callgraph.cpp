@@ -1,0 +1,151 @@
+// End-of-compilation analyses over the declared functions and the calls:
+// absolute addresses shared along call chains, never-called functions, and
+// the functions to remove from the output.
+#include <algorithm>
+#include <deque>
+#include <iostream>
+
+#include "compiler/funchandler.h"
+#include "util/format.h"
+
+namespace tvx {
+
+bool FunctionHandler::hasPragma(const FuncDecl& decl, const char* name) const {
+  return pragma_.IsOn(decl.DeclLine, name);
+}
+
+std::map<std::string, std::set<uint16_t>> FunctionHandler::getTransitiveAddresses(
+    const std::string& name, std::set<std::string>& visited) const {
+  std::map<std::string, std::set<uint16_t>> result;
+  if (!visited.insert(name).second) return result;
+  for (const auto& g : Callees(name)) {
+    auto a = absoluteAddrs_.find(g);
+    if (a != absoluteAddrs_.end()) result[g] = a->second;
+    for (auto& [fn, addrs] : getTransitiveAddresses(g, visited)) result[fn].insert(addrs.begin(), addrs.end());
+  }
+  return result;
+}
+
+std::vector<std::string> FunctionHandler::findCallChain(const std::string& from, const std::string& to) const {
+  struct node {
+    std::string funcName;
+    std::vector<std::string> path;
+  };
+  std::deque<node> queue{node{from, {from}}};
+  std::set<std::string> visited;
+  while (!queue.empty()) {
+    node n = std::move(queue.front());
+    queue.pop_front();
+    if (!visited.insert(n.funcName).second) continue;
+    if (n.funcName == to) return n.path;
+    for (const auto& g : Callees(n.funcName)) {
+      if (visited.count(g)) continue;
+      std::vector<std::string> path = n.path;
+      path.push_back(g);
+      queue.push_back(node{g, std::move(path)});
+    }
+  }
+  return {from, to};
+}
+
+std::vector<AbsoluteOverlap> FunctionHandler::AnalyzeAbsoluteOverlaps() const {
+  std::map<std::string, AbsoluteOverlap> kept;
+  for (const auto& [f, addrs] : absoluteAddrs_) {
+    std::set<std::string> visited;
+    auto reachable = getTransitiveAddresses(f, visited);
+    for (uint16_t a : addrs) {
+      for (const auto& [g, gAddrs] : reachable) {
+        if (!gAddrs.count(a)) continue;
+        auto chain = findCallChain(f, g);
+        std::string key = Sprintf("%s:%s:%04x", f, g, a);
+        auto it = kept.find(key);
+        if (it == kept.end() || chain.size() < it->second.CallChain.size()) {
+          kept[key] = AbsoluteOverlap{f, g, a, std::move(chain)};
+        }
+      }
+    }
+  }
+  std::vector<AbsoluteOverlap> out;
+  out.reserve(kept.size());
+  for (auto& [key, rec] : kept) out.push_back(std::move(rec));
+  return out;
+}
+
+void FunctionHandler::ReportAbsoluteOverlaps(std::ostream& os) const {
+  auto records = AnalyzeAbsoluteOverlaps();
+  if (records.empty()) return;
+  // Names per address, in the order the (sorted) records mention them.
+  std::map<uint16_t, std::vector<std::string>> byAddr;
+  auto addName = [](std::vector<std::string>& names, const std::string& n) {
+    if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  };
+  for (const auto& r : records) {
+    auto& names = byAddr[r.Address];
+    addName(names, r.Func1);
+    addName(names, r.Func2);
+  }
+  os << "\nWarning: Detected overlapping absolute addresses in function call chains:\n\n";
+  for (const auto& [addr, names] : byAddr) {
+    std::string joined;
+    for (size_t i = 0; i < names.size(); ++i) joined += (i ? ", " : "") + names[i];
+    os << Sprintf("  Address $%04X used by: %s\n", addr, joined);
+    os << Sprintf("    %d function(s) share this address in overlapping call chains\n\n", names.size());
+  }
+  os << "  These conflicts may cause data corruption when functions are active simultaneously.\n\n";
+}
+
+void FunctionHandler::ReportAbsoluteOverlaps() const { ReportAbsoluteOverlaps(std::cerr); }
+
+std::vector<std::string> FunctionHandler::CheckUnusedFunctions() const {
+  std::vector<std::string> warnings;
+  for (const auto& f : functions_) {
+    if (WasCalled(f.Name)) continue;
+    bool groupCalled = false;
+    for (const auto& m : GroupMembers(f.Name)) groupCalled = groupCalled || WasCalled(m);
+    if (groupCalled) continue;
+    if (hasPragma(f, "_P_IGNORE_UNUSED") || hasPragma(f, "_P_REMOVE_UNUSED")) continue;
+    warnings.push_back(Sprintf("%s:%d: warning: function '%s' declared but never called", f.DeclLine.Filename,
+                               f.DeclLine.LineNo, f.Name));
+  }
+  return warnings;
+}
+
+NameSet FunctionHandler::GetFunctionsToRemove() const {
+  NameSet remove;
+  std::set<std::string> handled;
+  for (const auto& f : functions_) {
+    if (handled.count(f.Name)) continue;
+    auto members = GroupMembers(f.Name);
+    bool removable = true;
+    for (const auto& m : members) {
+      handled.insert(m);
+      const FuncDecl* d = findFunc(m);
+      if (WasCalled(m) || !d || !hasPragma(*d, "_P_REMOVE_UNUSED")) removable = false;
+    }
+    if (removable) {
+      for (const auto& m : members) remove[m] = true;
+    }
+  }
+  return remove;
+}
+
+NameSet FunctionHandler::GetFunctionsWithRemovePragma() const {
+  NameSet set;
+  std::set<std::string> handled;
+  for (const auto& f : functions_) {
+    if (handled.count(f.Name)) continue;
+    auto members = GroupMembers(f.Name);
+    bool any = false;
+    for (const auto& m : members) {
+      handled.insert(m);
+      const FuncDecl* d = findFunc(m);
+      if (d && hasPragma(*d, "_P_REMOVE_UNUSED")) any = true;
+    }
+    if (any) {
+      for (const auto& m : members) set[m] = true;
+    }
+  }
+  return set;
+}
+
+}  // namespace tvx

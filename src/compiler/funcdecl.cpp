@@ -1,0 +1,112 @@
+// FUNC declarations with their parameters, and FEND.
+#include "compiler/funchandler.h"
+#include "compiler/funcparse.h"
+#include "util/params.h"
+#include "util/strings.h"
+
+namespace tvx {
+
+Result<std::string> FunctionHandler::HandleFuncDecl(const Line& line) {
+  auto split = splitFuncLine(line.Text);
+  if (!split) return Wrapf(split.error(), "%s:%d: %w", line.Filename, line.LineNo);
+  const std::vector<std::string>& words = *split;
+  if (words.size() < 2) return Errorf("%s:%d: FUNC: expected at least function name", line.Filename, line.LineNo);
+  if (ToUpper(words[0]) != "FUNC") return Errorf("%s:%d: not a FUNC declaration", line.Filename, line.LineNo);
+  const std::string& name = words[1];
+  if (FuncExists(name)) return Errorf("%s:%d: function %q already declared", line.Filename, line.LineNo, name);
+
+  currentFuncs_.push_back(name);
+  FuncDecl decl;
+  decl.Name = name;
+  decl.DeclLine = line;
+  if (words.size() != 2) {
+    if (auto st = declareParams(decl, words, line); !st) {
+      currentFuncs_.pop_back();
+      return st.error();
+    }
+  }
+  functions_.push_back(std::move(decl));
+  recordAbsoluteAddresses(functions_.back());
+  return name;
+}
+
+Status FunctionHandler::declareParams(FuncDecl& decl, const std::vector<std::string>& words, const Line& line) {
+  const std::string& name = decl.Name;
+  if (words.size() < 5) return Errorf("%s:%d: FUNC: invalid syntax", line.Filename, line.LineNo);
+  if (words[2] != "(" || words.back() != ")") {
+    return Errorf("%s:%d: FUNC: expected parentheses around parameters", line.Filename, line.LineNo);
+  }
+  std::vector<std::string> inner(words.begin() + 3, words.end() - 1);
+  auto params = buildComplexParams(inner);
+  if (!params) return Wrapf(params.error(), "%s:%d: FUNC %s: %w", line.Filename, line.LineNo, name);
+
+  const ScopeList scope{name};
+  for (const auto& text : *params) {
+    auto spec = parseParamSpec(text);
+    if (!spec) return Wrapf(spec.error(), "%s:%d: FUNC %s: %w", line.Filename, line.LineNo, name);
+    if (!spec->ImplicitDecl.empty()) {
+      if (auto st = parseImplicitDecl(spec->ImplicitDecl, name, line); !st) {
+        return Wrapf(st.error(), "%s:%d: FUNC %s: implicit declaration: %w", line.Filename, line.LineNo, name);
+      }
+    }
+    Symbol* sym = symTable_.LookupWithoutUsage(spec->Name, scope);
+    if (!sym) {
+      return Errorf("%s:%d: FUNC %s: parameter %q not declared", line.Filename, line.LineNo, name, spec->Name);
+    }
+    if (sym->IsConst()) {
+      return Errorf("%s:%d: FUNC %s: parameter %q cannot be a constant", line.Filename, line.LineNo, name,
+                    spec->Name);
+    }
+    decl.Params.push_back(FuncParam{sym, spec->Direction});
+  }
+  return Ok();
+}
+
+Status FunctionHandler::parseImplicitDecl(const std::string& text, const std::string& funcName, const Line& line) {
+  auto words = Fields(text);
+  if (words.size() != 2 && words.size() != 4) {
+    return Errorf("implicit declaration must be 'TYPE name' or 'TYPE name @ addr', got: %q", text);
+  }
+  std::string type = ToUpper(words[0]);
+  VarKind kind;
+  if (type == "BYTE") {
+    kind = VarByte;
+  } else if (type == "WORD") {
+    kind = VarWord;
+  } else {
+    return Errorf("implicit declaration type must be BYTE or WORD, got: %s", type);
+  }
+  if (words.size() == 2) return symTable_.AddVar(words[1], funcName, kind, 0, line);
+
+  if (words[2] != "@") return Errorf("expected '@' operator, got: %q", words[2]);
+  auto addr = EvaluateExpression(words[3], symTable_.ConstantLookupFunc(ScopeList{funcName}));
+  if (!addr) return Wrapf(addr.error(), "invalid address %q: %w", words[3]);
+  if (*addr < 0 || *addr > 65535) return Errorf("absolute address $%X out of range", *addr);
+  return symTable_.AddAbsolute(words[1], funcName, kind, static_cast<uint16_t>(*addr), line);
+}
+
+void FunctionHandler::recordAbsoluteAddresses(const FuncDecl& decl) {
+  std::set<uint16_t> addrs;
+  for (const auto& p : decl.Params) {
+    if (!p.Sym->IsAbsolute()) continue;
+    addrs.insert(p.Sym->AbsAddr);
+    if (p.Sym->IsWord()) addrs.insert(static_cast<uint16_t>(p.Sym->AbsAddr + 1));
+  }
+  if (!addrs.empty()) absoluteAddrs_[decl.Name] = std::move(addrs);
+}
+
+std::vector<std::string> FunctionHandler::EndFunction() {
+  std::vector<std::string> closed = currentFuncs_;
+  if (closed.size() > 1) {
+    auto group = std::make_shared<FuncGroup>();
+    group->Names = closed;
+    funcGroups_.push_back(group);
+    for (const auto& n : closed) funcToGroup_[n] = group;
+  }
+  currentFuncs_.clear();
+  std::vector<std::string> lines{"\trts"};
+  for (const auto& n : closed) lines.push_back(Sprintf("; @@FUNC_END %s", n));
+  return lines;
+}
+
+}  // namespace tvx

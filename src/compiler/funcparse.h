@@ -1,0 +1,34 @@
+// Text handling shared by FUNC declarations and calls: normalising the
+// line, splitting it into words, brace groups and parameter specifications.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "compiler/funchandler.h"
+#include "util/result.h"
+
+namespace tvx {
+
+// Outside strings, puts blanks around "(" and ")" and turns "," into a blank.
+std::string fixIntuitiveFuncs(const std::string& text);
+// Trims the text and collapses runs of blanks and tabs outside strings.
+std::string normalizeSpaces(const std::string& text);
+// Both of the above, then the usual parameter split.
+Result<std::vector<std::string>> splitFuncLine(const std::string& text);
+
+// Joins the words of "{TYPE name ...}" groups into single parameters.
+Result<std::vector<std::string>> buildComplexParams(const std::vector<std::string>& words);
+
+struct ParamSpec {
+  ParamDirection Direction = DirIn;
+  std::string Name;
+  // The text between the braces of an implicit declaration; empty when the
+  // parameter names an existing variable.
+  std::string ImplicitDecl;
+};
+
+// Reads "[in:|out:|io:]target" where the target is a name or "{TYPE name [@ addr]}".
+Result<ParamSpec> parseParamSpec(const std::string& text);
+
+}  // namespace tvx
