@@ -1,0 +1,151 @@
+// SWITCH, CASE, DEFAULT and ENDSWITCH: one operand compared for equality
+// with each CASE value in turn, with an optional DEFAULT block and no
+// fall-through. A CASE block is closed lazily by the statement after it
+// (the next CASE, DEFAULT or ENDSWITCH), which emits the jump to the end
+// and places the CASE's skip label.
+#include "commands/commands.h"
+#include "commands/comparison.h"
+#include "commands/condition.h"
+#include "commands/util.h"
+#include "util/format.h"
+
+namespace tvx {
+namespace {
+
+class SwitchCommand : public Command {
+ public:
+  bool WillHandle(const Line& line) override { return FirstWordIs(line, {"SWITCH"}); }
+
+  Status Interpret(const Line& line, CompilerContext& ctx) override {
+    auto words = ParseParams(line.Text);
+    if (!words) return words.error();
+    if (words->size() != 2) {
+      return Errorf("SWITCH: expected 2 parameters (SWITCH <variable>), got %d", words->size());
+    }
+    auto op = ParseOperand((*words)[1], ctx);
+    if (!op) return Wrapf(op.error(), "SWITCH: %w");
+    auto info = std::make_shared<SwitchInfo>();
+    info->SwitchOperand = std::make_shared<OperandInfo>(*op);
+    info->UseLongJump = UseLongJump(line, ctx);
+    info->EndLabel = ctx.GeneralStack.Push();
+    ctx.Switches.Push(std::move(info));
+    return Ok();
+  }
+
+  Result<std::vector<std::string>> Generate(CompilerContext&) override { return std::vector<std::string>{}; }
+};
+
+class CaseCommand : public Command {
+ public:
+  bool WillHandle(const Line& line) override { return FirstWordIs(line, {"CASE"}); }
+
+  Status Interpret(const Line& line, CompilerContext& ctx) override {
+    caseValue_ = OperandInfo{};
+    auto words = ParseParams(line.Text);
+    if (!words) return words.error();
+    if (words->size() != 2) return Errorf("CASE: expected 2 parameters (CASE <value>), got %d", words->size());
+    auto top = ctx.Switches.Peek();
+    if (!top) return MakeError("CASE: not inside a SWITCH statement");
+    auto v = ParseOperand((*words)[1], ctx);
+    if (!v) return Wrapf(v.error(), "CASE: %w");
+    caseValue_ = *v;
+    const OperandInfo& sw = *(*top)->SwitchOperand;
+    if (!v->IsVar && v->Value >= 256) {
+      if (sw.IsVar && sw.Kind == VarByte) {
+        return Errorf("CASE: literal value %d will never match BYTE variable '%s' (valid range: 0-255)", v->Value,
+                      sw.VarName);
+      }
+      if (!sw.IsVar && sw.Kind == VarByte) {
+        return Errorf("CASE: constant value %d exceeds BYTE range (0-255)", v->Value);
+      }
+    }
+    return Ok();
+  }
+
+  Result<std::vector<std::string>> Generate(CompilerContext& ctx) override {
+    auto top = ctx.Switches.Peek();
+    if (!top) return Wrapf(top.error(), "CASE: %w");
+    SwitchInfo& sw = **top;
+    if (sw.HasDefault) return MakeError("CASE: cannot have CASE after DEFAULT");
+    std::vector<std::string> out;
+    if (sw.NeedsPendingCode) {
+      out.push_back(Sprintf("\tjmp %s", sw.EndLabel));
+      out.push_back(sw.PendingSkipLabel);
+    }
+    std::string skip = ctx.CaseSkipStack.Push();
+    OperandInfo operand = *sw.SwitchOperand;
+    auto test = GenerateComparison(OpEqual, &operand, &caseValue_, sw.UseLongJump, ctx.CaseSkipStack,
+                                   ctx.GeneralStack);
+    if (!test) return Wrapf(test.error(), "CASE: %w");
+    out.insert(out.end(), test->begin(), test->end());
+    sw.NeedsPendingCode = true;
+    sw.PendingSkipLabel = skip;
+    return out;
+  }
+
+ private:
+  OperandInfo caseValue_;
+};
+
+class DefaultCommand : public Command {
+ public:
+  bool WillHandle(const Line& line) override { return FirstWordIs(line, {"DEFAULT"}); }
+
+  Status Interpret(const Line& line, CompilerContext& ctx) override {
+    auto words = ParseParams(line.Text);
+    if (!words) return words.error();
+    if (words->size() != 1) return Errorf("DEFAULT: expected 1 parameter (DEFAULT), got %d", words->size());
+    auto top = ctx.Switches.Peek();
+    if (!top) return MakeError("DEFAULT: not inside a SWITCH statement");
+    if ((*top)->HasDefault) return MakeError("DEFAULT: multiple DEFAULT statements in same SWITCH");
+    return Ok();
+  }
+
+  Result<std::vector<std::string>> Generate(CompilerContext& ctx) override {
+    auto top = ctx.Switches.Peek();
+    if (!top) return Wrapf(top.error(), "DEFAULT: %w");
+    SwitchInfo& sw = **top;
+    std::vector<std::string> out;
+    if (sw.NeedsPendingCode) {
+      // The last CASE's mismatch lands at the DEFAULT block.
+      out.push_back(Sprintf("\tjmp %s", sw.EndLabel));
+      out.push_back(sw.PendingSkipLabel);
+    }
+    sw.HasDefault = true;
+    sw.NeedsPendingCode = false;
+    sw.PendingSkipLabel.clear();
+    return out;
+  }
+};
+
+class EndSwitchCommand : public Command {
+ public:
+  bool WillHandle(const Line& line) override { return FirstWordIs(line, {"ENDSWITCH"}); }
+
+  Status Interpret(const Line& line, CompilerContext& ctx) override {
+    auto words = ParseParams(line.Text);
+    if (!words) return words.error();
+    if (words->size() != 1) return Errorf("ENDSWITCH: expected 1 parameter (ENDSWITCH), got %d", words->size());
+    if (ctx.Switches.IsEmpty()) return MakeError("ENDSWITCH: not inside a SWITCH statement");
+    return Ok();
+  }
+
+  Result<std::vector<std::string>> Generate(CompilerContext& ctx) override {
+    auto top = ctx.Switches.Pop();
+    if (!top) return Wrapf(top.error(), "ENDSWITCH: %w");
+    const SwitchInfo& sw = **top;
+    std::vector<std::string> out;
+    if (sw.NeedsPendingCode) out.push_back(sw.PendingSkipLabel);  // the end label follows at once
+    out.push_back(sw.EndLabel);
+    return out;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> NewSwitchCommand() { return std::make_unique<SwitchCommand>(); }
+std::unique_ptr<Command> NewCaseCommand() { return std::make_unique<CaseCommand>(); }
+std::unique_ptr<Command> NewDefaultCommand() { return std::make_unique<DefaultCommand>(); }
+std::unique_ptr<Command> NewEndSwitchCommand() { return std::make_unique<EndSwitchCommand>(); }
+
+}  // namespace tvx
