@@ -13,11 +13,18 @@ struct Outcome {
   std::string error;               // the returned error's message
   std::string out;                 // what was printed on standard output
   std::string err;                 // what was printed on standard error
+  bool halted = false;             // the preprocessor stopped at #HALT
 };
 
 // Compiles `source` (lines separated by '\n') as the file "test.tvx".
 // Every line is a source line; no directives or blocks are processed.
 Outcome CompileSourceLines(const std::string& source);
+
+// Compiles `source` as a file (named `filename`, in a temporary directory)
+// through the preprocessor with the embedded library, as the compiler does.
+// Line numbers in messages are those of `source`; the file name in them is
+// the temporary file's absolute path.
+Outcome CompileProgram(const std::string& source, const std::string& filename = "test.tvx");
 
 // The main code of an output: the lines between ";Main code" + empty line
 // and the empty line that ends it.

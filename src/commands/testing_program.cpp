@@ -1,0 +1,67 @@
+// CompileProgram: like CompileSourceLines, but through the real
+// preprocessor (directives, includes of the embedded library, ASM and
+// SCRIPT blocks), with the source written to a temporary file.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "commands/register.h"
+#include "commands/testing.h"
+#include "compiler/compiler.h"
+#include "preproc/hybridfilereader.h"
+#include "preproc/preproc.h"
+
+namespace tvx::testing {
+
+Outcome CompileProgram(const std::string& source, const std::string& filename) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "tevix-test-XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  Outcome o;
+  if (!mkdtemp(buf.data())) {
+    o.error = "cannot make a temporary directory";
+    return o;
+  }
+  fs::path dir(buf.data());
+  fs::path path = dir / filename;
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << source;
+  }
+  std::ostringstream outBuf, errBuf;
+  std::streambuf* oldOut = std::cout.rdbuf(outBuf.rdbuf());
+  std::streambuf* oldErr = std::cerr.rdbuf(errBuf.rdbuf());
+  {
+    auto reader = NewHybridFileReader();
+    auto pre = PreProcess(path.string(), reader.get(), std::cout);
+    if (!pre) {
+      o.error = pre.error().message;
+      o.halted = pre.error().Is(ErrorKind::Halt);
+    } else {
+      auto ctx = NewCompilerContext(pre->pragma);
+      Compiler compiler(*ctx);
+      RegisterCommands(compiler);
+      auto r = compiler.Compile(pre->lines);
+      o.ok = r.ok();
+      if (r.ok()) {
+        o.lines = std::move(*r);
+      } else {
+        o.error = r.error().message;
+      }
+    }
+  }
+  std::cout.rdbuf(oldOut);
+  std::cerr.rdbuf(oldErr);
+  o.out = outBuf.str();
+  o.err = errBuf.str();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return o;
+}
+
+}  // namespace tvx::testing

@@ -1,0 +1,68 @@
+// The whole chain on small programs: declarations, assignment and ASB blocks
+// that name program variables, compiled, assembled and run.
+#include <gtest/gtest.h>
+
+#include "runtime/run_tvx.h"
+
+namespace tvx::harness {
+namespace {
+
+TEST(ChainRuntimeTest, PrintsThroughAsmBlockAndStoresVariables) {
+  auto r = RunTvx(
+      "#INCLUDE <c64start.tvx>\n"
+      "BYTE x = 5\n"
+      "WORD w\n"
+      "BYTE CONST LETTER = 72\n"
+      "BYTE ch\n"
+      "w = x\n"
+      "ch = LETTER\n"
+      "ASM\n"
+      "\tlda |ch|\n"
+      "\tjsr $ffd2   ; print it\n"
+      "\tlda #\"I\"\n"
+      "\tjsr $ffd2\n"
+      "ENDASM\n");
+  ASSERT_TRUE(r.ok()) << r;
+  EXPECT_EQ(r.output, "HI");
+  EXPECT_EQ(r.PeekWordSymbol("w"), 5);
+  EXPECT_EQ(r.PeekSymbol("ch"), 72);
+  EXPECT_EQ(r.start_address, 0x0810);
+}
+
+TEST(ChainRuntimeTest, StringPointerAndLabelPointer) {
+  auto r = RunTvx(
+      "#INCLUDE <c64start.tvx>\n"
+      "WORD msg = \"HELLO\"\n"
+      "WORD here = @spot\n"
+      "ASM\n"
+      "\tlda |msg|\n"
+      "\tldy |msg|+1\n"
+      "\tjsr $ab1e\n"
+      "ENDASM\n"
+      "LABEL spot\n");
+  ASSERT_TRUE(r.ok()) << r;
+  EXPECT_EQ(r.output, "HELLO");
+  EXPECT_EQ(r.PeekWordSymbol("here"), static_cast<uint16_t>(*r.Symbol("spot")));
+}
+
+TEST(ChainRuntimeTest, WordAssignmentsOfEveryShape) {
+  auto r = RunTvx(
+      "#INCLUDE <c64start.tvx>\n"
+      "WORD a = $1234\n"
+      "WORD b\n"
+      "WORD c\n"
+      "WORD d = $ffff\n"
+      "BYTE e = 200\n"
+      "b = a\n"
+      "c = $0101\n"
+      "d = e\n"
+      "e = a\n");
+  ASSERT_TRUE(r.ok()) << r;
+  EXPECT_EQ(r.PeekWordSymbol("b"), 0x1234);
+  EXPECT_EQ(r.PeekWordSymbol("c"), 0x0101);
+  EXPECT_EQ(r.PeekWordSymbol("d"), 200);
+  EXPECT_EQ(r.PeekSymbol("e"), 0x34);
+}
+
+}  // namespace
+}  // namespace tvx::harness

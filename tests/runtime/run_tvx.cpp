@@ -1,0 +1,40 @@
+#include "runtime/run_tvx.h"
+
+#include <ostream>
+
+#include "commands/testing.h"
+
+namespace tvx::harness {
+
+TvxRunResult RunTvx(const std::string& source, const TvxRunOptions& options) {
+  std::string src = source;
+  if (options.append_rts) {
+    if (!src.empty() && src.back() != '\n') src += '\n';
+    src += "ASM\n\trts\nENDASM\n";
+  }
+  auto compiled = tvx::testing::CompileProgram(src, "prog.tvx");
+  TvxRunResult r;
+  r.compiled = compiled.ok;
+  r.compile_error = compiled.error;
+  r.compiler_stdout = compiled.out;
+  r.compiler_stderr = compiled.err;
+  if (!compiled.ok) {
+    r.error = "compile failed: " + compiled.error + "\n" + compiled.err;
+    return r;
+  }
+  for (const auto& l : compiled.lines) {
+    r.asm_text += l;
+    r.asm_text += '\n';
+  }
+  static_cast<RunResult&>(r) = RunAsm(r.asm_text, options);
+  return r;
+}
+
+std::ostream& operator<<(std::ostream& os, const TvxRunResult& r) {
+  if (!r.compiled) return os << "compile failed: " << r.compile_error << "\n" << r.compiler_stderr;
+  os << static_cast<const RunResult&>(r);
+  if (!r.ok()) os << "\n--- generated assembler ---\n" << r.asm_text;
+  return os;
+}
+
+}  // namespace tvx::harness
