@@ -181,5 +181,40 @@ TEST(FuncRuntimeTest, EarlyReturnStillCopiesResultsOut) {
   EXPECT_EQ(r.PeekSymbol("hi"), 100);
 }
 
+TEST(FuncRuntimeTest, ProgramWithRemovedFunctionsAssemblesAndRuns) {
+  // The removed function and group leave neither code nor locals behind, and
+  // what they called stays.
+  auto r = RunTvx(std::string(kStart) +
+                  "BYTE n\n"
+                  "FUNC bump\n"
+                  "n++\n"
+                  "FEND\n"
+                  "FUNC takes({WORD s})\n"
+                  "FEND\n"
+                  "#PRAGMA _P_REMOVE_UNUSED 1\n"
+                  "FUNC gone({WORD w @ $fb})\n"
+                  "BYTE t\n"
+                  "bump\n"
+                  "FEND\n"
+                  "FUNC ga({BYTE a})\n"
+                  "FUNC gb({BYTE b})\n"
+                  "takes(\"unused\")\n"
+                  "FEND\n"
+                  "FUNC used\n"
+                  "bump\n"
+                  "FEND\n"
+                  "LABEL main\n"
+                  "used\n"
+                  "used\n");
+  ASSERT_TRUE(r.ok()) << r;
+  EXPECT_EQ(r.PeekSymbol("n"), 2);
+  EXPECT_EQ(r.compiler_stdout,
+            "info:prog.tvx:10:FUNC gone removed.\ninfo:prog.tvx:14:FUNC ga removed.\ninfo:prog.tvx:15:FUNC gb removed.\n");
+  for (const char* gone : {"gone", "gone_w", "gone_t", "ga", "gb", "ga_a", "gb_b"}) {
+    EXPECT_FALSE(r.Symbol(gone).has_value()) << gone;
+  }
+  EXPECT_TRUE(r.Symbol("bump").has_value());
+}
+
 }  // namespace
 }  // namespace tvx::harness
