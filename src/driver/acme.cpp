@@ -7,8 +7,6 @@
 namespace tvx {
 namespace {
 
-constexpr auto kProbeDeadline = std::chrono::milliseconds(100);
-
 std::string joinArgs(const std::vector<std::string>& args) {
   std::string s;
   for (const auto& a : args) {
@@ -44,8 +42,8 @@ PackageManagerInfo ChooseUnixPackageManager(const ProbeFn& probe, bool isMac) {
 #endif
 }
 
-bool ProbeProgram(const std::string& name) {
-  auto deadline = std::chrono::steady_clock::now() + kProbeDeadline;
+bool ProbeProgram(const std::string& name, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
   // The name travels as a positional parameter; the script text is fixed.
   if (RunQuietly("/bin/sh", {"-c", "command -v \"$1\"", "sh", name}, deadline)) return true;
   std::string which = FindOnPath("which");
@@ -54,15 +52,15 @@ bool ProbeProgram(const std::string& name) {
 
 PackageManagerInfo DetectPackageManager() {
 #ifdef _WIN32
-  return ChooseWindowsPackageManager(ProbeProgram, [] {
+  return ChooseWindowsPackageManager([](const std::string& n) { return ProbeProgram(n); }, [] {
     std::string cmd = FindOnPath("cmd");
     return !cmd.empty() &&
            RunQuietly(cmd, {"/c", "where", "winget"}, std::chrono::steady_clock::now() + kProbeDeadline);
   });
 #elif defined(__APPLE__)
-  return ChooseUnixPackageManager(ProbeProgram, true);
+  return ChooseUnixPackageManager([](const std::string& n) { return ProbeProgram(n); }, true);
 #else
-  return ChooseUnixPackageManager(ProbeProgram, false);
+  return ChooseUnixPackageManager([](const std::string& n) { return ProbeProgram(n); }, false);
 #endif
 }
 

@@ -2,6 +2,7 @@
 // shown when it is missing.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -30,10 +31,13 @@ PackageManagerInfo ChooseWindowsPackageManager(const ProbeFn& probe, const std::
 // building from source.
 PackageManagerInfo ChooseUnixPackageManager(const ProbeFn& probe, bool isMac);
 
+// The time the package-manager probes may take, both steps together.
+inline constexpr std::chrono::milliseconds kProbeDeadline{100};
+
 // ProbeProgram looks for name with "command -v" (a shell builtin, run through
 // /bin/sh with the name as an argument) and then "which", both within one
-// deadline of 100 milliseconds.
-bool ProbeProgram(const std::string& name);
+// deadline.
+bool ProbeProgram(const std::string& name, std::chrono::milliseconds deadline = kProbeDeadline);
 
 // detectPackageManager for this machine.
 PackageManagerInfo DetectPackageManager();

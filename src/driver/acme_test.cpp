@@ -76,13 +76,15 @@ TEST(AcmeTest, MissingText) {
 }
 
 TEST(AcmeTest, ProbeFindsInstalledProgramsOnly) {
-  EXPECT_TRUE(ProbeProgram("sh"));
-  EXPECT_FALSE(ProbeProgram("no-such-program-tevix"));
+  // A generous deadline: a loaded machine must not make the probe miss.
+  const std::chrono::milliseconds patient(10000);
+  EXPECT_TRUE(ProbeProgram("sh", patient));
+  EXPECT_FALSE(ProbeProgram("no-such-program-tevix", patient));
   // The name is an argument of the probe, never part of a command text.
   TempDir dir;
   ScopedCwd cwd(dir.path());
-  EXPECT_FALSE(ProbeProgram("x; touch pwned"));
-  EXPECT_FALSE(ProbeProgram("$(touch pwned2)"));
+  EXPECT_FALSE(ProbeProgram("x; touch pwned", patient));
+  EXPECT_FALSE(ProbeProgram("$(touch pwned2)", patient));
   EXPECT_FALSE(testing::FileExists(dir / "pwned"));
   EXPECT_FALSE(testing::FileExists(dir / "pwned2"));
 }
