@@ -2,6 +2,9 @@
 // that name program variables, compiled, assembled and run.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "runtime/run_tvx.h"
 
 namespace tvx::harness {
@@ -62,6 +65,30 @@ TEST(ChainRuntimeTest, WordAssignmentsOfEveryShape) {
   EXPECT_EQ(r.PeekWordSymbol("c"), 0x0101);
   EXPECT_EQ(r.PeekWordSymbol("d"), 200);
   EXPECT_EQ(r.PeekSymbol("e"), 0x34);
+}
+
+}  // namespace
+}  // namespace tvx::harness
+
+namespace tvx::harness {
+namespace {
+
+std::string readGolden(const std::string& name) {
+  std::ifstream f(std::string(TEVIX_GOLDEN_DIR) + "/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// The golden tour program also has to run: functions, loops, a SWITCH and
+// strings in both encodings.
+TEST(ChainRuntimeTest, GoldenTourRuns) {
+  auto r = RunTvx(readGolden("tour.tvx"));
+  ASSERT_TRUE(r.ok()) << r;
+  EXPECT_EQ(r.raw_output, "OK\xc4\xcf\xce\xc5");
+  EXPECT_EQ(r.PeekWordSymbol("sum"), 55);
+  EXPECT_EQ(r.PeekSymbol("total"), 2);
+  EXPECT_EQ(r.Peek(0xd020), 2);
 }
 
 }  // namespace
