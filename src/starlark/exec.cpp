@@ -1,0 +1,111 @@
+#include "starlark/builtins.h"
+#include "starlark/compile.h"
+#include "starlark/heap.h"
+#include "starlark/ops.h"
+#include "starlark/resolve.h"
+#include "starlark/starlark.h"
+#include "starlark/syntax.h"
+
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
+namespace starlark {
+namespace {
+
+// Room kept free below the deepest call: node evaluation inside one
+// function, built-ins and the C library need some stack of their own.
+constexpr uintptr_t kStackReserve = 256 * 1024;
+constexpr uintptr_t kFallbackStack = 1024 * 1024;
+
+uintptr_t StackLimit() {
+  char here = 0;
+  auto sp = reinterpret_cast<uintptr_t>(&here);
+#if defined(__linux__)
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* addr = nullptr;
+    size_t size = 0;
+    int rc = pthread_attr_getstack(&attr, &addr, &size);
+    pthread_attr_destroy(&attr);
+    if (rc == 0 && addr != nullptr) {
+      auto low = reinterpret_cast<uintptr_t>(addr);
+      if (sp > low + 2 * kStackReserve) return low + kStackReserve;
+      return sp;
+    }
+  }
+#endif
+  return sp > kFallbackStack ? sp - kFallbackStack : 0;
+}
+
+void SetError(ExecResult* r, std::string_view file, Pos pos, std::string msg) {
+  r->ok = false;
+  r->line = static_cast<int>(pos.line);
+  r->col = static_cast<int>(pos.col);
+  if (pos.line > 0) {
+    r->error = fmt::format("{}:{}:{}: {}", file, pos.line, pos.col, msg);
+  } else {
+    r->error = fmt::format("{}: {}", file, msg);
+  }
+  r->message = std::move(msg);
+}
+
+}  // namespace
+
+ExecResult ExecFile(std::string_view filename, std::string_view source, const NamedValues& predeclared,
+                    const PrintFn& print, const Options& opts) {
+  ExecResult result;
+  std::unique_ptr<File> file;
+  try {
+    file = Parse(filename, source);
+  } catch (const SyntaxError& e) {
+    SetError(&result, filename, e.pos, e.msg);
+    return result;
+  }
+
+  PredeclaredMap pre;
+  for (const auto& [name, value] : predeclared) pre[name] = value;
+  ResolveOptions ro;
+  ro.is_predeclared = [&pre](std::string_view name) { return pre.count(std::string(name)) > 0; };
+  ro.is_universal = IsUniversal;
+  ro.allow_load = static_cast<bool>(opts.load);
+  std::vector<ResolveError> errors = Resolve(file.get(), ro);
+  if (!errors.empty()) {
+    SetError(&result, filename, errors[0].pos, errors[0].msg);
+    return result;
+  }
+
+  std::shared_ptr<Program> prog = Compile(*file, pre);
+  file.reset();
+
+  Thread th;
+  th.max_steps = opts.max_steps > 0 ? static_cast<uint64_t>(opts.max_steps) : UINT64_MAX;
+  th.print = &print;
+  th.load = opts.load ? &opts.load : nullptr;
+  th.stack_limit = StackLimit();
+
+  auto* env = new EnvObj();
+  Value env_value = Value::Obj(env);
+  env->globals.assign(prog->global_names.size(), Value::Unbound());
+  try {
+    RunToplevel(th, *prog, env);
+  } catch (const EvalError& e) {
+    SetError(&result, filename, e.positioned ? e.pos : Pos{}, e.msg);
+    env_value = Value();
+    CollectCycles(false);
+    return result;
+  }
+  for (size_t i = 0; i < prog->global_names.size(); ++i) {
+    const Value& v = env->globals[i];
+    if (v.IsUnbound()) continue;
+    Freeze(v);
+    result.globals.emplace_back(prog->global_names[i], v);
+  }
+  env->frozen = true;
+  env_value = Value();
+  CollectCycles(false);
+  result.ok = true;
+  return result;
+}
+
+}  // namespace starlark

@@ -1,0 +1,51 @@
+// The script interpreter as the compiler uses it: execute a source text as
+// one file with predeclared names, a print callback and a step limit, and
+// get back the file's (frozen) global variables or an error.
+//
+// The dialect: the `set` built-in is available; `while` loops, top-level
+// `if`/`for`, rebinding a global and recursion are rejected; `load` is only
+// available when Options::load is set (the conformance tests use it).
+//
+// Values are reference counted and not thread-safe: use the interpreter
+// from one thread at a time.
+#pragma once
+
+#include "starlark/thread.h"
+#include "starlark/value.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace starlark {
+
+struct Options {
+  // Execution steps allowed (statements, loop iterations and calls each
+  // count one); <= 0 means no limit.
+  int64_t max_steps = 1000000;
+  // Serves load statements; when empty, load is a static error.
+  LoadFn load;
+};
+
+using NamedValues = std::vector<std::pair<std::string, Value>>;
+
+struct ExecResult {
+  bool ok = false;
+  // On failure: "file:line:col: message" (position omitted when unknown).
+  std::string error;
+  std::string message;  // the message alone
+  int line = 0;
+  int col = 0;
+  // On success: the file's global variables in order of definition, frozen.
+  NamedValues globals;
+};
+
+ExecResult ExecFile(std::string_view filename, std::string_view source, const NamedValues& predeclared,
+                    const PrintFn& print, const Options& opts = Options());
+
+// The math module value (predeclare it as "math").
+Value MathModule();
+
+}  // namespace starlark

@@ -1,0 +1,43 @@
+// The state of one execution: step counting, the print and load hooks, and
+// the stack budget that keeps deeply nested calls from overflowing.
+#pragma once
+
+#include "starlark/objects.h"
+#include "starlark/value.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace starlark {
+
+using PrintFn = std::function<void(std::string_view msg)>;
+// Serves `load(module, ...)`: fills the module's exported names or returns
+// false with an error message.
+using LoadFn = std::function<bool(std::string_view module, std::vector<std::pair<std::string, Value>>* members,
+                                  std::string* error)>;
+
+struct Thread {
+  uint64_t steps = 0;
+  uint64_t max_steps = UINT64_MAX;
+  const PrintFn* print = nullptr;
+  const LoadFn* load = nullptr;
+  uintptr_t stack_limit = 0;  // lowest stack address calls may use
+  void* host_data = nullptr;  // for host built-ins (the test harness)
+
+  void Step() {
+    if (++steps > max_steps) Cancel();
+  }
+  [[noreturn]] void Cancel();
+  // Fails when the machine stack is nearly used up.
+  void CheckStack() const;
+};
+
+// Calls a function value.
+Value Call(Thread& th, const Value& fn, const Args& args);
+Value Call(Thread& th, const Value& fn, std::initializer_list<Value> pos);
+
+}  // namespace starlark
