@@ -167,7 +167,10 @@ TEST(JumpsTest, GotoLabelOrigin) {
   } cases[] = {
       {"GOTO $C000", {"\tjmp $c000"}},
       {"GOTO 49152", {"\tjmp $c000"}},
-      {"WORD p\nGOTO p", {"\tjmp (p)"}},
+      {"WORD p\nGOTO p",
+       {"\tjmp (p)",
+        "\t!ifdef p { !if (p & $ff) = $ff { !error \"GOTO p: the word variable lies at a $xxFF address, where "
+        "jmp (p) would read the high byte of its target from $xx00; move the variable\" } }"}},
       {"WORD CONST k = 4096\nGOTO k", {"\tjmp $1000"}},
       {"GOTO done", {"\tjmp done"}},
       {"LABEL xy", {"xy"}},

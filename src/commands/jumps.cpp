@@ -38,7 +38,17 @@ class GotoCommand : public Command {
   }
 
   Result<std::vector<std::string>> Generate(CompilerContext&) override {
-    if (isVar_) return std::vector<std::string>{Sprintf("\tjmp (%s)", targetName_)};
+    if (isVar_) {
+      // The 6502 takes the high byte of an indirect jump's vector from the
+      // start of the same page when the vector lies at $xxFF. The check stops
+      // the assembly in that case; it is skipped in the assembler's first
+      // pass while the variable (defined further down) is still unknown.
+      return std::vector<std::string>{
+          Sprintf("\tjmp (%s)", targetName_),
+          Sprintf("\t!ifdef %s { !if (%s & $ff) = $ff { !error \"GOTO %s: the word variable lies at a $xxFF "
+                  "address, where jmp (%s) would read the high byte of its target from $xx00; move the variable\" } }",
+                  targetName_, targetName_, targetName_, targetName_)};
+    }
     if (isLabel_) return std::vector<std::string>{Sprintf("\tjmp %s", targetName_)};
     return std::vector<std::string>{Sprintf("\tjmp $%04x", address_)};
   }

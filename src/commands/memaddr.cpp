@@ -1,0 +1,65 @@
+#include "commands/memaddr.h"
+
+#include "commands/util.h"
+#include "util/format.h"
+
+namespace tvx {
+
+OffsetSplit SplitOffset(const std::string& word) {
+  size_t open = word.find('[');
+  size_t close = word.find(']');
+  if (open == std::string::npos || close == std::string::npos || open > close || close != word.size() - 1) {
+    return {word, ""};
+  }
+  return {word.substr(0, open), word.substr(open + 1, close - open - 1)};
+}
+
+Result<MemAddress> ParseMemAddress(const std::string& word, const char* stmt, CompilerContext& ctx) {
+  MemAddress a;
+  OffsetSplit split = SplitOffset(word);
+  auto base = ParseOperand(split.base, ctx);
+  if (!base) return Wrapf(base.error(), "%s: invalid address: %w", stmt);
+  if (base->IsVar) {
+    a.isAddrVar = true;
+    a.addrVarName = base->VarName;
+    a.addrVarKind = base->Kind;
+    Symbol* s = ctx.Symbols.Lookup(split.base, ctx.CurrentScope());
+    a.isZPPointer = s != nullptr && s->IsZeroPagePointer();
+  } else {
+    a.addrValue = base->Value;
+  }
+  if (split.offset.empty()) return a;
+  if (!a.isZPPointer) return Errorf("%s: offset [%s] only allowed with zero-page word pointer", stmt, split.offset);
+  a.hasOffset = true;
+  auto off = ParseOperand(split.offset, ctx);
+  if (!off) return Wrapf(off.error(), "%s: invalid offset: %w", stmt);
+  if (off->IsVar) {
+    if (off->Kind != VarByte) return Errorf("%s: offset variable %q must be byte type", stmt, split.offset);
+    a.isOffsetVar = true;
+    a.offsetVarName = off->VarName;
+  } else {
+    if (off->Value > 255) return Errorf("%s: offset value %d out of byte range", stmt, off->Value);
+    a.offsetValue = static_cast<uint8_t>(off->Value);
+  }
+  return a;
+}
+
+std::string YLoad(const MemAddress& a) {
+  if (!a.hasOffset) return "\tldy #0";
+  if (a.isOffsetVar) return Sprintf("\tldy %s", a.offsetVarName);
+  return Sprintf("\tldy #%d", static_cast<int>(a.offsetValue));
+}
+
+bool ImmutableCodeOn(const PragmaSet& set) {
+  auto it = set.m.find("_P_USE_IMMUTABLE_CODE");
+  return it != set.m.end() && !it->second.empty() && it->second != "0";
+}
+
+Error ImmutableCodeError(const char* stmt) {
+  return Errorf(
+      "%s: USE_IMMUTABLE_CODE pragma set but construct requires self-modifying code (consider using zero page word "
+      "for address)",
+      stmt);
+}
+
+}  // namespace tvx
