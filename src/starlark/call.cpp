@@ -140,6 +140,13 @@ struct ActiveGuard {
   const FuncCode* code;
 };
 
+struct PosGuard {
+  PosGuard(Thread* t, const Pos* p) : th(t), saved(t->pos) { th->pos = p; }
+  ~PosGuard() { th->pos = saved; }
+  Thread* th;
+  const Pos* saved;
+};
+
 void Position(EvalError& e, const Frame& fr) {
   if (e.positioned) return;
   e.positioned = true;
@@ -172,6 +179,7 @@ Value CallFunction(Thread& th, FunctionObj* f, const Args& args) {
   fr.code = code;
   fr.pos = code->pos;
   ActiveGuard guard(code);
+  PosGuard pos_guard(&th, &fr.pos);
   try {
     ExecBlock(fr, code->body);
   } catch (EvalError& e) {
@@ -192,6 +200,7 @@ void RunToplevel(Thread& th, const Program& prog, EnvObj* env) {
   fr.globals = env->globals.data();
   fr.code = code;
   fr.pos = code->pos;
+  PosGuard pos_guard(&th, &fr.pos);
   try {
     ExecBlock(fr, code->body);
   } catch (EvalError& e) {

@@ -38,8 +38,9 @@ uintptr_t StackLimit() {
   return sp > kFallbackStack ? sp - kFallbackStack : 0;
 }
 
-void SetError(ExecResult* r, std::string_view file, Pos pos, std::string msg) {
+void SetError(ExecResult* r, ErrorPhase phase, std::string_view file, Pos pos, std::string msg) {
   r->ok = false;
+  r->phase = phase;
   r->line = static_cast<int>(pos.line);
   r->col = static_cast<int>(pos.col);
   if (pos.line > 0) {
@@ -59,7 +60,7 @@ ExecResult ExecFile(std::string_view filename, std::string_view source, const Na
   try {
     file = Parse(filename, source);
   } catch (const SyntaxError& e) {
-    SetError(&result, filename, e.pos, e.msg);
+    SetError(&result, ErrorPhase::kSyntax, filename, e.pos, e.msg);
     return result;
   }
 
@@ -71,7 +72,7 @@ ExecResult ExecFile(std::string_view filename, std::string_view source, const Na
   ro.allow_load = static_cast<bool>(opts.load);
   std::vector<ResolveError> errors = Resolve(file.get(), ro);
   if (!errors.empty()) {
-    SetError(&result, filename, errors[0].pos, errors[0].msg);
+    SetError(&result, ErrorPhase::kResolve, filename, errors[0].pos, errors[0].msg);
     return result;
   }
 
@@ -90,7 +91,7 @@ ExecResult ExecFile(std::string_view filename, std::string_view source, const Na
   try {
     RunToplevel(th, *prog, env);
   } catch (const EvalError& e) {
-    SetError(&result, filename, e.positioned ? e.pos : Pos{}, e.msg);
+    SetError(&result, ErrorPhase::kRuntime, filename, e.positioned ? e.pos : Pos{}, e.msg);
     env_value = Value();
     CollectCycles(false);
     return result;

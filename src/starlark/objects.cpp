@@ -240,9 +240,7 @@ Value NewModule(std::string name, std::vector<std::pair<std::string, Value>> mem
 std::string OpaqueObj::Repr() const { return std::string("<") + TypeName() + ">"; }
 bool OpaqueObj::Hash(uint64_t*) const { return false; }
 bool OpaqueObj::GetAttr(Thread&, std::string_view, Value*) { return false; }
-void OpaqueObj::SetAttr(Thread&, std::string_view name, const Value&) {
-  Failf("{} has no .{} field", TypeName(), name);
-}
+bool OpaqueObj::SetAttr(Thread&, std::string_view, const Value&) { return false; }
 bool OpaqueObj::Binary(BinOp, const Value&, const Value&, bool, Value*) { return false; }
 
 }  // namespace starlark

@@ -227,8 +227,8 @@ struct OpaqueObj : Container {
   virtual bool Hash(uint64_t* h) const;
   // False when there is no such attribute.
   virtual bool GetAttr(Thread& th, std::string_view name, Value* out);
-  // Throws on failure.
-  virtual void SetAttr(Thread& th, std::string_view name, const Value& v);
+  // False when there is no such field; throws on other failures.
+  virtual bool SetAttr(Thread& th, std::string_view name, const Value& v);
   virtual std::vector<std::string> AttrNames() const { return {}; }
   // nullptr when not iterable.
   virtual std::unique_ptr<Iterator> Iterate() { return nullptr; }

@@ -1117,9 +1117,11 @@ Value GetAttr(Thread& th, const Value& x, std::string_view name) {
 
 void SetAttr(Thread& th, const Value& x, std::string_view name, const Value& v) {
   if (x.kind() == Kind::kOpaque) {
-    auto* o = x.as<OpaqueObj>();
-    o->SetAttr(th, name, v);
-    return;
+    if (x.as<OpaqueObj>()->SetAttr(th, name, v)) return;
+    std::string msg = fmt::format("{} has no .{} field", TypeName(x), name);
+    std::string hint = NearestName(name, AttrNames(x));
+    if (!hint.empty()) msg += fmt::format(" (did you mean .{}?)", hint);
+    Fail(std::move(msg));
   }
   Failf("can't assign to .{} field of {}", name, TypeName(x));
 }

@@ -31,8 +31,11 @@ struct Options {
 
 using NamedValues = std::vector<std::pair<std::string, Value>>;
 
+enum class ErrorPhase { kNone, kSyntax, kResolve, kRuntime };
+
 struct ExecResult {
   bool ok = false;
+  ErrorPhase phase = ErrorPhase::kNone;  // where the error arose
   // On failure: "file:line:col: message" (position omitted when unknown).
   std::string error;
   std::string message;  // the message alone

@@ -194,7 +194,9 @@ Value IsTitleM(Thread&, const Value& self, const Args& a) {
     uint32_t c;
     i += DecodeRune(s, i, &c);
     if (IsUpper(c) || IsTitle(c)) {
-      if (prev_cased) return Value::Bool(false);
+      // A word must start with a letter in title case (so not with the
+      // upper-case digraph U+01C4, whose title form is U+01C5).
+      if (prev_cased || ToTitle(c) != c) return Value::Bool(false);
       prev_cased = cased = true;
     } else if (IsLower(c)) {
       if (!prev_cased) return Value::Bool(false);

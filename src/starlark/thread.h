@@ -2,6 +2,7 @@
 // the stack budget that keeps deeply nested calls from overflowing.
 #pragma once
 
+#include "starlark/error.h"
 #include "starlark/objects.h"
 #include "starlark/value.h"
 
@@ -27,6 +28,7 @@ struct Thread {
   const LoadFn* load = nullptr;
   uintptr_t stack_limit = 0;  // lowest stack address calls may use
   void* host_data = nullptr;  // for host built-ins (the test harness)
+  const Pos* pos = nullptr;   // position in the innermost script frame
 
   void Step() {
     if (++steps > max_steps) Cancel();
