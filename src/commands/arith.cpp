@@ -50,7 +50,7 @@ class ArithCommand : public Command {
   explicit ArithCommand(const ArithSpec& spec) : spec_(spec) {}
 
   bool WillHandle(const Line& line) override {
-    auto p = SplitOrEmpty(line);
+    const auto& p = SplitOrEmpty(line);
     if (p.empty()) return false;
     if (OneOf(ToUpper(p[0]), spec_.keywords) && p.size() == 6) return true;
     return p.size() == 5 && p[1] == "=" && p[3] == spec_.opToken;

@@ -12,7 +12,7 @@ class CallCommand : public Command {
   explicit CallCommand(FunctionHandler& funcHandler) : funcHandler_(funcHandler) {}
 
   bool WillHandle(const Line& line) override {
-    auto params = SplitOrEmpty(line);
+    const auto& params = SplitOrEmpty(line);
     if (params.empty()) return false;
     const std::string& first = params[0];
     if (ToUpper(first) == "CALL") return true;

@@ -20,7 +20,7 @@ class IncDecCommand : public Command {
         postfix_(increment ? "++" : "--") {}
 
   bool WillHandle(const Line& line) override {
-    auto p = SplitOrEmpty(line);
+    const auto& p = SplitOrEmpty(line);
     if (p.empty()) return false;
     std::string first = ToUpper(p[0]);
     if ((first == name_ || first == longName_) && p.size() == 2) return true;

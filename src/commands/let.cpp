@@ -35,7 +35,7 @@ namespace {
 class LetCommand : public Command {
  public:
   bool WillHandle(const Line& line) override {
-    auto p = SplitOrEmpty(line);
+    const auto& p = SplitOrEmpty(line);
     if (p.empty()) return false;
     if (ToUpper(p[0]) == "LET" && p.size() == 4) return true;
     return p.size() == 3 && p[1] == "=";

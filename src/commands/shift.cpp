@@ -14,7 +14,7 @@ namespace tvx {
 ShiftCommand::ShiftCommand(bool left) : left_(left), name_(left ? "SHIFTL" : "SHIFTR") {}
 
 bool ShiftCommand::WillHandle(const Line& line) {
-  auto p = SplitOrEmpty(line);
+  const auto& p = SplitOrEmpty(line);
   if (p.empty()) return false;
   if (ToUpper(p[0]) == name_ && p.size() == 6) return true;
   return p.size() == 5 && p[1] == "=" && p[3] == (left_ ? "<<" : ">>");

@@ -11,19 +11,28 @@
 
 namespace tvx {
 
-// Splits the line's text; an empty list when splitting fails.
-inline std::vector<std::string> SplitOrEmpty(const Line& line) {
-  auto p = ParseParams(line.Text);
-  return p.ok() ? std::move(*p) : std::vector<std::string>{};
+// Splits the line's text; an empty list when splitting fails. The driver
+// offers each line to every handler in turn, so the split of the last text
+// is kept and handed out again while the text stays the same.
+inline const std::vector<std::string>& SplitOrEmpty(const Line& line) {
+  thread_local std::string lastText;
+  thread_local std::vector<std::string> lastParams;
+  thread_local bool valid = false;
+  if (!valid || lastText != line.Text) {
+    auto p = ParseParams(line.Text);
+    lastParams = p.ok() ? std::move(*p) : std::vector<std::string>{};
+    lastText = line.Text;
+    valid = true;
+  }
+  return lastParams;
 }
 
 // True when the first parameter, upper-cased, is one of `keywords`.
 inline bool FirstWordIs(const Line& line, std::initializer_list<const char*> keywords) {
-  auto p = SplitOrEmpty(line);
+  const auto& p = SplitOrEmpty(line);
   if (p.empty()) return false;
-  std::string first = ToUpper(p[0]);
   for (const char* k : keywords) {
-    if (first == k) return true;
+    if (EqualFold(p[0], k)) return true;
   }
   return false;
 }
