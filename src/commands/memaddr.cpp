@@ -50,6 +50,17 @@ std::string YLoad(const MemAddress& a) {
   return Sprintf("\tldy #%d", static_cast<int>(a.offsetValue));
 }
 
+bool SecondByteCanWrap(const MemAddress& a) { return a.isOffsetVar || (a.hasOffset && a.offsetValue == 255); }
+
+// "bne *+4" skips the two bytes of the zero-page inc or dec.
+std::vector<std::string> StepPointerIfWrapped(const std::string& pointer) {
+  return {"\tbne *+4", Sprintf("\tinc %s+1", pointer)};
+}
+
+std::vector<std::string> StepPointerBack(const std::string& pointer) {
+  return {"\ttya", "\tbne *+4", Sprintf("\tdec %s+1", pointer)};
+}
+
 bool ImmutableCodeOn(const PragmaSet& set) {
   auto it = set.m.find("_P_USE_IMMUTABLE_CODE");
   return it != set.m.end() && !it->second.empty() && it->second != "0";

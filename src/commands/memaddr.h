@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "compiler/context.h"
 #include "preproc/pragma.h"
@@ -43,6 +44,17 @@ Result<MemAddress> ParseMemAddress(const std::string& word, const char* stmt, Co
 
 // The load of Y for the pointer forms: "ldy #0", "ldy o" or "ldy #n".
 std::string YLoad(const MemAddress& a);
+
+// The word forms read or write the second byte after "iny". True when Y
+// can wrap to 0 there (an offset variable, or the literal offset 255), so
+// that the second byte lies in the page after the first.
+bool SecondByteCanWrap(const MemAddress& a);
+
+// The lines around the access of the second byte when Y can wrap: the
+// pointer's high byte is stepped to the next page while Y is 0, and stepped
+// back afterwards ("tya" leaves Y in A).
+std::vector<std::string> StepPointerIfWrapped(const std::string& pointer);
+std::vector<std::string> StepPointerBack(const std::string& pointer);
 
 // True when the set holds _P_USE_IMMUTABLE_CODE with a value that is neither
 // empty nor "0".

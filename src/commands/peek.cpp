@@ -15,6 +15,10 @@ bool takesLine(const Line& line, const char* keyword) {
   return ToUpper(p[0]) == keyword || (p[1] == "=" && ToUpper(p[2]) == keyword);
 }
 
+void append(std::vector<std::string>& out, const std::vector<std::string>& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
+
 struct PeekWords {
   std::string addr;
   std::string dest;
@@ -141,10 +145,13 @@ class PeekWCommand : public Command {
     const std::string& d = destVarName_;
     const std::string& a = addr_.addrVarName;
     if (addr_.isZPPointer) {
-      return std::vector<std::string>{
-          YLoad(addr_),     Sprintf("\tlda (%s),y", a), Sprintf("\tsta %s", d),
-          "\tiny",          Sprintf("\tlda (%s),y", a), Sprintf("\tsta %s+1", d),
-      };
+      std::vector<std::string> out{YLoad(addr_), Sprintf("\tlda (%s),y", a), Sprintf("\tsta %s", d), "\tiny"};
+      const bool wrap = SecondByteCanWrap(addr_);
+      if (wrap) append(out, StepPointerIfWrapped(a));
+      out.push_back(Sprintf("\tlda (%s),y", a));
+      out.push_back(Sprintf("\tsta %s+1", d));
+      if (wrap) append(out, StepPointerBack(a));
+      return out;
     }
     if (addr_.isAddrVar && addr_.addrVarKind == VarByte) {
       return std::vector<std::string>{

@@ -24,6 +24,10 @@ Result<PokeWords> splitPoke(const Line& line, const char* keyword) {
   return PokeWords{p[1], p[3]};
 }
 
+void append(std::vector<std::string>& out, const std::vector<std::string>& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
+
 bool takesLine(const Line& line, const char* keyword) {
   auto p = SplitOrEmpty(line);
   return p.size() == 4 && ToUpper(p[0]) == keyword;
@@ -126,8 +130,13 @@ class PokeWCommand : public Command {
     std::string hi = isValueVar_ ? Sprintf("\tlda %s+1", valueVarName_) : Sprintf("\tlda #$%02x", valueLiteral_ >> 8);
     const std::string& a = addr_.addrVarName;
     if (addr_.isZPPointer) {
-      return std::vector<std::string>{YLoad(addr_), lo, Sprintf("\tsta (%s),y", a), "\tiny", hi,
-                                      Sprintf("\tsta (%s),y", a)};
+      std::vector<std::string> out{YLoad(addr_), lo, Sprintf("\tsta (%s),y", a), "\tiny"};
+      const bool wrap = SecondByteCanWrap(addr_);
+      if (wrap) append(out, StepPointerIfWrapped(a));
+      out.push_back(hi);
+      out.push_back(Sprintf("\tsta (%s),y", a));
+      if (wrap) append(out, StepPointerBack(a));
+      return out;
     }
     if (addr_.isAddrVar && addr_.addrVarKind == VarByte) {
       return std::vector<std::string>{Sprintf("\tldx %s", a), lo, "\tsta $00,x", "\tinx", hi, "\tsta $00,x"};
