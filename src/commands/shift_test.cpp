@@ -107,6 +107,11 @@ TEST(ShiftTest, WordSourceIntoByte) {
        {"\tlda w", "\tsta b", "\tlda w+1", "\tldx n", "\tbeq _L4", "_L3", "\tlsr", "\tror b", "\tdex", "\tbne _L3",
         "_L4"},
        ""},
+      // The amount is read before the destination is written.
+      {"n = w >> n",
+       {"\tldx n", "\tlda w", "\tsta n", "\tlda w+1", "\tcpx #0", "\tbeq _L4", "_L3", "\tlsr", "\tror n", "\tdex",
+        "\tbne _L3", "_L4"},
+       ""},
       {"b = w >> 16", {"\tlda #0", "\tsta b"}, kWarn16},
       {"b = BIG >> 1", {"\tlda #$34", "\tsta b", "\tlda #$12", "\tlsr", "\tror b"}, ""},
       // A number above 255 keeps its high byte too.

@@ -94,8 +94,15 @@ std::vector<std::string> ShiftCommand::generateWordToByteShift(CompilerContext& 
   std::vector<std::string> out;
   if (amount_.IsVar) {
     auto [loop, end] = drawLoopLabels(ctx);
-    loadBoth(out);
-    out.push_back(Sprintf("\tldx %s", amount_.VarName));
+    if (amount_.VarName == d) {
+      // The amount is the destination: read it before the low byte lands there.
+      out.push_back(Sprintf("\tldx %s", amount_.VarName));
+      loadBoth(out);
+      out.push_back("\tcpx #0");
+    } else {
+      loadBoth(out);
+      out.push_back(Sprintf("\tldx %s", amount_.VarName));
+    }
     out.push_back(Sprintf("\tbeq %s", end));
     out.push_back(loop);
     out.push_back("\tlsr");

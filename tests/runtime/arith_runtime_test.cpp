@@ -356,6 +356,29 @@ TEST_P(ShiftRuntimeTest, DestinationIsTheSource) {
   RunCases(cases);
 }
 
+// The amount variable is also the destination (n = x >> n).
+TEST_P(ShiftRuntimeTest, DestinationIsTheAmount) {
+  bool left = GetParam();
+  const char* op = left ? "<<" : ">>";
+  Names names;
+  std::vector<Case> cases;
+  const struct {
+    Kind kind;
+    uint16_t value;
+  } sources[] = {{Kind::ByteVar, 0xB5}, {Kind::WordVar, 0xB5C3}, {Kind::Number, 1000}, {Kind::WordConst, 0x8421}};
+  for (const auto& s : sources) {
+    for (uint16_t n : {0, 1, 3, 7, 8, 9, 15, 16, 255}) {
+      Case c;
+      std::string src = names.Operand(s.kind, s.value, c.decls);
+      c.result = names.Operand(Kind::ByteVar, n, c.decls);
+      c.code = Sprintf("%s = %s %s %s\n", c.result, src, op, c.result);
+      c.want = ShiftResult(left, s.value, n, false);
+      cases.push_back(std::move(c));
+    }
+  }
+  RunCases(cases);
+}
+
 INSTANTIATE_TEST_SUITE_P(Directions, ShiftRuntimeTest, ::testing::Bool(),
                          [](const auto& p) { return std::string(p.param ? "Left" : "Right"); });
 
