@@ -38,10 +38,10 @@ struct StrObj final : Object {
   explicit StrObj(size_t n) : Object(Kind::kString), len(n) {}
 };
 
-// Longest string a script may build; longer results fail.
-constexpr size_t kMaxStringLen = size_t{1} << 28;
-// Most elements a list, tuple, dict or set may hold.
-constexpr size_t kMaxElements = size_t{1} << 25;
+// Longest string a script may build (64 MiB); longer results fail.
+constexpr size_t kMaxStringLen = size_t{1} << 26;
+// Most elements a list, tuple, dict or set may hold (8 Mi).
+constexpr size_t kMaxElements = size_t{1} << 23;
 
 void CheckStringLen(size_t n);
 void CheckElements(size_t n);
