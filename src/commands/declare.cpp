@@ -18,9 +18,11 @@ class DeclareCommand : public Command {
     value_ = 0;
     isConst_ = false;
     isAbs_ = false;
-    auto params = ParseParams(line.Text);
-    if (!params) return params.error();
-    const auto& p = *params;
+    const auto& p = SplitOrEmpty(line);
+    if (p.empty()) {
+      auto params = ParseParams(line.Text);
+      if (!params) return params.error();
+    }
     ScopeList scope = ctx.CurrentScope();
     std::string scopeName = ctx.Functions.CurrentFunction();
     ConstLookup lookup = ctx.Symbols.ConstantLookupFunc(scope);

@@ -44,9 +44,11 @@ class LetCommand : public Command {
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     source_ = OperandInfo{};
     destVarName_.clear();
-    auto params = ParseParams(line.Text);
-    if (!params) return params.error();
-    const auto& p = *params;
+    const auto& p = SplitOrEmpty(line);
+    if (p.empty()) {
+      auto params = ParseParams(line.Text);
+      if (!params) return params.error();
+    }
     ScopeList scope = ctx.CurrentScope();
     std::string dest, src;
     if (!p.empty() && ToUpper(p[0]) == "LET") {

@@ -217,8 +217,8 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
     std::cerr << w << "\n";
   }
   for (const auto& w : ctx_.Functions.CheckUnusedFunctions()) std::cerr << w << "\n";
-  Removal r = removeUnusedFunctions(mainCode);
-  return assembleOutput(r.kept, r.removed);
+  Removal r = removeUnusedFunctions(std::move(mainCode));
+  return assembleOutput(std::move(r.kept), r.removed);
 }
 
 void Compiler::printErrorWithContext(const std::vector<Line>& lines, int index, const Error& err) const {

@@ -30,8 +30,8 @@ class Compiler {
     std::vector<std::string> kept;
     NameSet removed;
   };
-  Removal removeUnusedFunctions(const std::vector<std::string>& mainCode) const;
-  std::vector<std::string> assembleOutput(const std::vector<std::string>& mainCode, const NameSet& removed) const;
+  Removal removeUnusedFunctions(std::vector<std::string> mainCode) const;
+  std::vector<std::string> assembleOutput(std::vector<std::string> mainCode, const NameSet& removed) const;
 
  private:
   CompilerContext& ctx_;

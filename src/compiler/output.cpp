@@ -30,11 +30,11 @@ std::string baseName(const std::string& path) {
 
 }  // namespace
 
-Compiler::Removal Compiler::removeUnusedFunctions(const std::vector<std::string>& mainCode) const {
+Compiler::Removal Compiler::removeUnusedFunctions(std::vector<std::string> mainCode) const {
   Removal r;
   r.removed = ctx_.Functions.GetFunctionsToRemove();
   if (r.removed.empty()) {
-    r.kept = mainCode;
+    r.kept = std::move(mainCode);
     return r;
   }
   const std::string_view beginPrefix = "; @@FUNC_BEGIN ";
@@ -43,7 +43,7 @@ Compiler::Removal Compiler::removeUnusedFunctions(const std::vector<std::string>
   while (i < mainCode.size()) {
     std::string name = markerName(mainCode[i], beginPrefix);
     if (name.empty() || !inSet(r.removed, name)) {
-      r.kept.push_back(mainCode[i++]);
+      r.kept.push_back(std::move(mainCode[i++]));
       continue;
     }
     // A function group shares one body and one end: it goes as a whole, from
@@ -70,7 +70,7 @@ Compiler::Removal Compiler::removeUnusedFunctions(const std::vector<std::string>
   return r;
 }
 
-std::vector<std::string> Compiler::assembleOutput(const std::vector<std::string>& mainCode,
+std::vector<std::string> Compiler::assembleOutput(std::vector<std::string> mainCode,
                                                   const NameSet& removed) const {
   std::vector<std::string> out;
   out.reserve(mainCode.size() + ctx_.Symbols.Count() + 32);
@@ -81,7 +81,7 @@ std::vector<std::string> Compiler::assembleOutput(const std::vector<std::string>
   append(GenerateAbsolutes(ctx_.Symbols, removed));
   out.push_back(";Main code");
   out.push_back("");
-  append(mainCode);
+  out.insert(out.end(), std::make_move_iterator(mainCode.begin()), std::make_move_iterator(mainCode.end()));
   out.push_back("");
   append(GenerateVariables(ctx_.Symbols, removed));
   if (!ctx_.ConstStrHandler.Empty()) {

@@ -24,14 +24,26 @@ std::string defaultText(const FormatArg& a) {
     case FormatArg::Type::Uint: return std::to_string(a.u);
     case FormatArg::Type::Double: return fmt::format("{}", a.d);
     case FormatArg::Type::Bool: return a.b ? "true" : "false";
-    case FormatArg::Type::String: return a.s;
+    case FormatArg::Type::String: return std::string(a.s);
   }
   return "";
 }
 
+void appendHex(std::string& out, unsigned long long v, int width, bool upper) {
+  char buf[24];
+  int n = 0;
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  do {
+    buf[n++] = digits[v & 15];
+    v >>= 4;
+  } while (v);
+  for (int k = n; k < width; ++k) out += '0';
+  while (n) out += buf[--n];
+}
+
 }  // namespace
 
-std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& args) {
+std::string FormatArgs(std::string_view format, std::span<const FormatArg> args) {
   std::string out;
   out.reserve(format.size() + 16);
   size_t next = 0;
@@ -76,6 +88,23 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
       out += verb;
       out += "(MISSING)";
       continue;
+    }
+    // Fast paths for the forms generated code uses all the time.
+    if (a->type == FormatArg::Type::String && (verb == 's' || verb == 'v' || verb == 'w') && spec.size() == 1) {
+      out += a->s;
+      continue;
+    }
+    if ((a->type == FormatArg::Type::Int || a->type == FormatArg::Type::Uint) &&
+        (spec == "%" || spec == "%02" || spec == "%04")) {
+      long long sv = a->type == FormatArg::Type::Int ? a->i : static_cast<long long>(a->u);
+      if ((verb == 'x' || verb == 'X') && sv >= 0) {
+        appendHex(out, static_cast<unsigned long long>(sv), spec.size() == 1 ? 0 : spec[2] - '0', verb == 'X');
+        continue;
+      }
+      if (verb == 'd' && spec.size() == 1) {
+        out += a->type == FormatArg::Type::Int ? std::to_string(a->i) : std::to_string(a->u);
+        continue;
+      }
     }
     switch (verb) {
       case 'd':

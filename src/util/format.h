@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -18,7 +19,7 @@ struct FormatArg {
   long long i = 0;
   unsigned long long u = 0;
   double d = 0;
-  std::string s;
+  std::string_view s;  // refers to the caller's argument, alive for the call
   bool b = false;
 
   template <typename T>
@@ -37,17 +38,22 @@ struct FormatArg {
     } else if constexpr (std::is_floating_point_v<T>) {
       a.type = Type::Double, a.d = v;
     } else {
-      a.type = Type::String, a.s = std::string(std::string_view(v));
+      a.type = Type::String, a.s = std::string_view(v);
     }
     return a;
   }
 };
 
-std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& args);
+std::string FormatArgs(std::string_view format, std::span<const FormatArg> args);
 
 template <typename... Args>
 std::string Sprintf(std::string_view format, const Args&... args) {
-  return FormatArgs(format, std::vector<FormatArg>{FormatArg::From(args)...});
+  if constexpr (sizeof...(Args) == 0) {
+    return FormatArgs(format, {});
+  } else {
+    const FormatArg list[] = {FormatArg::From(args)...};
+    return FormatArgs(format, list);
+  }
 }
 
 }  // namespace tvx

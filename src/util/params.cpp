@@ -5,26 +5,26 @@
 namespace tvx {
 
 Result<std::vector<std::string>> ParseParams(std::string_view text, std::string_view unterminatedMessage) {
+  // A parameter is always one contiguous piece of the text (its quotes
+  // included), so each is cut out whole.
   std::vector<std::string> params;
   std::string_view s = TrimSpace(text);
-  std::string cur;
+  params.reserve(8);
   bool inString = false;
-  for (char c : s) {
-    if (c == '"') {
-      inString = !inString;
-      cur += c;
-    } else if (inString) {
-      cur += c;
-    } else if (c == ' ' || c == '\t') {
-      if (!cur.empty()) {
-        params.push_back(std::move(cur));
-        cur.clear();
+  size_t start = std::string_view::npos;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (!inString && (c == ' ' || c == '\t')) {
+      if (start != std::string_view::npos) {
+        params.emplace_back(s.substr(start, i - start));
+        start = std::string_view::npos;
       }
-    } else {
-      cur += c;
+      continue;
     }
+    if (start == std::string_view::npos) start = i;
+    if (c == '"') inString = !inString;
   }
-  if (!cur.empty()) params.push_back(std::move(cur));
+  if (start != std::string_view::npos) params.emplace_back(s.substr(start));
   if (inString) return MakeError(std::string(unterminatedMessage));
   return params;
 }
