@@ -18,8 +18,8 @@ constexpr const char* kStart = "#INCLUDE <c64start.tvx>\n";
 // Values of byte and of word operands: the byte and sign boundaries, the
 // ends of the range, and words whose high or low bytes alone differ.
 const std::vector<unsigned> kByteValues = {0, 1, 2, 127, 128, 129, 254, 255};
-const std::vector<unsigned> kWordValues = {0,      1,      2,      127,    128,   255,   256,   257,
-                                           511,    0x1234, 0x12ff, 0x1334, 32767, 32768, 65534, 65535};
+const std::vector<unsigned> kWordValues = {0,   1,      2,      127,    128,   255,   256,   257,
+                                           511, 0x1234, 0x12ff, 0x1334, 32767, 32768, 65534, 65535};
 
 struct Operator {
   const char* text;
@@ -40,10 +40,13 @@ struct Shape {
 const char* KindName(Kind k) { return k == Kind::Byte ? "byte" : k == Kind::Word ? "word" : "literal"; }
 const std::vector<unsigned>& Values(Kind k) { return k == Kind::Byte ? kByteValues : kWordValues; }
 
-const std::vector<Shape> kVariableShapes = {{Kind::Byte, Kind::Byte}, {Kind::Word, Kind::Word}, {Kind::Word, Kind::Byte},
-                                 {Kind::Byte, Kind::Word}};
-const std::vector<Shape> kLiteralShapes = {{Kind::Byte, Kind::Literal}, {Kind::Word, Kind::Literal}, {Kind::Literal, Kind::Byte},
-                                {Kind::Literal, Kind::Word}, {Kind::Literal, Kind::Literal}};
+const std::vector<Shape> kVariableShapes = {
+    {Kind::Byte, Kind::Byte}, {Kind::Word, Kind::Word}, {Kind::Word, Kind::Byte}, {Kind::Byte, Kind::Word}};
+const std::vector<Shape> kLiteralShapes = {{Kind::Byte, Kind::Literal},
+                                           {Kind::Word, Kind::Literal},
+                                           {Kind::Literal, Kind::Byte},
+                                           {Kind::Literal, Kind::Word},
+                                           {Kind::Literal, Kind::Literal}};
 
 constexpr unsigned kResults = 0xc000;
 
@@ -110,17 +113,32 @@ TEST(ComparisonRuntimeTest, EveryShapeAgainstTheTrueResult) {
   }
 }
 
-// A body longer than a relative branch reaches (200 bytes of nop).
-constexpr const char* kFarBody = "ASM\n\t!fill 200, $ea\nENDASM\n";
-
-std::string Far(const std::string& text) {
+// Program text with two shorthand lines: "FAR" is a body longer than a
+// relative branch reaches (200 bytes of nop), "COUNT x" an ASM block that
+// adds one to the word variable x.
+std::string Expand(const std::string& text) {
   std::string out;
-  size_t pos = 0, at;
-  while ((at = text.find("FAR\n", pos)) != std::string::npos) {
-    out += text.substr(pos, at - pos) + kFarBody;
-    pos = at + 4;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line == "FAR") {
+      out += "ASM\n\t!fill 200, $ea\nENDASM\n";
+    } else if (line.rfind("COUNT ", 0) == 0) {
+      std::string v = line.substr(6);
+      out += Sprintf("ASM\n\tinc |%s|\n\tbne +\n\tinc |%s|+1\n+\nENDASM\n", v, v);
+    } else {
+      out += line + "\n";
+    }
   }
-  return out + text.substr(pos);
+  return out;
+}
+
+// The program behind the library start, in the short or the long form.
+TvxRunResult RunProgram(const std::string& text, bool longJump) {
+  return RunTvx(Sprintf("%s#PRAGMA _P_USE_LONG_JUMP %d\n", kStart, longJump ? 1 : 0) + Expand(text));
 }
 
 // A variable's value after the run.
@@ -136,114 +154,262 @@ void CheckValues(const TvxRunResult& r, const std::vector<Expect>& want) {
   }
 }
 
-struct LongJumpCase {
+struct ProgramCase {
   const char* name;
-  const char* source;  // FAR stands for a far body
+  const char* source;
   std::vector<Expect> want;
 };
 
 // Each program needs the long form: with it it assembles and computes the
 // values; without it ACME rejects a branch as out of range.
 TEST(LongJumpRuntimeTest, BodiesBeyondBranchReach) {
-  const LongJumpCase cases[] = {
-      {"IF",
-       "BYTE a = 5\nWORD w = 300\nBYTE r1\nBYTE r2\nBYTE r3\nBYTE r4\n"
-       "IF a = 6\nFAR\nr1 = 1\nELSE\nFAR\nr1 = 2\nENDIF\n"
-       "IF w > 299\nFAR\nr2 = 1\nENDIF\n"
-       "IF w < 299 THEN\nFAR\nr3 = 1\nENDIF\n"
-       "IF a <= w\nFAR\nr4 = 1\nENDIF\n",
+  const ProgramCase cases[] = {
+      {"IF", R"(BYTE a = 5
+WORD w = 300
+BYTE r1
+BYTE r2
+BYTE r3
+BYTE r4
+IF a = 6
+FAR
+r1 = 1
+ELSE
+FAR
+r1 = 2
+ENDIF
+IF w > 299
+FAR
+r2 = 1
+ENDIF
+IF w < 299 THEN
+FAR
+r3 = 1
+ENDIF
+IF a <= w
+FAR
+r4 = 1
+ENDIF
+)",
        {{"r1", 2}, {"r2", 1}, {"r3", 0}, {"r4", 1}}},
-      {"WHILE",
-       "BYTE i\nWORD n\nBYTE k\n"
-       "WHILE i < 10\nFAR\nASM\n\tinc |i|\nENDASM\nWEND\n"
-       "WHILE n != 300\nFAR\nASM\n\tinc |n|\n\tbne +\n\tinc |n|+1\n+\nENDASM\nWEND\n"
-       "WHILE k >= 1\nFAR\nk = 7\nWEND\n",
+      {"WHILE", R"(BYTE i
+WORD n
+BYTE k
+WHILE i < 10
+FAR
+ASM
+	inc |i|
+ENDASM
+WEND
+WHILE n != 300
+FAR
+COUNT n
+WEND
+WHILE k >= 1
+FAR
+k = 7
+WEND
+)",
        {{"i", 10}, {"n", 300, true}, {"k", 0}}},
-      {"FOR",
-       "BYTE s = 5\nBYTE e = 3\nBYTE i\nBYTE runs\nWORD j\nWORD from = 250\nWORD to = 260\nBYTE wruns\n"
-       "FOR i = s TO e\nFAR\nASM\n\tinc |runs|\nENDASM\nNEXT\n"
-       "FOR j = from TO to\nFAR\nASM\n\tinc |wruns|\nENDASM\nNEXT\n",
-       {{"i", 5}, {"runs", 0}, {"j", 260, true}, {"wruns", 11}}},
-      {"SWITCH",
-       "BYTE v = 2\nWORD x = 300\nBYTE r1\nBYTE r2\n"
-       "SWITCH v\nCASE 1\nFAR\nr1 = 1\nCASE 2\nFAR\nr1 = 2\nDEFAULT\nr1 = 9\nENDSWITCH\n"
-       "SWITCH x\nCASE 44\nFAR\nr2 = 1\nCASE 300\nFAR\nr2 = 2\nENDSWITCH\n",
+      {"FOR", R"(BYTE s = 5
+BYTE e = 3
+BYTE i
+WORD runs
+WORD j
+WORD from = 250
+WORD to = 260
+WORD wruns
+FOR i = s TO e
+FAR
+COUNT runs
+NEXT
+FOR j = from TO to
+FAR
+COUNT wruns
+NEXT
+)",
+       {{"i", 5}, {"runs", 0, true}, {"j", 260, true}, {"wruns", 11, true}}},
+      {"SWITCH", R"(BYTE v = 2
+WORD x = 300
+BYTE r1
+BYTE r2
+SWITCH v
+CASE 1
+FAR
+r1 = 1
+CASE 2
+FAR
+r1 = 2
+DEFAULT
+r1 = 9
+ENDSWITCH
+SWITCH x
+CASE 44
+FAR
+r2 = 1
+CASE 300
+FAR
+r2 = 2
+ENDSWITCH
+)",
        {{"r1", 2}, {"r2", 2}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = RunTvx(std::string(kStart) + "#PRAGMA _P_USE_LONG_JUMP 1\n" + Far(c.source));
+    auto r = RunProgram(c.source, true);
     ASSERT_TRUE(r.ok()) << r;
     CheckValues(r, c.want);
-    auto shortForm = RunTvx(std::string(kStart) + Far(c.source));
+    auto shortForm = RunProgram(c.source, false);
     EXPECT_TRUE(shortForm.compiled) << shortForm.compile_error << shortForm.compiler_stderr;
     EXPECT_FALSE(shortForm.loaded);
     EXPECT_NE(shortForm.assembler_log.find("Target out of range"), std::string::npos) << shortForm.assembler_log;
   }
 }
 
-// An ASM block that counts one more in the word variable `name`.
-std::string Count(const std::string& name) {
-  return Sprintf("ASM\n\tinc |%s|\n\tbne +\n\tinc |%s|+1\n+\nENDASM\n", name, name);
-}
-
-TEST(LoopRuntimeTest, ForLoopsEndWithoutWrapping) {
-  auto r = RunTvx(std::string(kStart) +
-                  "BYTE b\nWORD n\nWORD w\nWORD m\nWORD one\nWORD last\n"
-                  "FOR b = 0 TO 255\n" + Count("n") + "NEXT\n" +
-                  "FOR w = 255 TO 65535\n" + Count("m") + "NEXT\n" +
-                  "FOR last = 65535 TO 65535\n" + Count("one") + "NEXT\n");
-  ASSERT_TRUE(r.ok()) << r;
-  CheckValues(r, {{"b", 255}, {"n", 256, true}, {"w", 65535, true}, {"m", 65281, true}, {"last", 65535, true},
-                  {"one", 1, true}});
-}
-
-TEST(LoopRuntimeTest, StartAboveEndSkipsTheBody) {
-  auto r = RunTvx(std::string(kStart) +
-                  "BYTE s = 5\nBYTE e = 3\nWORD ws = 300\nWORD we = 299\nBYTE be = 255\nWORD n\n"
-                  "BYTE b1\nBYTE b2\nWORD w1\nWORD w2\nBYTE b3\n"
-                  "FOR b1 = 5 TO 3\n" + Count("n") + "NEXT\n" +
-                  "FOR b2 = s TO e\n" + Count("n") + "NEXT\n" +
-                  "FOR w1 = ws TO we\n" + Count("n") + "NEXT\n" +
-                  "FOR w2 = 256 TO be\n" + Count("n") + "NEXT\n" +
-                  "FOR b3 = e TO s\n" + Count("n") + "NEXT\n");
-  ASSERT_TRUE(r.ok()) << r;
-  // Only the last loop (3 to 5) runs.
-  CheckValues(r, {{"n", 3, true}, {"b1", 5}, {"b2", 5}, {"w1", 300, true}, {"w2", 256, true}, {"b3", 5}});
-}
-
-TEST(LoopRuntimeTest, BreakLeavesTheInnermostLoop) {
-  auto r = RunTvx(std::string(kStart) +
-                  "BYTE i\nWORD outer\nWORD inner\nWORD never\nWORD forever\nBYTE CONST ON = 1\n"
-                  "WHILE 1\nFOR i = 0 TO 9\nIF i = 3\nBREAK\nENDIF\n" + Count("inner") + "NEXT\n" +
-                  Count("outer") + "IF outer = 4 THEN\nBREAK\nENDIF\nWEND\n" +
-                  "WHILE 0\n" + Count("never") + "WEND\n" +
-                  "WHILE ON DO\n" + Count("forever") + "IF forever >= 5\nBREAK\nENDIF\nWEND\n");
-  ASSERT_TRUE(r.ok()) << r;
-  CheckValues(r, {{"i", 3}, {"outer", 4, true}, {"inner", 12, true}, {"never", 0, true}, {"forever", 5, true}});
-}
-
-TEST(SwitchRuntimeTest, VariableAndConstantCasesDefaultAndNesting) {
-  auto r = RunTvx(std::string(kStart) +
-                  "BYTE v\nBYTE r\nBYTE r2\nBYTE k = 7\nBYTE CONST THREE = 3\nWORD w = 300\nBYTE c\n"
-                  "FOR v = 0 TO 9\n"
-                  "r2 = 0\n"
-                  "SWITCH v\n"
-                  "CASE 1\nr = 10\n"
-                  "CASE k\nr = 20\n"
-                  "CASE THREE\n"
-                  "SWITCH w\nCASE 44\nr = 31\nCASE 300\nr = 32\nDEFAULT\nr = 33\nENDSWITCH\n"
-                  "CASE 7\nr = 40\n"
-                  "DEFAULT\nr = 99\n"
-                  "ENDSWITCH\n"
-                  "SWITCH v\nCASE 5\nr2 = 55\nENDSWITCH\n"
-                  "ASM\n\tldx |v|\n\tlda |r|\n\tsta $c100,x\n\tlda |r2|\n\tsta $c200,x\nENDASM\n"
-                  "NEXT\n"
-                  "SWITCH THREE\nCASE 1\nc = 1\nCASE 3\nc = 3\nDEFAULT\nc = 9\nENDSWITCH\n");
-  ASSERT_TRUE(r.ok()) << r;
-  EXPECT_EQ(r.PeekBytes(0xc100, 10), (std::vector<uint8_t>{99, 10, 99, 32, 99, 99, 99, 20, 99, 99}));
-  EXPECT_EQ(r.PeekBytes(0xc200, 10), (std::vector<uint8_t>{0, 0, 0, 0, 0, 55, 0, 0, 0, 0}));
-  CheckValues(r, {{"c", 3}});
+// Loops and SWITCH, each program run in both forms.
+TEST(LoopRuntimeTest, LoopsAndSwitch) {
+  const ProgramCase cases[] = {
+      // The end test comes before the increment: no wrap at 255 or 65535.
+      {"FOR to the end of the range", R"(BYTE b
+WORD n
+WORD w
+WORD m
+WORD one
+WORD last
+FOR b = 0 TO 255
+COUNT n
+NEXT
+FOR w = 255 TO 65535
+COUNT m
+NEXT
+FOR last = 65535 TO 65535
+COUNT one
+NEXT
+)",
+       {{"b", 255}, {"n", 256, true}, {"w", 65535, true}, {"m", 65281, true}, {"last", 65535, true},
+        {"one", 1, true}}},
+      // Only the last loop (3 to 5) runs; the others keep their start value.
+      {"FOR with start above end", R"(BYTE s = 5
+BYTE e = 3
+WORD ws = 300
+WORD we = 299
+BYTE be = 255
+WORD n
+BYTE b1
+BYTE b2
+WORD w1
+WORD w2
+BYTE b3
+FOR b1 = 5 TO 3
+COUNT n
+NEXT
+FOR b2 = s TO e
+COUNT n
+NEXT
+FOR w1 = ws TO we
+COUNT n
+NEXT
+FOR w2 = 256 TO be
+COUNT n
+NEXT
+FOR b3 = e TO s
+COUNT n
+NEXT
+)",
+       {{"n", 3, true}, {"b1", 5}, {"b2", 5}, {"w1", 300, true}, {"w2", 256, true}, {"b3", 5}}},
+      {"BREAK and constant WHILE conditions", R"(BYTE i
+WORD outer
+WORD inner
+WORD never
+WORD forever
+BYTE CONST ON = 1
+WHILE 1
+FOR i = 0 TO 9
+IF i = 3
+BREAK
+ENDIF
+COUNT inner
+NEXT
+COUNT outer
+IF outer = 4 THEN
+BREAK
+ENDIF
+WEND
+WHILE 0
+COUNT never
+WEND
+WHILE ON DO
+COUNT forever
+IF forever >= 5
+BREAK
+ENDIF
+WEND
+)",
+       {{"i", 3}, {"outer", 4, true}, {"inner", 12, true}, {"never", 0, true}, {"forever", 5, true}}},
+      // r and r2 of every v from 0 to 9 go to $c100+v and $c200+v; the
+      // CASE 7 after CASE k (k = 7) is never reached.
+      {"SWITCH", R"(BYTE v
+BYTE r
+BYTE r2
+BYTE k = 7
+BYTE CONST THREE = 3
+WORD w = 300
+BYTE c
+FOR v = 0 TO 9
+r2 = 0
+SWITCH v
+CASE 1
+r = 10
+CASE k
+r = 20
+CASE THREE
+SWITCH w
+CASE 44
+r = 31
+CASE 300
+r = 32
+DEFAULT
+r = 33
+ENDSWITCH
+CASE 7
+r = 40
+DEFAULT
+r = 99
+ENDSWITCH
+SWITCH v
+CASE 5
+r2 = 55
+ENDSWITCH
+ASM
+	ldx |v|
+	lda |r|
+	sta $c100,x
+	lda |r2|
+	sta $c200,x
+ENDASM
+NEXT
+SWITCH THREE
+CASE 1
+c = 1
+CASE 3
+c = 3
+DEFAULT
+c = 9
+ENDSWITCH
+)",
+       {{"c", 3}}},
+  };
+  for (const auto& c : cases) {
+    for (bool longJump : {false, true}) {
+      SCOPED_TRACE(Sprintf("%s, %s form", c.name, longJump ? "long" : "short"));
+      auto r = RunProgram(c.source, longJump);
+      ASSERT_TRUE(r.ok()) << r;
+      CheckValues(r, c.want);
+      if (std::string(c.name) == "SWITCH") {
+        EXPECT_EQ(r.PeekBytes(0xc100, 10), (std::vector<uint8_t>{99, 10, 99, 32, 99, 99, 99, 20, 99, 99}));
+        EXPECT_EQ(r.PeekBytes(0xc200, 10), (std::vector<uint8_t>{0, 0, 0, 0, 0, 55, 0, 0, 0, 0}));
+      }
+    }
+  }
 }
 
 }  // namespace
