@@ -6,6 +6,9 @@
 #include "starlark/starlark.h"
 #include "starlark/syntax.h"
 
+#include <new>
+#include <stdexcept>
+
 #if defined(__linux__)
 #include <pthread.h>
 #endif
@@ -18,23 +21,30 @@ namespace {
 constexpr uintptr_t kStackReserve = 256 * 1024;
 constexpr uintptr_t kFallbackStack = 1024 * 1024;
 
+// Lowest address of this thread's stack, or 0 if unknown (looked up once
+// per thread: for the main thread it means reading /proc/self/maps).
+uintptr_t StackLow() {
+  thread_local uintptr_t low = [] {
+    uintptr_t result = 0;
+#if defined(__linux__)
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void* addr = nullptr;
+      size_t size = 0;
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0) result = reinterpret_cast<uintptr_t>(addr);
+      pthread_attr_destroy(&attr);
+    }
+#endif
+    return result;
+  }();
+  return low;
+}
+
 uintptr_t StackLimit() {
   char here = 0;
   auto sp = reinterpret_cast<uintptr_t>(&here);
-#if defined(__linux__)
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-    void* addr = nullptr;
-    size_t size = 0;
-    int rc = pthread_attr_getstack(&attr, &addr, &size);
-    pthread_attr_destroy(&attr);
-    if (rc == 0 && addr != nullptr) {
-      auto low = reinterpret_cast<uintptr_t>(addr);
-      if (sp > low + 2 * kStackReserve) return low + kStackReserve;
-      return sp;
-    }
-  }
-#endif
+  uintptr_t low = StackLow();
+  if (low != 0) return sp > low + 2 * kStackReserve ? low + kStackReserve : sp;
   return sp > kFallbackStack ? sp - kFallbackStack : 0;
 }
 
@@ -92,8 +102,15 @@ ExecResult ExecFile(std::string_view filename, std::string_view source, const Na
     RunToplevel(th, *prog, env);
   } catch (const EvalError& e) {
     SetError(&result, ErrorPhase::kRuntime, filename, e.positioned ? e.pos : Pos{}, e.msg);
+  } catch (const std::bad_alloc&) {
+    SetError(&result, ErrorPhase::kRuntime, filename, Pos{}, "out of memory");
+  } catch (const std::exception& e) {
+    SetError(&result, ErrorPhase::kRuntime, filename, Pos{}, std::string("internal error: ") + e.what());
+  }
+  if (!result.error.empty()) {
     env_value = Value();
-    CollectCycles(false);
+    prog.reset();
+    CollectAfterRun();
     return result;
   }
   for (size_t i = 0; i < prog->global_names.size(); ++i) {
@@ -104,7 +121,8 @@ ExecResult ExecFile(std::string_view filename, std::string_view source, const Na
   }
   env->frozen = true;
   env_value = Value();
-  CollectCycles(false);
+  prog.reset();
+  CollectAfterRun();
   result.ok = true;
   return result;
 }

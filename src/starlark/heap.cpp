@@ -138,7 +138,6 @@ void CollectCycles(bool full) {
   Container* old_head = h.old.head;
   young_head->gc_next = young_head->gc_prev = young_head;
   if (full) old_head->gc_next = old_head->gc_prev = old_head;
-  size_t old_kept = full ? 0 : h.old.count;
   h.young.count = 0;
   if (full) h.old.count = 0;
 
@@ -183,7 +182,6 @@ void CollectCycles(bool full) {
       garbage.push_back(c);
     }
   }
-  (void)old_kept;
   // Keep the garbage alive while breaking its cycles, then let go.
   for (Container* c : garbage) IncRef(c);
   for (Container* c : garbage) c->ClearRefs();
@@ -193,11 +191,18 @@ void CollectCycles(bool full) {
   h.collecting = false;
 }
 
+bool OldGenerationGrown(const Heap& h) { return h.old.count > 2 * h.old_at_last_full + kYoungThreshold; }
+
 void MaybeCollect() {
   Heap& h = GetHeap();
   if (h.young.count < kYoungThreshold) return;
-  bool full = h.old.count > 2 * h.old_at_last_full + kYoungThreshold;
-  CollectCycles(full);
+  CollectCycles(OldGenerationGrown(h));
+}
+
+void CollectAfterRun() {
+  Heap& h = GetHeap();
+  CollectCycles(false);
+  if (OldGenerationGrown(h)) CollectCycles(true);
 }
 
 HeapStats GetHeapStats() {

@@ -55,6 +55,9 @@ inline void VisitValue(RefVisitor& rv, const Value& v) {
 void MaybeCollect();
 // Collects now; `full` includes the old generation.
 void CollectCycles(bool full);
+// Called at the end of a run: collects the young generation, and the old one
+// too when it has grown much since the last full collection.
+void CollectAfterRun();
 
 struct HeapStats {
   size_t young = 0;

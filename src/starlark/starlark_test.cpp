@@ -262,6 +262,22 @@ TEST(HeapTest, CyclesAreCollected) {
   CollectCycles(true);
   HeapStats after = GetHeapStats();
   EXPECT_LT(after.young + after.old, before.young + before.old + 100);
+
+  // Each run leaves a function and its globals referring to each other;
+  // once the caller drops them, later runs reclaim them without an explicit
+  // full collection.
+  for (int i = 0; i < 25000; ++i) {
+    Outcome run = Exec("def g():\n    return g\n");
+    ASSERT_TRUE(run.result.ok) << run.result.error;
+  }
+  HeapStats later = GetHeapStats();
+  EXPECT_LT(later.young + later.old, after.young + after.old + 45000);
+}
+
+TEST(ExecFileTest, WindowsLineEndingsAndTabs) {
+  Outcome run = Exec("def f(x):\r\n\tif x:\r\n\t\treturn '''a\r\nb'''\r\n\treturn 2\r\nprint(f(1), f(0))\r\n");
+  ASSERT_TRUE(run.result.ok) << run.result.error;
+  EXPECT_EQ(run.output, "a\nb 2\n");
 }
 
 }  // namespace
