@@ -94,6 +94,28 @@ TEST_F(FuncFixture, FailingDeclarationLeavesOpenFunctionsAsTheyWere) {
   EXPECT_FALSE(fh.FuncExists("inner"));
 }
 
+TEST_F(FuncFixture, ErrorsOfLinesTheStatementsNeverHandOver) {
+  // The statements' recognition already declines these lines; the handler
+  // still answers them with its own messages.
+  struct Case {
+    bool call;
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {false, "FUNC f(\"x)", "dir/f.tvx:1: unterminated string in line"},
+      {false, "SUB f", "dir/f.tvx:2: not a FUNC declaration"},
+      {true, "", "dir/f.tvx:3: CALL: empty line"},
+      {true, "f(\"x)", "dir/f.tvx:4: unterminated string in line"},
+      {true, "later()", "dir/f.tvx:5: function \"later\" not declared"},
+  };
+  for (const auto& c : cases) {
+    Line l = L(c.text);
+    std::string got = c.call ? fh.HandleFuncCall(l).error().message : fh.HandleFuncDecl(l).error().message;
+    EXPECT_EQ(got, c.want) << c.text;
+  }
+  EXPECT_TRUE(fh.GetCurrentFunctions().empty());
+}
+
 TEST_F(FuncFixture, EndFunctionClosesAllOpenFunctionsAsOneGroup) {
   EXPECT_EQ(fh.EndFunction(), std::vector<std::string>{"\trts"});
   Decl("FUNC a");

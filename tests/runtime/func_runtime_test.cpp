@@ -162,23 +162,27 @@ TEST(FuncRuntimeTest, GroupWithTwoEntryPoints) {
 }
 
 TEST(FuncRuntimeTest, EarlyReturnStillCopiesResultsOut) {
-  auto r = RunTvx(std::string(kStart) +
-                  "BYTE lo = 50\n"
-                  "BYTE hi = 200\n"
-                  "FUNC clamp(io:{BYTE v})\n"
-                  "IF v < 100\n"
-                  "ASM\n"
-                  "\trts\n"
-                  "ENDASM\n"
-                  "ENDIF\n"
-                  "v = 100\n"
-                  "FEND\n"
-                  "LABEL main\n"
-                  "clamp(lo)\n"
-                  "clamp(hi)\n");
-  ASSERT_TRUE(r.ok()) << r;
-  EXPECT_EQ(r.PeekSymbol("lo"), 50);
-  EXPECT_EQ(r.PeekSymbol("hi"), 100);
+  for (const char* ret : {"EXIT", "SUBEND"}) {
+    auto r = RunTvx(std::string(kStart) +
+                    "BYTE lo = 50\n"
+                    "BYTE hi = 200\n"
+                    "WORD w = 7\n"
+                    "FUNC clamp(io:{BYTE v} out:{WORD seen})\n"
+                    "seen = v\n"
+                    "IF v < 100\n" +
+                    ret +
+                    "\n"
+                    "ENDIF\n"
+                    "v = 100\n"
+                    "FEND\n"
+                    "LABEL main\n"
+                    "clamp(lo, w)\n"
+                    "clamp(hi, w)\n");
+    ASSERT_TRUE(r.ok()) << ret << ": " << r;
+    EXPECT_EQ(r.PeekSymbol("lo"), 50) << ret;
+    EXPECT_EQ(r.PeekSymbol("hi"), 100) << ret;
+    EXPECT_EQ(r.PeekWordSymbol("w"), 200) << ret;
+  }
 }
 
 TEST(FuncRuntimeTest, ProgramWithRemovedFunctionsAssemblesAndRuns) {
