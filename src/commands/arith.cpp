@@ -186,12 +186,34 @@ class ArithCommand : public Command {
   VarKind destVarKind_ = VarByte;
 };
 
+// One handler type per statement.
+class AddCommand : public ArithCommand {
+ public:
+  AddCommand() : ArithCommand(kAdd) {}
+};
+class SubtractCommand : public ArithCommand {
+ public:
+  SubtractCommand() : ArithCommand(kSubtract) {}
+};
+class AndCommand : public ArithCommand {
+ public:
+  AndCommand() : ArithCommand(kAnd) {}
+};
+class OrCommand : public ArithCommand {
+ public:
+  OrCommand() : ArithCommand(kOr) {}
+};
+class XorCommand : public ArithCommand {
+ public:
+  XorCommand() : ArithCommand(kXor) {}
+};
+
 }  // namespace
 
-std::unique_ptr<Command> NewAddCommand() { return std::make_unique<ArithCommand>(kAdd); }
-std::unique_ptr<Command> NewSubtractCommand() { return std::make_unique<ArithCommand>(kSubtract); }
-std::unique_ptr<Command> NewAndCommand() { return std::make_unique<ArithCommand>(kAnd); }
-std::unique_ptr<Command> NewOrCommand() { return std::make_unique<ArithCommand>(kOr); }
-std::unique_ptr<Command> NewXorCommand() { return std::make_unique<ArithCommand>(kXor); }
+std::unique_ptr<Command> NewAddCommand() { return std::make_unique<AddCommand>(); }
+std::unique_ptr<Command> NewSubtractCommand() { return std::make_unique<SubtractCommand>(); }
+std::unique_ptr<Command> NewAndCommand() { return std::make_unique<AndCommand>(); }
+std::unique_ptr<Command> NewOrCommand() { return std::make_unique<OrCommand>(); }
+std::unique_ptr<Command> NewXorCommand() { return std::make_unique<XorCommand>(); }
 
 }  // namespace tvx

@@ -91,9 +91,18 @@ class IncDecCommand : public Command {
   uint16_t absAddr_ = 0;
 };
 
+class IncrCommand : public IncDecCommand {
+ public:
+  IncrCommand() : IncDecCommand(true) {}
+};
+class DecrCommand : public IncDecCommand {
+ public:
+  DecrCommand() : IncDecCommand(false) {}
+};
+
 }  // namespace
 
-std::unique_ptr<Command> NewIncrCommand() { return std::make_unique<IncDecCommand>(true); }
-std::unique_ptr<Command> NewDecrCommand() { return std::make_unique<IncDecCommand>(false); }
+std::unique_ptr<Command> NewIncrCommand() { return std::make_unique<IncrCommand>(); }
+std::unique_ptr<Command> NewDecrCommand() { return std::make_unique<DecrCommand>(); }
 
 }  // namespace tvx

@@ -136,7 +136,7 @@ std::vector<std::string> ShiftCommand::generateByteShiftVar(CompilerContext& ctx
           Sprintf("\tsta %s", destVarName_)};
 }
 
-std::unique_ptr<Command> NewShiftLCommand() { return std::make_unique<ShiftCommand>(true); }
-std::unique_ptr<Command> NewShiftRCommand() { return std::make_unique<ShiftCommand>(false); }
+std::unique_ptr<Command> NewShiftLCommand() { return std::make_unique<ShiftLCommand>(); }
+std::unique_ptr<Command> NewShiftRCommand() { return std::make_unique<ShiftRCommand>(); }
 
 }  // namespace tvx

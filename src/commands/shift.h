@@ -50,4 +50,14 @@ class ShiftCommand : public Command {
   Line line_;
 };
 
+class ShiftLCommand : public ShiftCommand {
+ public:
+  ShiftLCommand() : ShiftCommand(true) {}
+};
+
+class ShiftRCommand : public ShiftCommand {
+ public:
+  ShiftRCommand() : ShiftCommand(false) {}
+};
+
 }  // namespace tvx
