@@ -239,9 +239,10 @@ Value ParseIntString(std::string_view orig, int64_t base) {
   int d;
   for (char c : s)
     if (!DigitValue(c, b, &d)) return invalid();
+  if (!IntDigitsFit(s.size(), b)) Failf("int too large (more than {} bits)", kMaxIntBits);
   std::optional<BigInt> v = BigInt::Parse(s, b);
   if (!v) return invalid();
-  if (v->BitLength() > 65536) Fail("int literal too large");
+  if (v->BitLength() > kMaxIntBits) Failf("int too large (more than {} bits)", kMaxIntBits);
   return MakeBigInt(neg ? -*v : *v);
 }
 

@@ -84,6 +84,14 @@ Value MakeBigInt(const BigInt& b) {
   return Value::Obj(new BigIntObj(b));
 }
 
+bool IntDigitsFit(size_t ndigits, int base) {
+  int bits_per_digit = 1;
+  while ((1 << bits_per_digit) < base) ++bits_per_digit;
+  // Leading zeros aside, n digits need more than (n - 1) * floor(log2(base)) bits.
+  int floor_log2 = (1 << bits_per_digit) == base ? bits_per_digit : bits_per_digit - 1;
+  return ndigits <= kMaxIntBits / static_cast<size_t>(floor_log2 < 1 ? 1 : floor_log2) + 1;
+}
+
 BigInt ToBigInt(const Value& v) {
   if (v.kind() == Kind::kInt) return BigInt(v.int_value());
   return v.as<BigIntObj>()->v;

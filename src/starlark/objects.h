@@ -62,6 +62,12 @@ struct BigIntObj final : Object {
   BigInt v;
 };
 
+// Largest int a script may make, in bits.
+constexpr size_t kMaxIntBits = 65536;
+// Whether `ndigits` digits in `base` may stay within kMaxIntBits (a cheap
+// check before parsing long digit strings).
+bool IntDigitsFit(size_t ndigits, int base);
+
 // A script int from `b`: small when it fits in int64_t.
 Value MakeBigInt(const BigInt& b);
 // Any script int as a BigInt.

@@ -17,8 +17,6 @@ namespace {
 
 // Nesting limit of equality, ordering and hashing of nested containers.
 constexpr int kMaxCompareDepth = 200;
-// Largest int a script may make, in bits.
-constexpr size_t kMaxIntBits = 65536;
 
 [[noreturn]] void DepthError() { Fail("comparison exceeded maximum recursion depth"); }
 

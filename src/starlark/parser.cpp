@@ -607,6 +607,8 @@ class Parser {
       c->clauses.push_back(std::move(cl));
     }
     Next();
+    // Clauses nest when evaluated: count them as depth.
+    c->depth = std::max(c->depth, static_cast<uint32_t>(c->clauses.size()) + 1);
     return Check(std::move(c));
   }
 

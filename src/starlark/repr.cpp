@@ -160,6 +160,7 @@ void WriteValue(std::string& out, const Value& root) {
 
   open(root);
   while (!stack.empty()) {
+    if (out.size() > kMaxStringLen) CheckStringLen(out.size());
     Pending& p = stack.back();
     switch (p.v.kind()) {
       case Kind::kList: {

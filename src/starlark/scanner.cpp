@@ -1,4 +1,5 @@
 #include "starlark/numfmt.h"
+#include "starlark/objects.h"
 #include "starlark/token.h"
 #include "starlark/unicode.h"
 
@@ -404,6 +405,7 @@ void Scanner::ScanNumber(Token* t) {
     }
   }
   if (overflow || v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+    if (!IntDigitsFit(t->digits.size(), t->base)) Error(t->pos, "int literal too large: " + t->text.substr(0, 20) + "...");
     t->big = true;
   } else {
     t->int_value = static_cast<int64_t>(v);

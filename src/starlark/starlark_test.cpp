@@ -149,6 +149,8 @@ TEST(LimitsTest, HugeValuesFailCleanly) {
       {"def f():\n    n = 3\n    for i in range(64):\n        n = n * n\nf()\n", "int too large"},
       {"x = 1 << 100000\n", "shift count too large"},
       {"x = ''.join(['x' * (1 << 24)] * 64)\n", "string too large"},
+      {"x = str([['x' * (1 << 24)] * 8] * 8)\n", "string too large"},
+      {"x = int('9' * 1000000)\n", "int too large"},
   };
   for (const auto& c : cases) {
     Outcome run = Exec(c.src);
@@ -170,6 +172,10 @@ TEST(LimitsTest, DeepSourceNestingIsASyntaxError) {
     EXPECT_EQ(run.result.phase, ErrorPhase::kSyntax);
     EXPECT_NE(run.result.message.find("nested too deeply"), std::string::npos) << run.result.error;
   }
+  std::string comp = "x = [0";
+  for (int i = 0; i < 5000; ++i) comp += " for a" + std::to_string(i) + " in [1]";
+  Outcome clauses = Exec(comp + "]\n");
+  EXPECT_NE(clauses.result.message.find("nested too deeply"), std::string::npos) << clauses.result.error;
   std::string chain = "x = 1";
   for (int i = 0; i < 20000; ++i) chain += " + 1";
   Outcome run = Exec(chain + "\n");
