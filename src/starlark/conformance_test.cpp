@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ const Case kCases[] = {
     {"syntax/testdata/scan.star", Driver::kParseOnly},
     {"resolve/testdata/resolve.star", Driver::kResolve},
 };
+
+// Test names and messages show the file.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
 
 std::string Path(const std::string& rel) { return std::string(TEVIX_SHARED_DIR) + "/third_party/starlark/" + rel; }
 
