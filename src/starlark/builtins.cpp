@@ -45,6 +45,8 @@ Value AllAny(const Args& a, bool all) {
   Value x;
   UnpackPositional(a, 1, {&x});
   WantIterable(x, "iterable");
+  // Like materialising it, scanning a range is bounded by the element limit.
+  if (x.kind() == Kind::kRange) CheckElements(static_cast<size_t>(Length(x)));
   ValueIterator it(x);
   Value v;
   while (it.Next(&v)) {
@@ -380,6 +382,7 @@ Value SetFn(Thread&, const Value&, const Args& a) {
   Value result = Value::Obj(s);
   if (!x.IsUnbound()) {
     WantIterable(x, "iterable");
+    if (x.kind() == Kind::kRange) CheckElements(static_cast<size_t>(Length(x)));
     ValueIterator it(x);
     Value v;
     while (it.Next(&v)) s->ht.Insert(v, Value());

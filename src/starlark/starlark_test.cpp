@@ -144,6 +144,8 @@ TEST(LimitsTest, HugeValuesFailCleanly) {
       {"x = list(range(1000000000000))\n", "too many elements"},
       {"x = sorted(range(1000000000000))\n", "too many elements"},
       {"x = tuple(range(1 << 40))\n", "too many elements"},
+      {"x = all(range(1, 1 << 40))\n", "too many elements"},
+      {"x = set(range(1 << 40))\n", "too many elements"},
       {"def f():\n    s = 'x'\n    for i in range(64):\n        s = s + s\nf()\n", "string too large"},
       {"def f():\n    l = [0]\n    for i in range(64):\n        l.extend(l)\nf()\n", "too many elements"},
       {"def f():\n    n = 3\n    for i in range(64):\n        n = n * n\nf()\n", "int too large"},
