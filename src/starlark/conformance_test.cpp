@@ -30,7 +30,7 @@ struct Skip {
 };
 
 const Skip kSkips[] = {
-    {"starlark/testdata/benchmark.star", 0, "not a test: input of the reference's Go benchmark (needs json)"},
+    {"starlark/testdata/benchmark.star", 0, "not a test: benchmark input of the reference implementation (needs json)"},
     {"starlark/testdata/bytes.star", 0, "bytes type not in the dialect"},
     {"starlark/testdata/json.star", 0, "json module and struct not provided"},
     {"starlark/testdata/paths.star", 0, "not a test: compile benchmark input (needs struct)"},

@@ -2,8 +2,8 @@
 //
 // Reference counting frees acyclic data as soon as it is dropped. Values
 // that refer to themselves (a list holding itself, a function stored in the
-// globals it refers to) are found by a trial-deletion collector in the
-// manner of CPython's: every container is linked into a list; a collection
+// globals it refers to) are found by a trial-deletion collector: every
+// container is linked into a list; a collection
 // subtracts the references that containers hold to each other from their
 // counts, keeps whatever is still referenced from outside (and everything
 // reachable from it), and breaks up the rest.

@@ -243,7 +243,7 @@ TEST(FormatTest, NoWidthOrFlags) {
   EXPECT_NE(pct.result.message.find("no width, flags or precision"), std::string::npos);
   Outcome fmt = Exec("x = '{:02x}'.format(1)\n");
   EXPECT_FALSE(fmt.result.ok);
-  EXPECT_NE(fmt.result.message.find("format spec features not supported in replacement fields: 02x"), std::string::npos)
+  EXPECT_NE(fmt.result.message.find("format specifiers are not supported in replacement fields: 02x"), std::string::npos)
       << fmt.result.message;
   Outcome ok = Exec("print('$%x,%s,%r' % (171, 'q', 'q'), '{0}{1}{0}'.format('a', 'b'))\n");
   ASSERT_TRUE(ok.result.ok) << ok.result.error;

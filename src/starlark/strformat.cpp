@@ -185,7 +185,7 @@ Value FormatMethod(Thread&, const Value& self, const Args& a) {
     if (close == std::string_view::npos) Fail("unmatched '{' in format");
     std::string_view field = format.substr(brace + 1, close - brace - 1);
     i = close + 1;
-    std::string_view name = field, conv = "s", spec;
+    std::string_view name = field, conv = "s", spec;  // {name!conv:spec}
     size_t bang = field.find('!');
     if (bang == std::string_view::npos) {
       size_t colon = field.find(':');
@@ -209,12 +209,12 @@ Value FormatMethod(Thread&, const Value& self, const Args& a) {
     for (char c : name)
       if (c < '0' || c > '9') decimal = false;
     if (name.empty()) {
-      if (manual) Fail("cannot switch from manual field specification to automatic field numbering");
+      if (manual) Fail("cannot switch from manual field numbers to automatic field numbering");
       automatic = true;
       if (index >= a.npos) Fail("tuple index out of range");
       arg = a.pos[index++];
     } else if (decimal) {
-      if (automatic) Fail("cannot switch from automatic field numbering to manual field specification");
+      if (automatic) Fail("cannot switch from automatic field numbering to manual field numbers");
       manual = true;
       size_t num = 0;
       bool big = false;
@@ -244,7 +244,7 @@ Value FormatMethod(Thread&, const Value& self, const Args& a) {
     }
     if (!spec.empty()) {
       Failf(
-          "format spec features not supported in replacement fields: {} (Starlark's format has no width, "
+          "format specifiers are not supported in replacement fields: {} (Starlark's format has no width, "
           "padding or precision; pad by hand)",
           spec);
     }
