@@ -2,7 +2,7 @@
 // embedded library, every statement handler), assemble with ACME, run in the
 // simulator.
 //
-//   auto r = RunTvx("#INCLUDE <c64start.tvx>\nBYTE x = 5\nPOKE $c000 = x\n");
+//   auto r = RunTvx("#INCLUDE <c64start.tvx>\nBYTE x = 5\nPOKE $c000 WITH x\n");
 //   ASSERT_TRUE(r.ok()) << r;
 //   EXPECT_EQ(r.Peek(0xc000), 5);
 //
