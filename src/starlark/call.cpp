@@ -7,7 +7,13 @@
 namespace starlark {
 
 void Thread::Cancel() {
-  EvalError e{"Starlark computation cancelled: too many steps"};
+  EvalError e;
+  if (steps > max_steps) {
+    e.msg = "Starlark computation cancelled: too many steps";
+  } else {
+    e.msg = fmt::format("Starlark computation cancelled: too much memory (script values hold more than {} MiB)",
+                        max_bytes >> 20);
+  }
   e.cancelled = true;
   throw e;
 }

@@ -24,6 +24,7 @@ Value Append(Thread&, const Value& self, const Args& a) {
   CheckList(l, "append to");
   CheckElements(l->items.size() + 1);
   l->items.push_back(std::move(x));
+  l->Sync();
   return Value();
 }
 
@@ -33,6 +34,7 @@ Value ListClear(Thread&, const Value& self, const Args& a) {
   CheckList(l, "clear");
   std::vector<Value> old;
   old.swap(l->items);
+  l->Sync();
   return Value();
 }
 
@@ -45,6 +47,7 @@ Value Extend(Thread&, const Value& self, const Args& a) {
   std::vector<Value> more = CollectIterable(x);
   CheckElements(l->items.size() + more.size());
   l->items.insert(l->items.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  l->Sync();
   return Value();
 }
 
@@ -78,6 +81,7 @@ Value Insert(Thread&, const Value& self, const Args& a) {
   i = std::clamp<int64_t>(i, 0, n);
   CheckElements(l->items.size() + 1);
   l->items.insert(l->items.begin() + i, std::move(x));
+  l->Sync();
   return Value();
 }
 

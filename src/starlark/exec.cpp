@@ -91,6 +91,7 @@ ExecResult ExecFile(std::string_view filename, std::string_view source, const Na
 
   Thread th;
   th.max_steps = opts.max_steps > 0 ? static_cast<uint64_t>(opts.max_steps) : UINT64_MAX;
+  th.max_bytes = opts.max_memory > 0 ? opts.max_memory : INT64_MAX;
   th.print = &print;
   th.load = opts.load ? &opts.load : nullptr;
   th.stack_limit = StackLimit();

@@ -18,6 +18,14 @@ inline bool KeysEqual(const Value& a, const Value& b) {
 
 }  // namespace
 
+HashTable::~HashTable() { live_value_bytes -= accounted_; }
+
+void HashTable::Sync() {
+  auto now = static_cast<int64_t>(entries_.capacity() * sizeof(Entry) + index_.capacity() * sizeof(int32_t));
+  live_value_bytes += now - accounted_;
+  accounted_ = now;
+}
+
 int64_t HashTable::FindIndex(const Value& key, uint64_t h) const {
   if (index_.empty()) {
     for (size_t i = 0; i < entries_.size(); ++i) {
@@ -72,6 +80,7 @@ void HashTable::InsertNew(const Value& key, const Value& value, uint64_t h) {
   } else if (entries_.size() > kLinearMax) {
     Rebuild(entries_.size());
   }
+  Sync();
 }
 
 void HashTable::IndexAdd(uint64_t h, int32_t pos) {
@@ -130,6 +139,7 @@ bool HashTable::Erase(const Value& key, Value* old) {
   } else if (entries_.size() > kLinearMax && entries_.size() - live_ > live_) {
     Compact();
   }
+  Sync();
   return true;
 }
 
@@ -137,11 +147,15 @@ void HashTable::Clear() {
   // Move the entries out first: freeing them may run arbitrary destructors.
   std::vector<Entry> old;
   old.swap(entries_);
-  index_.clear();
+  std::vector<int32_t>().swap(index_);
   live_ = 0;
+  Sync();
 }
 
-void HashTable::Reserve(size_t n) { entries_.reserve(n); }
+void HashTable::Reserve(size_t n) {
+  entries_.reserve(n);
+  Sync();
+}
 
 size_t HashTable::FirstLive() const {
   size_t i = 0;

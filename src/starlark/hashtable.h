@@ -16,6 +16,11 @@ namespace starlark {
 
 class HashTable {
  public:
+  HashTable() = default;
+  HashTable(const HashTable&) = delete;
+  HashTable& operator=(const HashTable&) = delete;
+  ~HashTable();
+
   struct Entry {
     Value key;  // unbound for a removed entry
     Value value;
@@ -51,10 +56,12 @@ class HashTable {
   void Rebuild(size_t min_entries);
   void Compact();
   void IndexAdd(uint64_t h, int32_t pos);
+  void Sync();  // memory accounting
 
   std::vector<Entry> entries_;
   std::vector<int32_t> index_;  // -1 empty, -2 removed; empty while small
   size_t live_ = 0;
+  int64_t accounted_ = 0;
 };
 
 }  // namespace starlark

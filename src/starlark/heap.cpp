@@ -5,6 +5,9 @@
 #include <vector>
 
 namespace starlark {
+
+int64_t live_value_bytes = 0;
+
 namespace {
 
 // Each generation is a circular list with a sentinel head.

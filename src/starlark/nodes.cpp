@@ -476,9 +476,10 @@ class CompNode final : public XExpr {
       fr.pos = body_->pos();
       result.as<DictObj>()->ht.Insert(k, v);
     } else {
-      auto& items = result.as<ListObj>()->items;
-      items.push_back(body_->Eval(fr));
-      if (items.size() > kMaxElements) CheckElements(items.size());
+      auto* l = result.as<ListObj>();
+      l->items.push_back(body_->Eval(fr));
+      l->Sync();
+      if (l->items.size() > kMaxElements) CheckElements(l->items.size());
     }
   }
 
@@ -640,6 +641,7 @@ Value InplaceBinary(BinOp op, const Value& x, const Value& y) {
     std::vector<Value> more = CollectIterable(y);
     CheckElements(l->items.size() + more.size());
     l->items.insert(l->items.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    l->Sync();
     return x;
   }
   if (op == BinOp::kBitOr && x.kind() == Kind::kDict && y.kind() == Kind::kDict) {

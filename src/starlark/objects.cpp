@@ -105,12 +105,14 @@ void ListObj::Traverse(RefVisitor& v) {
 void ListObj::ClearRefs() {
   std::vector<Value> old;
   old.swap(items);
+  Sync();
 }
 
 TupleObj* TupleObj::Alloc(size_t n) {
   CheckElements(n);
   void* mem = ::operator new(sizeof(TupleObj) + n * sizeof(Value));
   auto* t = new (mem) TupleObj(n);
+  live_value_bytes += static_cast<int64_t>(n * sizeof(Value));
   Value* it = t->items();
   for (size_t i = 0; i < n; ++i) new (&it[i]) Value();
   return t;
@@ -119,6 +121,7 @@ TupleObj* TupleObj::Alloc(size_t n) {
 TupleObj::~TupleObj() {
   Value* it = items();
   for (size_t i = 0; i < n; ++i) it[i].~Value();
+  live_value_bytes -= static_cast<int64_t>(n * sizeof(Value));
 }
 void TupleObj::Traverse(RefVisitor& v) {
   for (size_t i = 0; i < n; ++i) VisitValue(v, items()[i]);
@@ -144,6 +147,7 @@ Value NewList(std::vector<Value> items) {
   CheckElements(items.size());
   auto* l = new ListObj();
   l->items = std::move(items);
+  l->Sync();
   return Value::Obj(l);
 }
 

@@ -33,9 +33,10 @@ struct StrObj final : Object {
   // A new string of `n` bytes (content to be filled in), no references yet.
   static StrObj* Alloc(size_t n);
   static void operator delete(void* p) { ::operator delete(p); }
+  ~StrObj() override { live_value_bytes -= static_cast<int64_t>(len); }
 
  private:
-  explicit StrObj(size_t n) : Object(Kind::kString), len(n) {}
+  explicit StrObj(size_t n) : Object(Kind::kString), len(n) { live_value_bytes += static_cast<int64_t>(n); }
 };
 
 // Longest string a script may build (64 MiB); longer results fail.
@@ -58,7 +59,9 @@ inline std::string_view StrView(const Value& v) { return v.as<StrObj>()->view();
 // ---- numbers ----
 
 struct BigIntObj final : Object {
-  explicit BigIntObj(BigInt b) : Object(Kind::kBigInt), v(std::move(b)) {}
+  explicit BigIntObj(BigInt b) : Object(Kind::kBigInt), v(std::move(b)) { live_value_bytes += Bytes(); }
+  ~BigIntObj() override { live_value_bytes -= Bytes(); }
+  int64_t Bytes() const { return static_cast<int64_t>(v.BitLength() / 8); }
   BigInt v;
 };
 
@@ -77,11 +80,19 @@ BigInt ToBigInt(const Value& v);
 
 struct ListObj final : Container {
   ListObj() : Container(Kind::kList) {}
+  ~ListObj() override { live_value_bytes -= accounted; }
   void Traverse(RefVisitor& v) override;
   void ClearRefs() override;
+  // Brings the memory accounting up to date after items changed capacity.
+  void Sync() {
+    auto now = static_cast<int64_t>(items.capacity() * sizeof(Value));
+    live_value_bytes += now - accounted;
+    accounted = now;
+  }
 
   std::vector<Value> items;
   uint32_t itercount = 0;
+  int64_t accounted = 0;
 };
 
 // An immutable sequence; the elements follow the object in memory.

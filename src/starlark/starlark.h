@@ -25,6 +25,9 @@ struct Options {
   // Execution steps allowed (statements, loop iterations and calls each
   // count one); <= 0 means no limit.
   int64_t max_steps = 1000000;
+  // Bytes all script values together may hold (roughly: strings, elements,
+  // and a fixed cost per value), checked at every step; <= 0 means no limit.
+  int64_t max_memory = int64_t{1} << 30;
   // Serves load statements; when empty, load is a static error.
   LoadFn load;
 };

@@ -161,6 +161,29 @@ TEST(LimitsTest, HugeValuesFailCleanly) {
   }
 }
 
+// Many values, each within bounds, cannot together exceed the memory budget.
+TEST(LimitsTest, MemoryBudget) {
+  Options opts;
+  opts.max_steps = 0;
+  opts.max_memory = 64 << 20;
+  PrintFn print = [](std::string_view) {};
+  const char* srcs[] = {
+      "def f():\n    l = []\n    for i in range(100):\n        l.append('x' * (1 << 22) + str(i))\nf()\n",
+      "def f():\n    l = []\n    for i in range(100):\n        l.append([i] * 1000000)\nf()\n",
+      "def f():\n    d = {}\n    for i in range(10000000):\n        d[i] = (i,)\nf()\n",
+  };
+  for (const char* src : srcs) {
+    ExecResult r = ExecFile("script.star", src, {}, print, opts);
+    EXPECT_FALSE(r.ok) << src;
+    EXPECT_NE(r.message.find("cancelled: too much memory"), std::string::npos) << r.error;
+  }
+  // Memory is returned when values are dropped, so churn is fine.
+  ExecResult ok = ExecFile("script.star",
+                           "def f():\n    for i in range(100):\n        s = 'x' * (1 << 22)\n        l = [s] * 100000\nf()\n",
+                           {}, print, opts);
+  EXPECT_TRUE(ok.ok) << ok.error;
+}
+
 TEST(LimitsTest, DeepSourceNestingIsASyntaxError) {
   const std::string deep[] = {
       std::string(100000, '(') + "1" + std::string(100000, ')') + "\n",
@@ -254,7 +277,12 @@ TEST(FormatTest, NoWidthOrFlags) {
 TEST(HeapTest, CyclesAreCollected) {
   CollectCycles(true);
   HeapStats before = GetHeapStats();
+  int64_t bytes_before = 0;
   for (int round = 0; round < 3; ++round) {
+    if (round == 1) {  // the first round created the interpreter's permanent values
+      CollectCycles(true);
+      bytes_before = live_value_bytes;
+    }
     Outcome run = Exec(
         "def f():\n"
         "    for i in range(50000):\n"
@@ -270,6 +298,7 @@ TEST(HeapTest, CyclesAreCollected) {
   CollectCycles(true);
   HeapStats after = GetHeapStats();
   EXPECT_LT(after.young + after.old, before.young + before.old + 100);
+  EXPECT_LT(live_value_bytes, bytes_before + 10000);  // the accounting balances
 
   // Each run leaves a function and its globals referring to each other;
   // once the caller drops them, later runs reclaim them without an explicit

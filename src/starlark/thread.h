@@ -24,14 +24,17 @@ using LoadFn = std::function<bool(std::string_view module, std::vector<std::pair
 struct Thread {
   uint64_t steps = 0;
   uint64_t max_steps = UINT64_MAX;
+  int64_t max_bytes = INT64_MAX;  // budget of live_value_bytes
   const PrintFn* print = nullptr;
   const LoadFn* load = nullptr;
   uintptr_t stack_limit = 0;  // lowest stack address calls may use
   void* host_data = nullptr;  // for host built-ins (the test harness)
   const Pos* pos = nullptr;   // position in the innermost script frame
 
+  // Counts one step; fails when the step limit or the memory budget is
+  // exceeded.
   void Step() {
-    if (++steps > max_steps) Cancel();
+    if (++steps > max_steps || live_value_bytes > max_bytes) Cancel();
   }
   [[noreturn]] void Cancel();
   // Fails when the machine stack is nearly used up.

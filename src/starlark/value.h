@@ -41,9 +41,14 @@ enum class Kind : uint8_t {
 constexpr Kind kFirstHeapKind = Kind::kString;
 constexpr int kNumKinds = static_cast<int>(Kind::kOpaque) + 1;
 
+// Approximate bytes held by all live script values (see heap.h).
+extern int64_t live_value_bytes;
+// What an object costs besides its payload (header, allocator overhead).
+constexpr int64_t kObjectOverhead = 48;
+
 struct Object {
-  explicit Object(Kind k) : kind(k) {}
-  virtual ~Object() = default;
+  explicit Object(Kind k) : kind(k) { live_value_bytes += kObjectOverhead; }
+  virtual ~Object() { live_value_bytes -= kObjectOverhead; }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
