@@ -35,9 +35,17 @@ const ArithSpec kAnd{ArithOp::And, "AND", {"AND"}, {"WITH"}, "'WITH'", "&", "and
 const ArithSpec kOr{ArithOp::Or, "OR", {"OR"}, {"WITH"}, "'WITH'", "|", "ora", ""};
 const ArithSpec kXor{ArithOp::Xor, "XOR", {"XOR"}, {"WITH"}, "'WITH'", "^", "eor", ""};
 
-bool OneOf(const std::string& word, const std::vector<const char*>& list) {
+bool OneOf(std::string_view word, const std::vector<const char*>& list) {
   for (const char* w : list) {
     if (word == w) return true;
+  }
+  return false;
+}
+
+// The same, ignoring the case of `word` (the list is upper case).
+bool OneOfFold(std::string_view word, const std::vector<const char*>& list) {
+  for (const char* w : list) {
+    if (EqualFold(word, w)) return true;
   }
   return false;
 }
@@ -52,7 +60,7 @@ class ArithCommand : public Command {
   bool WillHandle(const Line& line) override {
     const auto& p = SplitOrEmpty(line);
     if (p.empty()) return false;
-    if (OneOf(ToUpper(p[0]), spec_.keywords) && p.size() == 6) return true;
+    if (p.size() == 6 && OneOfFold(p[0], spec_.keywords)) return true;
     return p.size() == 5 && p[1] == "=" && p[3] == spec_.opToken;
   }
 

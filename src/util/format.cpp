@@ -45,18 +45,29 @@ void appendHex(std::string& out, unsigned long long v, int width, bool upper) {
 
 std::string FormatArgs(std::string_view format, std::span<const FormatArg> args) {
   std::string out;
-  out.reserve(format.size() + 16);
+  size_t need = format.size();
+  for (const auto& a : args) need += a.type == FormatArg::Type::String ? a.s.size() : 8;
+  out.reserve(need);
   size_t next = 0;
   auto take = [&]() -> const FormatArg* { return next < args.size() ? &args[next++] : nullptr; };
 
   for (size_t i = 0; i < format.size(); ++i) {
-    char c = format[i];
-    if (c != '%') {
-      out += c;
-      continue;
+    // Copy the literal text up to the next placeholder in one piece.
+    size_t pct = format.find('%', i);
+    if (pct == std::string_view::npos) {
+      out.append(format.substr(i));
+      break;
     }
+    out.append(format.substr(i, pct - i));
+    i = pct;
     if (i + 1 < format.size() && format[i + 1] == '%') {
       out += '%';
+      ++i;
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == 's' && next < args.size() &&
+        args[next].type == FormatArg::Type::String) {
+      out.append(args[next++].s);
       ++i;
       continue;
     }
