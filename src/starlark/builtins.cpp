@@ -526,6 +526,12 @@ const MethodDef* FindMethod(Kind k, std::string_view name) {
 int32_t JavaStringHash(std::string_view s) {
   uint32_t h = 0;
   for (size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      h = h * 31 + c;
+      ++i;
+      continue;
+    }
     uint32_t cp;
     i += DecodeRune(s, i, &cp);
     if (cp >= 0x10000) {

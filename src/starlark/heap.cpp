@@ -221,11 +221,15 @@ bool freeing = false;
 }  // namespace
 
 void ReleaseObject(Object* o) {
-  if (pending_free == nullptr) pending_free = new std::vector<Object*>();
-  pending_free->push_back(o);
-  if (freeing) return;
+  if (freeing) {
+    // Inside a destructor: queue it, the outermost release frees it.
+    if (pending_free == nullptr) pending_free = new std::vector<Object*>();
+    pending_free->push_back(o);
+    return;
+  }
   freeing = true;
-  while (!pending_free->empty()) {
+  delete o;
+  while (pending_free != nullptr && !pending_free->empty()) {
     Object* p = pending_free->back();
     pending_free->pop_back();
     delete p;
