@@ -11,6 +11,10 @@
 
 #if defined(__linux__)
 #include <pthread.h>
+#elif defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
 #endif
 
 namespace starlark {
@@ -19,7 +23,7 @@ namespace {
 // Room kept free below the deepest call: node evaluation inside one
 // function, built-ins and the C library need some stack of their own.
 constexpr uintptr_t kStackReserve = 256 * 1024;
-constexpr uintptr_t kFallbackStack = 1024 * 1024;
+constexpr uintptr_t kFallbackStack = 512 * 1024;
 
 // Lowest address of this thread's stack, or 0 if unknown (looked up once
 // per thread: for the main thread it means reading /proc/self/maps).
@@ -34,6 +38,10 @@ uintptr_t StackLow() {
       if (pthread_attr_getstack(&attr, &addr, &size) == 0) result = reinterpret_cast<uintptr_t>(addr);
       pthread_attr_destroy(&attr);
     }
+#elif defined(_WIN32)
+    ULONG_PTR lo = 0, hi = 0;
+    GetCurrentThreadStackLimits(&lo, &hi);
+    result = static_cast<uintptr_t>(lo);
 #endif
     return result;
   }();

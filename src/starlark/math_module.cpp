@@ -9,6 +9,9 @@
 namespace starlark {
 namespace {
 
+constexpr double kPi = 3.14159265358979323846264338327950288;
+constexpr double kE = 2.71828182845904523536028747135266250;
+
 double Num(const Value& v, const char* param) {
   switch (v.kind()) {
     case Kind::kFloat: return v.float_value();
@@ -51,8 +54,8 @@ double Atanh(double x) { return std::atanh(x); }
 double Cosh(double x) { return std::cosh(x); }
 double Sinh(double x) { return std::sinh(x); }
 double Tanh(double x) { return std::tanh(x); }
-double Degrees(double x) { return x * (180.0 / M_PI); }
-double Radians(double x) { return x * (M_PI / 180.0); }
+double Degrees(double x) { return x * (180.0 / kPi); }
+double Radians(double x) { return x * (kPi / 180.0); }
 double Round(double x) { return std::round(x); }
 double Gamma(double x) { return std::tgamma(x); }
 
@@ -140,8 +143,8 @@ Value MathModule() {
       f.obj()->refs = kImmortalRefs;
       members.emplace_back(e.name, f);
     }
-    members.emplace_back("e", Value::Float(M_E));
-    members.emplace_back("pi", Value::Float(M_PI));
+    members.emplace_back("e", Value::Float(kE));
+    members.emplace_back("pi", Value::Float(kPi));
     auto* v = new Value(NewModule("math", std::move(members)));
     v->obj()->refs = kImmortalRefs;
     Freeze(*v);

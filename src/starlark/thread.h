@@ -28,7 +28,6 @@ struct Thread {
   const PrintFn* print = nullptr;
   const LoadFn* load = nullptr;
   uintptr_t stack_limit = 0;  // lowest stack address calls may use
-  void* host_data = nullptr;  // for host built-ins (the test harness)
   const Pos* pos = nullptr;   // position in the innermost script frame
 
   // Counts one step; fails when the step limit or the memory budget is
