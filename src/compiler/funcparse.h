@@ -1,5 +1,5 @@
 // Text handling shared by FUNC declarations and calls: normalising the
-// line, splitting it into words, brace groups and parameter specifications.
+// line, splitting it into words, brace groups and parameter descriptions (direction and target).
 #pragma once
 
 #include <string>

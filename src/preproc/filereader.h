@@ -1,4 +1,4 @@
-// Source readers: resolve an include specification to a file, read it once
+// Source readers: resolve an include name as written to a file, read it once
 // and hand out its lines together with the resolved name.
 #pragma once
 
@@ -42,7 +42,7 @@ class DiskFileReader : public FileReader {
 
   Result<FileLines> ReadLines(const std::string& spec, const std::string& dir) override;
 
-  // The file a specification names, checked for existence.
+  // The file an include name refers to, checked for existence.
   Result<std::string> resolvePath(const std::string& spec, const std::string& dir) const;
 
   const std::string& LibPath() const { return libPath_; }

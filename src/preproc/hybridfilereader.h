@@ -35,7 +35,7 @@ class HybridFileReader : public FileReader {
 // A HybridFileReader whose library directory is TVXLIBPATH (empty if unset).
 std::unique_ptr<HybridFileReader> NewHybridFileReader();
 
-// "lib/" + the bracketed name; a specification without brackets is the error
+// "lib/" + the bracketed name; a name without brackets is the error
 // "not an angle-bracket include: %s".
 Result<std::string> embeddedLibPath(const std::string& spec);
 
