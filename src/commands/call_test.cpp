@@ -152,13 +152,7 @@ TEST(CallTest, ErrorMessages) {
        "\"nope\" not found"},
       {mix + "mix(5, 65536, total)", "test.tvx:5: CALL mix arg 2 (\"65536\"): value 65536 out of range (0-65535)"},
   };
-  for (const auto& c : cases) {
-    auto o = CompileSourceLines(c.src);
-    ASSERT_FALSE(o.ok) << c.src;
-    EXPECT_EQ(o.error, "compilation failed") << c.src;
-    EXPECT_NE(o.err.find("Error: " + std::string(c.want) + "\n"), std::string::npos)
-        << c.src << "\nstderr was:\n" << o.err;
-  }
+  for (const auto& c : cases) EXPECT_TRUE(testing::FailsWith(c.src, c.want));
 }
 
 }  // namespace

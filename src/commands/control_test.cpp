@@ -262,13 +262,7 @@ TEST(ControlTest, ErrorMessages) {
       {"SWITCH 1\nENDSWITCH 1", "ENDSWITCH: expected 1 parameter (ENDSWITCH), got 2"},
       {"SWITCH 1\nENDSWITCH\nENDSWITCH", "ENDSWITCH: not inside a SWITCH statement"},
   };
-  for (const auto& c : cases) {
-    auto o = CompileSourceLines(c.src);
-    ASSERT_FALSE(o.ok) << c.src;
-    EXPECT_EQ(o.error, "compilation failed") << c.src;
-    EXPECT_NE(o.err.find("Error: " + std::string(c.want) + "\n"), std::string::npos)
-        << c.src << "\nstderr was:\n" << o.err;
-  }
+  for (const auto& c : cases) EXPECT_TRUE(testing::FailsWith(c.src, c.want));
 }
 
 }  // namespace

@@ -106,13 +106,7 @@ TEST(DeclareTest, ErrorMessages) {
       {"BYTE x\nBYTE x", "BYTE: symbol \"x\" already declared"},
       {"WORD s = \"abc", "unhandled line (no matching command)"},
   };
-  for (const auto& c : cases) {
-    auto o = CompileSourceLines(c.src);
-    ASSERT_FALSE(o.ok) << c.src;
-    EXPECT_EQ(o.error, "compilation failed") << c.src;
-    EXPECT_NE(o.err.find("Error: " + std::string(c.want) + "\n"), std::string::npos)
-        << c.src << "\nstderr was:\n" << o.err;
-  }
+  for (const auto& c : cases) EXPECT_TRUE(testing::FailsWith(c.src, c.want));
 }
 
 TEST(LetTest, GeneratedLines) {
@@ -152,12 +146,7 @@ TEST(LetTest, ErrorMessages) {
        "LET: source: not a valid variable or expression: term \"nope\": constant \"nope\" not found"},
       {"x=5", "unhandled line (no matching command)"},
   };
-  for (const auto& c : cases) {
-    auto o = CompileSourceLines(c.src);
-    ASSERT_FALSE(o.ok) << c.src;
-    EXPECT_NE(o.err.find("Error: " + std::string(c.want) + "\n"), std::string::npos)
-        << c.src << "\nstderr was:\n" << o.err;
-  }
+  for (const auto& c : cases) EXPECT_TRUE(testing::FailsWith(c.src, c.want));
 }
 
 TEST(JumpsTest, GotoLabelOrigin) {
@@ -194,12 +183,7 @@ TEST(JumpsTest, GotoLabelOrigin) {
       {"ORGIN", "ORIGIN: expected 2 parameters, got 1"},
       {"ORIGIN x", "ORIGIN: invalid address expression: term \"x\": constant \"x\" not found"},
   };
-  for (const auto& c : errs) {
-    auto o = CompileSourceLines(c.src);
-    ASSERT_FALSE(o.ok) << c.src;
-    EXPECT_NE(o.err.find("Error: " + std::string(c.want) + "\n"), std::string::npos)
-        << c.src << "\nstderr was:\n" << o.err;
-  }
+  for (const auto& c : errs) EXPECT_TRUE(testing::FailsWith(c.src, c.want));
 }
 
 }  // namespace

@@ -134,13 +134,7 @@ TEST(FuncTest, ErrorMessages) {
       {"FEND x", "FEND: no parameters expected, got 1"},
       {"FUNC f\nFEND x y", "FEND: no parameters expected, got 2"},
   };
-  for (const auto& c : cases) {
-    auto o = CompileSourceLines(c.src);
-    ASSERT_FALSE(o.ok) << c.src;
-    EXPECT_EQ(o.error, "compilation failed") << c.src;
-    EXPECT_NE(o.err.find("Error: " + std::string(c.want) + "\n"), std::string::npos)
-        << c.src << "\nstderr was:\n" << o.err;
-  }
+  for (const auto& c : cases) EXPECT_TRUE(testing::FailsWith(c.src, c.want));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // compiler prints.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +27,20 @@ Outcome CompileSourceLines(const std::string& source);
 // Line numbers in messages are those of `source`; the file name in them is
 // the temporary file's absolute path.
 Outcome CompileProgram(const std::string& source, const std::string& filename = "test.tvx");
+
+// Checks that compiling `source` (as CompileSourceLines does) stops with
+// "compilation failed" and shows "Error: <message>" with the source context.
+inline ::testing::AssertionResult FailsWith(const std::string& source, const std::string& message) {
+  Outcome o = CompileSourceLines(source);
+  if (o.ok) return ::testing::AssertionFailure() << source << ": compiled without an error";
+  if (o.error != "compilation failed") {
+    return ::testing::AssertionFailure() << source << ": returned " << o.error;
+  }
+  if (o.err.find("Error: " + message + "\n") == std::string::npos) {
+    return ::testing::AssertionFailure() << source << "\nstderr was:\n" << o.err;
+  }
+  return ::testing::AssertionSuccess();
+}
 
 // The main code of an output: the lines between ";Main code" + empty line
 // and the empty line that ends it.
