@@ -153,19 +153,23 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
           }
         }
 
+        // The pipes outside strings, found in one scan, pair up in order.
+        std::vector<size_t> pipes;
+        scanOutsideStrings(code, [&](size_t k) {
+          if (code[k] == '|') pipes.push_back(k);
+          return false;
+        });
+        if (pipes.size() % 2 != 0) return fail(i, MakeError("unclosed | in assembler line"));
         ScopeList scope = ctx_.CurrentScope();
+        std::string expanded;
         size_t pos = 0;
-        for (;;) {
-          int a = findPipeOutsideStrings(code, pos);
-          if (a < 0) break;
-          int b = findPipeOutsideStrings(code, static_cast<size_t>(a) + 1);
-          if (b < 0) return fail(i, MakeError("unclosed | in assembler line"));
-          std::string name = code.substr(static_cast<size_t>(a) + 1, static_cast<size_t>(b - a - 1));
-          std::string full = ctx_.Symbols.ExpandName(name, scope);
-          code = code.substr(0, static_cast<size_t>(a)) + full + code.substr(static_cast<size_t>(b) + 1);
-          pos = static_cast<size_t>(a) + full.size();
+        for (size_t k = 0; k < pipes.size(); k += 2) {
+          expanded.append(code, pos, pipes[k] - pos);
+          expanded += ctx_.Symbols.ExpandName(code.substr(pipes[k] + 1, pipes[k + 1] - pipes[k] - 1), scope);
+          pos = pipes[k + 1] + 1;
         }
-        out().push_back(code + comment);
+        expanded.append(code, pos, std::string::npos);
+        out().push_back(expanded + comment);
         break;
       }
       case KindScript:

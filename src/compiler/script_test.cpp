@@ -60,6 +60,21 @@ TEST(ScriptTest, BlocksLibrariesAndMacros) {
   }
 }
 
+// Names between pipes are replaced in one pass over the script text: a
+// line with 300,000 pairs is no harder than a short one, a replacement is
+// never searched again, and a last unpaired pipe stays.
+TEST(ScriptTest, PipeNamesInOneLinearPass) {
+  std::string pairs;
+  for (int i = 0; i < 300000; ++i) pairs += "|v|";
+  auto o = CompileProgram("BYTE v\nSCRIPT\ns = \"" + pairs + "\"\nprint(len(s), s[:3], \"a | b | c\")\nENDSCRIPT\n");
+  ASSERT_TRUE(o.ok) << o.error << "\n" << o.err;
+  EXPECT_EQ(MainCode(o.lines), (V{"; BYTE v", "; SCRIPT", "300000 vvv a  b  c", "; ENDSCRIPT"}));
+
+  auto odd = CompileProgram("SCRIPT\nprint(\"x|y|z|\")\nENDSCRIPT\n");
+  ASSERT_TRUE(odd.ok) << odd.error;
+  EXPECT_EQ(MainCode(odd.lines), (V{"; SCRIPT", "xyz|", "; ENDSCRIPT"}));
+}
+
 TEST(ScriptTest, TrailingEmptyLinesDroppedInnerKept) {
   auto o = CompileProgram("SCRIPT\nprint(\"a\\n\\nb\\n\\n\")\nENDSCRIPT\n");
   ASSERT_TRUE(o.ok) << o.err;

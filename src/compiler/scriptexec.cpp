@@ -5,17 +5,22 @@
 namespace tvx {
 
 std::string expandVariables(const std::string& text, const CompilerContext& ctx) {
-  std::string s = text;
+  // One pass: each pair of pipes is replaced and the search goes on behind
+  // it; an unpaired last pipe stays.
   ScopeList scope = ctx.CurrentScope();
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
   for (;;) {
-    size_t a = s.find('|');
-    if (a == std::string::npos) break;
-    size_t b = s.find('|', a + 1);
+    size_t a = text.find('|', pos);
+    size_t b = a == std::string::npos ? a : text.find('|', a + 1);
     if (b == std::string::npos) break;
-    std::string name = s.substr(a + 1, b - a - 1);
-    s = s.substr(0, a) + ctx.Symbols.ExpandName(name, scope) + s.substr(b + 1);
+    out.append(text, pos, a - pos);
+    out += ctx.Symbols.ExpandName(text.substr(a + 1, b - a - 1), scope);
+    pos = b + 1;
   }
-  return s;
+  out.append(text, pos, std::string::npos);
+  return out;
 }
 
 Result<std::vector<std::string>> splitMacroArgs(const std::string& text) {

@@ -19,6 +19,11 @@ void Thread::Cancel() {
 }
 
 void Thread::CheckStack() const {
+  if (call_depth >= kMaxCallDepth) {
+    EvalError e{fmt::format("Starlark computation cancelled: calls nested too deeply (more than {} levels)", kMaxCallDepth)};
+    e.cancelled = true;
+    throw e;
+  }
   char probe = 0;
   auto here = reinterpret_cast<uintptr_t>(&probe);
   if (stack_limit != 0 && here < stack_limit) {
@@ -141,9 +146,16 @@ void MakeCells(const FuncCode* code, Value* locals) {
 }
 
 struct ActiveGuard {
-  explicit ActiveGuard(const FuncCode* c) : code(c) { code->active = true; }
-  ~ActiveGuard() { code->active = false; }
+  ActiveGuard(const FuncCode* c, Thread* t) : code(c), th(t) {
+    code->active = true;
+    ++th->call_depth;
+  }
+  ~ActiveGuard() {
+    code->active = false;
+    --th->call_depth;
+  }
   const FuncCode* code;
+  Thread* th;
 };
 
 struct PosGuard {
@@ -184,7 +196,7 @@ Value CallFunction(Thread& th, FunctionObj* f, const Args& args) {
   fr.globals = fr.env->globals.data();
   fr.code = code;
   fr.pos = code->pos;
-  ActiveGuard guard(code);
+  ActiveGuard guard(code, &th);
   PosGuard pos_guard(&th, &fr.pos);
   try {
     ExecBlock(fr, code->body);

@@ -3,19 +3,16 @@
 #include "starlark/heap.h"
 #include "starlark/ops.h"
 #include "starlark/resolve.h"
+#include "starlark/stack.h"
 #include "starlark/starlark.h"
 #include "starlark/syntax.h"
 
+#if !defined(_WIN32)
+#include <pthread.h>
+#endif
+
 #include <new>
 #include <stdexcept>
-
-#if defined(__linux__)
-#include <pthread.h>
-#elif defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-#endif
 
 namespace starlark {
 namespace {
@@ -23,38 +20,10 @@ namespace {
 // Room kept free below the deepest call: node evaluation inside one
 // function, built-ins and the C library need some stack of their own.
 constexpr uintptr_t kStackReserve = 256 * 1024;
-constexpr uintptr_t kFallbackStack = 512 * 1024;
 
-// Lowest address of this thread's stack, or 0 if unknown (looked up once
-// per thread: for the main thread it means reading /proc/self/maps).
-uintptr_t StackLow() {
-  thread_local uintptr_t low = [] {
-    uintptr_t result = 0;
-#if defined(__linux__)
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      void* addr = nullptr;
-      size_t size = 0;
-      if (pthread_attr_getstack(&attr, &addr, &size) == 0) result = reinterpret_cast<uintptr_t>(addr);
-      pthread_attr_destroy(&attr);
-    }
-#elif defined(_WIN32)
-    ULONG_PTR lo = 0, hi = 0;
-    GetCurrentThreadStackLimits(&lo, &hi);
-    result = static_cast<uintptr_t>(lo);
-#endif
-    return result;
-  }();
-  return low;
-}
-
-uintptr_t StackLimit() {
-  char here = 0;
-  auto sp = reinterpret_cast<uintptr_t>(&here);
-  uintptr_t low = StackLow();
-  if (low != 0) return sp > low + 2 * kStackReserve ? low + kStackReserve : sp;
-  return sp > kFallbackStack ? sp - kFallbackStack : 0;
-}
+// Stack of the thread a run executes on: room for the deepest nesting the
+// parser accepts and kMaxCallDepth calls, with frames enlarged by sanitizers.
+constexpr size_t kInterpreterStack = size_t{32} << 20;
 
 void SetError(ExecResult* r, ErrorPhase phase, std::string_view file, Pos pos, std::string msg) {
   r->ok = false;
@@ -69,10 +38,8 @@ void SetError(ExecResult* r, ErrorPhase phase, std::string_view file, Pos pos, s
   r->message = std::move(msg);
 }
 
-}  // namespace
-
-ExecResult ExecFile(std::string_view filename, std::string_view source, const NamedValues& predeclared,
-                    const PrintFn& print, const Options& opts) {
+ExecResult ExecFileHere(std::string_view filename, std::string_view source, const NamedValues& predeclared,
+                        const PrintFn& print, const Options& opts) {
   ExecResult result;
   std::unique_ptr<File> file;
   try {
@@ -102,7 +69,7 @@ ExecResult ExecFile(std::string_view filename, std::string_view source, const Na
   th.max_bytes = opts.max_memory > 0 ? opts.max_memory : INT64_MAX;
   th.print = &print;
   th.load = opts.load ? &opts.load : nullptr;
-  th.stack_limit = StackLimit();
+  th.stack_limit = StackLimit(kStackReserve);
 
   auto* env = new EnvObj();
   Value env_value = Value::Obj(env);
@@ -134,6 +101,42 @@ ExecResult ExecFile(std::string_view filename, std::string_view source, const Na
   CollectAfterRun();
   result.ok = true;
   return result;
+}
+
+}  // namespace
+
+ExecResult ExecFile(std::string_view filename, std::string_view source, const NamedValues& predeclared,
+                    const PrintFn& print, const Options& opts) {
+  // The run gets a thread of its own with a stack of known size, so that the
+  // nesting and call-depth limits hold whatever stack the caller has. The
+  // caller waits, so values are never used by two threads at once.
+  struct Job {
+    std::string_view filename, source;
+    const NamedValues* predeclared;
+    const PrintFn* print;
+    const Options* opts;
+    ExecResult result;
+  } job{filename, source, &predeclared, &print, &opts, {}};
+  auto body = [](void* arg) -> void* {
+    auto* j = static_cast<Job*>(arg);
+    j->result = ExecFileHere(j->filename, j->source, *j->predeclared, *j->print, *j->opts);
+    return nullptr;
+  };
+#if defined(_WIN32)
+  return ExecFileHere(filename, source, predeclared, print, opts);
+#else
+  pthread_attr_t attr;
+  pthread_t thread;
+  bool started = pthread_attr_init(&attr) == 0;
+  if (started) {
+    started = pthread_attr_setstacksize(&attr, kInterpreterStack) == 0 &&
+              pthread_create(&thread, &attr, body, &job) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  if (!started) return ExecFileHere(filename, source, predeclared, print, opts);  // the stack checks still hold
+  pthread_join(thread, nullptr);
+  return std::move(job.result);
+#endif
 }
 
 }  // namespace starlark

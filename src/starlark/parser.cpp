@@ -2,6 +2,7 @@
 // follow the reference implementation so that scripts and their expected
 // errors carry over unchanged.
 #include "starlark/resolve.h"
+#include "starlark/stack.h"
 #include "starlark/syntax.h"
 
 #include <algorithm>
@@ -74,6 +75,9 @@ bool TerminatesExprList(Tok t) {
   }
 }
 
+// Stack left free below the parser's deepest frame.
+constexpr uintptr_t kParseStackReserve = 256 * 1024;
+
 class Parser {
  public:
   explicit Parser(std::string_view src) : sc_(src) { Next(); }
@@ -91,9 +95,12 @@ class Parser {
   }
 
  private:
+  // Guards every recursive path of the parser: each cycle of its functions
+  // passes through one of these.
   struct Nest {
     Nest(Parser* p, Pos pos) : p_(p) {
       if (++p_->nest_ > kMaxNesting) p_->Error(pos, fmt::format("code nested too deeply (more than {} levels)", kMaxNesting));
+      if (StackExhausted(p_->stack_limit_)) p_->Error(pos, "code nested too deeply (machine stack exhausted)");
     }
     ~Nest() { --p_->nest_; }
     Parser* p_;
@@ -586,6 +593,8 @@ class Parser {
   }
 
   ExprPtr ParseComprehensionSuffix(Pos lbrace, ExprPtr body, Tok end) {
+    // The clauses' operands may hold further comprehensions.
+    Nest n(this, lbrace);
     auto c = std::make_unique<Comprehension>(lbrace, end == Tok::kRBrace);
     c->depth = 1 + D(body);
     c->body = std::move(body);
@@ -629,6 +638,7 @@ class Parser {
   Scanner sc_;
   Token tok_;
   int nest_ = 0;
+  uintptr_t stack_limit_ = StackLimit(kParseStackReserve);
 };
 
 }  // namespace

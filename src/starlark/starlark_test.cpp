@@ -6,7 +6,9 @@
 #include "starlark/heap.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,95 @@ TEST(LimitsTest, DeepSourceNestingIsASyntaxError) {
   // Moderate nesting is fine.
   Outcome ok = Exec("x = " + std::string(100, '(') + "1" + std::string(100, ')') + "\nprint(x)\n");
   EXPECT_TRUE(ok.result.ok) << ok.result.error;
+}
+
+// Runs fn on a thread whose stack is `bytes` large (the default for threads
+// on some platforms is 1 MiB).
+void RunOnSmallStack(size_t bytes, const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+std::string Repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Every way of nesting source text, at the deepest level the parser accepts
+// and one beyond, is parsed, resolved, compiled and run within a 1 MiB stack.
+TEST(LimitsTest, DeepestAcceptedSourceFitsASmallStack) {
+  struct Shape {
+    const char* name;
+    std::function<std::string(int)> src;
+  };
+  auto indented = [](const char* head, int n) {
+    std::string s = "def f():\n";
+    for (int i = 1; i <= n; ++i) s += std::string(4 * static_cast<size_t>(i), ' ') + head + "\n";
+    return s + std::string(4 * static_cast<size_t>(n + 1), ' ') + "pass\nf()\n";
+  };
+  const Shape shapes[] = {
+      {"parens", [](int n) { return "x = " + Repeat("(", n) + "1" + Repeat(")", n) + "\n"; }},
+      {"lists", [](int n) { return "x = " + Repeat("[", n) + Repeat("]", n) + "\n"; }},
+      {"dicts", [](int n) { return "x = " + Repeat("{1: ", n) + "1" + Repeat("}", n) + "\n"; }},
+      {"list comprehensions",
+       [](int n) { return "x = " + Repeat("[x for x in ", n) + "[1]" + Repeat("]", n) + "\n"; }},
+      {"dict comprehensions",
+       [](int n) { return "x = " + Repeat("{1: x for x in ", n) + "[1]" + Repeat("}", n) + "\n"; }},
+      {"comprehension variables",
+       [](int n) { return "x = [1 for " + Repeat("[", n) + "a" + Repeat("]", n) + " in [[1]]]\n"; }},
+      {"calls", [](int n) { return "x = " + Repeat("str(", n) + "1" + Repeat(")", n) + "\n"; }},
+      {"indexes", [](int n) { return "l = [0]\nx = " + Repeat("l[", n) + "0" + Repeat("]", n) + "\n"; }},
+      {"lambdas", [](int n) { return "f = " + Repeat("lambda: ", n) + "1\n"; }},
+      {"not", [](int n) { return "x = " + Repeat("not ", n) + "1\n"; }},
+      {"unary minus", [](int n) { return "x = " + Repeat("-", n) + "1\n"; }},
+      {"conditionals", [](int n) { return "x = " + Repeat("1 if 1 else ", n) + "1\n"; }},
+      {"operators",
+       [](int n) {
+         return "x = " + Repeat("1 or 1 and 1 == 1 | 1 ^ 1 & 1 << 1 + 1 * (", n) + "1" + Repeat(")", n) + "\n";
+       }},
+      {"operator chain", [](int n) { return "x = 1" + Repeat(" + 1", n) + "\n"; }},
+      {"index chain", [](int n) { return "x = 'a'" + Repeat("[0]", n) + "\n"; }},
+      {"call chain", [](int n) { return "def f():\n    return f\nx = f" + Repeat("()", n) + "\n"; }},
+      {"ifs", [indented](int n) { return indented("if 1:", n); }},
+      {"fors", [indented](int n) { return indented("for a in [1]:", n); }},
+      {"defs", [](int n) {
+         std::string s;
+         for (int i = 0; i < n; ++i) s += std::string(4 * static_cast<size_t>(i), ' ') + "def f():\n";
+         return s + std::string(4 * static_cast<size_t>(n), ' ') + "pass\n";
+       }},
+  };
+  auto nestedTooDeeply = [](const std::string& src) {
+    return Exec(src).result.message.find("nested too deeply") != std::string::npos;
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    // The deepest accepted level, found on the main thread's large stack.
+    int lo = 1, hi = 1200;
+    ASSERT_FALSE(nestedTooDeeply(shape.src(lo)));
+    ASSERT_TRUE(nestedTooDeeply(shape.src(hi)));
+    while (hi - lo > 1) {
+      int mid = lo + (hi - lo) / 2;
+      (nestedTooDeeply(shape.src(mid)) ? hi : lo) = mid;
+    }
+    std::string deepest = shape.src(lo), beyond = shape.src(hi);
+    ExecResult atLimit, overLimit;
+    RunOnSmallStack(1 << 20, [&] {
+      atLimit = Exec(deepest).result;
+      overLimit = Exec(beyond).result;
+    });
+    EXPECT_EQ(atLimit.message.find("nested too deeply"), std::string::npos) << lo << ": " << atLimit.error;
+    EXPECT_EQ(overLimit.phase, ErrorPhase::kSyntax) << hi << ": " << overLimit.error;
+  }
 }
 
 // Data nested a million levels deep is built by loops; printing, comparing,

@@ -21,8 +21,14 @@ using PrintFn = std::function<void(std::string_view msg)>;
 using LoadFn = std::function<bool(std::string_view module, std::vector<std::pair<std::string, Value>>* members,
                                   std::string* error)>;
 
+// Script function calls that may be active at once. Without recursion a
+// chain of calls is only as deep as the chain of distinct functions a script
+// defines; real scripts stay far below this.
+constexpr int kMaxCallDepth = 1000;
+
 struct Thread {
   uint64_t steps = 0;
+  int call_depth = 0;  // script function calls active
   uint64_t max_steps = UINT64_MAX;
   int64_t max_bytes = INT64_MAX;  // budget of live_value_bytes
   const PrintFn* print = nullptr;
@@ -36,7 +42,8 @@ struct Thread {
     if (++steps > max_steps || live_value_bytes > max_bytes) Cancel();
   }
   [[noreturn]] void Cancel();
-  // Fails when the machine stack is nearly used up.
+  // Fails when calls nest more than kMaxCallDepth deep or the machine stack
+  // is nearly used up.
   void CheckStack() const;
 };
 
