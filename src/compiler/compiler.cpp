@@ -190,6 +190,9 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
         }
         if (!handler) return fail(i, MakeError("unhandled line (no matching command)"));
         if (auto st = handler->Interpret(line, ctx_); !st) return fail(i, st.error());
+        if (ctx_.IfStack.Size() + ctx_.LoopEndStack.Size() + ctx_.Switches.Size() > kMaxBlockDepth) {
+          return fail(i, Errorf("blocks nested more than the limit of %d deep", kMaxBlockDepth));
+        }
         auto gen = handler->Generate(ctx_);
         if (!gen) return fail(i, gen.error());
         mainCode.push_back(Sprintf("; %s", line.Text));

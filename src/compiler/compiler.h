@@ -14,6 +14,9 @@
 
 namespace tvx {
 
+// IF, WHILE, FOR and SWITCH blocks open at once.
+inline constexpr size_t kMaxBlockDepth = 1000;
+
 class Compiler {
  public:
   explicit Compiler(CompilerContext& ctx) : ctx_(ctx) {}

@@ -39,6 +39,10 @@ Status FunctionHandler::declareParams(FuncDecl& decl, const std::vector<std::str
   std::vector<std::string> inner(words.begin() + 3, words.end() - 1);
   auto params = buildComplexParams(inner);
   if (!params) return Wrapf(params.error(), "%s:%d: FUNC %s: %w", line.Filename, line.LineNo, name);
+  if (params->size() > kMaxFuncParams) {
+    return Errorf("%s:%d: FUNC %s: more than the limit of %d parameters", line.Filename, line.LineNo, name,
+                  kMaxFuncParams);
+  }
 
   const ScopeList scope{name};
   for (const auto& text : *params) {

@@ -23,6 +23,9 @@ using ParamDirection = uint8_t;
 constexpr ParamDirection DirIn = 1;
 constexpr ParamDirection DirOut = 2;
 constexpr ParamDirection DirIO = 3;
+
+// Parameters one FUNC may declare.
+constexpr size_t kMaxFuncParams = 256;
 inline bool HasDirection(ParamDirection d, ParamDirection bit) { return (d & bit) != 0; }
 
 struct FuncParam {

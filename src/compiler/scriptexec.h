@@ -2,6 +2,7 @@
 // invocations: scripts print assembler lines.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,14 @@
 #include "util/result.h"
 
 namespace tvx {
+
+// Execution steps one script block or macro invocation may take (statements,
+// loop iterations and calls each count one).
+inline constexpr int64_t kScriptStepLimit = 1000000;
+// Bytes the values of one script run may hold together.
+inline constexpr int64_t kScriptMemoryLimit = int64_t{256} << 20;
+// Bytes one script run may print (its output becomes assembler lines).
+inline constexpr size_t kScriptOutputLimit = size_t{64} << 20;
 
 struct MacroHeader {
   std::string Name;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "compiler/scriptexec.h"
+#include "starlark/error.h"
 #include "starlark/starlark.h"
 #include "util/strings.h"
 
@@ -27,8 +28,6 @@ struct ScriptGlobals {
 };
 
 namespace {
-
-constexpr int64_t kScriptStepLimit = 1000000;
 
 ScriptGlobals& libraryGlobals(CompilerContext& ctx) {
   if (!ctx.ScriptLibraryGlobals) ctx.ScriptLibraryGlobals = std::make_shared<ScriptGlobals>();
@@ -82,11 +81,15 @@ std::vector<std::string> splitOutput(const std::string& buffer) {
 Result<starlark::ExecResult> run(const std::string& filename, const std::string& source,
                                  const starlark::NamedValues& names, std::string& buffer) {
   starlark::PrintFn print = [&buffer](std::string_view msg) {
+    if (buffer.size() + msg.size() + 1 > kScriptOutputLimit) {
+      starlark::Fail(Sprintf("script output longer than the limit of %d bytes", kScriptOutputLimit));
+    }
     buffer.append(msg);
     buffer += '\n';
   };
   starlark::Options opts;
   opts.max_steps = kScriptStepLimit;
+  opts.max_memory = kScriptMemoryLimit;
   starlark::ExecResult res = starlark::ExecFile(filename, source, names, print, opts);
   if (!res.ok) return MakeError(res.error);
   return res;

@@ -9,7 +9,11 @@
 namespace tvx {
 
 Result<std::vector<std::string>> CompileToLines(const std::string& inputPath, std::ostream& out) {
-  auto pre = PreProcess(inputPath, nullptr, out);
+  return CompileToLines(inputPath, nullptr, out);
+}
+
+Result<std::vector<std::string>> CompileToLines(const std::string& inputPath, FileReader* reader, std::ostream& out) {
+  auto pre = PreProcess(inputPath, reader, out);
   if (!pre.ok()) return Wrapf(pre.error(), "preprocessing failed: %w");
   out << Sprintf("Preprocessed %d lines\n", pre->lines.size());
 

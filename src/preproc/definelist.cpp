@@ -30,12 +30,13 @@ std::string DefineList::ReplaceDefines(std::string_view text) const {
   return out;
 }
 
-void DefineList::ReplaceDefinesInto(std::string_view text, std::string* out) const {
-  out->reserve(out->size() + text.size());
+bool DefineList::ReplaceDefinesInto(std::string_view text, std::string* out, size_t maxLen) const {
   if (tree_.Size() == 0) {
+    if (out->size() + text.size() > maxLen) return false;
     out->append(text);
-    return;
+    return true;
   }
+  out->reserve(out->size() + text.size());
   size_t pos = 0;
   size_t copyFrom = 0;  // start of the pending run of unmatched input
   while (pos < text.size()) {
@@ -48,6 +49,7 @@ void DefineList::ReplaceDefinesInto(std::string_view text, std::string* out) con
     const std::string* value = nullptr;
     if (tree_.LongestPrefix(text.substr(pos), &len, &value) && len > 0) {
       out->append(text.data() + copyFrom, pos - copyFrom);
+      if (out->size() + value->size() > maxLen) return false;
       out->append(*value);
       pos += len;
       copyFrom = pos;
@@ -55,7 +57,9 @@ void DefineList::ReplaceDefinesInto(std::string_view text, std::string* out) con
     }
     pos += utf8SequenceLength(text.substr(pos));
   }
+  if (out->size() + (text.size() - copyFrom) > maxLen) return false;
   out->append(text.data() + copyFrom, text.size() - copyFrom);
+  return true;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,8 +38,9 @@ class DefineList {
   // matching resumes behind the name; unmatched UTF-8 sequences are copied
   // whole.
   std::string ReplaceDefines(std::string_view text) const;
-  // The same, appending to *out.
-  void ReplaceDefinesInto(std::string_view text, std::string* out) const;
+  // The same, appending to *out. Stops and returns false, *out partly
+  // filled, when *out would grow past maxLen bytes.
+  bool ReplaceDefinesInto(std::string_view text, std::string* out, size_t maxLen = SIZE_MAX) const;
 
   size_t Size() const { return tree_.Size(); }
 

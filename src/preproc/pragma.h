@@ -22,8 +22,13 @@ class Pragma {
   void AddPragma(const std::string& name, const std::string& value) {
     PragmaSet next = pragmaSetStack_.back();
     next.m[name] = value;
+    for (const auto& [n, v] : next.m) bytes_ += n.size() + v.size() + kEntryCost;
     pragmaSetStack_.push_back(std::move(next));
   }
+
+  // Memory all sets hold together, roughly: every #PRAGMA copies the whole
+  // newest set.
+  size_t Bytes() const { return bytes_; }
 
   int GetCurrentPragmaSetIndex() const { return static_cast<int>(pragmaSetStack_.size()) - 1; }
 
@@ -46,7 +51,10 @@ class Pragma {
   size_t Size() const { return pragmaSetStack_.size(); }
 
  private:
+  static constexpr size_t kEntryCost = 64;  // a map node and two string headers
+
   std::vector<PragmaSet> pragmaSetStack_;
+  size_t bytes_ = 0;
 };
 
 }  // namespace tvx

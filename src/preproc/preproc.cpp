@@ -80,6 +80,8 @@ class Preproc {
   void closeBlock();
   bool shouldIncludeSource() const { return falseConds_ == 0; }
   std::string place() const { return Sprintf("%s:%d", stack_.back().path, stack_.back().line); }
+  // text with defines substituted, within kMaxExpandedLength.
+  Result<std::string> substitute(std::string_view text) const;
 
   FileReader* reader_;
   std::ostream& out_;
@@ -94,7 +96,17 @@ class Preproc {
   int blockCount_ = 0;
   std::vector<Frame> stack_;
   std::vector<std::string_view> words_;  // reused for every line
+  size_t linesRead_ = 0;
 };
+
+Result<std::string> Preproc::substitute(std::string_view text) const {
+  std::string out;
+  if (!defs_.ReplaceDefinesInto(text, &out, kMaxExpandedLength)) {
+    return Errorf("text after define substitution longer than the limit of %d bytes at %s", kMaxExpandedLength,
+                  place());
+  }
+  return out;
+}
 
 void Preproc::pushFrame(FileLines&& file) {
   Frame f;
@@ -117,6 +129,13 @@ Status Preproc::run(const std::string& path) {
     }
     const std::string& raw = f.lines[f.idx++];
     f.line = static_cast<int>(f.idx);
+    if (raw.size() > kMaxLineLength) {
+      return Errorf("line longer than the limit of %d bytes at %s", kMaxLineLength, place());
+    }
+    if (++linesRead_ > kMaxSourceLines) {
+      return Errorf("more than the limit of %d source lines read (includes counted each time) at %s", kMaxSourceLines,
+                    place());
+    }
     TVX_RETURN_IF_ERROR(handleLine(raw));
   }
 
@@ -192,8 +211,9 @@ Status Preproc::handleLine(const std::string& raw) {
   if (!trimmed.empty() && trimmed[0] == '#') return handleDirective(trimmed);
   if (!active) return Ok();
 
-  std::string text;
-  defs_.ReplaceDefinesInto(raw, &text);
+  Result<std::string> substituted = substitute(raw);
+  if (!substituted.ok()) return substituted.error();
+  std::string text = std::move(*substituted);
   size_t comment = text.find("//");
   if (comment != std::string::npos) text.resize(comment);
   size_t end = text.size();
@@ -229,7 +249,9 @@ Status Preproc::handleDirective(std::string_view trimmed) {
   if (name == "#HALT") return MakeError(kHaltMessage, ErrorKind::Halt);
   if (name == "#PRINT") {
     std::string_view rest = trimSpace(trimmed.substr(w[0].size()));
-    out_ << defs_.ReplaceDefines(rest) << '\n';
+    Result<std::string> message = substitute(rest);
+    if (!message.ok()) return message.error();
+    out_ << *message << '\n';
     out_.flush();
     return Ok();
   }
@@ -241,12 +263,22 @@ Status Preproc::handleDirective(std::string_view trimmed) {
     if (w.size() < 2) return Ok();
     std::string value;
     if (w.size() >= 3) value = joinWords(w, w[2] == "=" ? 3 : 2);
-    defs_.Add(w[1], defs_.ReplaceDefines(value));
+    Result<std::string> expanded = substitute(value);
+    if (!expanded.ok()) return expanded.error();
+    if (defs_.Size() >= kMaxDefines && !defs_.Defined(w[1])) {
+      return Errorf("more than the limit of %d defines at %s", kMaxDefines, place());
+    }
+    defs_.Add(w[1], *expanded);
     return Ok();
   }
   if (name == "#PRAGMA") {
     if (w.size() < 2) return Ok();
-    result.pragma.AddPragma(upper(w[1]), defs_.ReplaceDefines(joinWords(w, 2)));
+    Result<std::string> value = substitute(joinWords(w, 2));
+    if (!value.ok()) return value.error();
+    result.pragma.AddPragma(upper(w[1]), *value);
+    if (result.pragma.Bytes() > kMaxPragmaBytes) {
+      return Errorf("pragmas take more than the limit of %d bytes at %s", kMaxPragmaBytes, place());
+    }
     return Ok();
   }
   if (name == "#INCLUDE") {

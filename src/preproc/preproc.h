@@ -3,6 +3,7 @@
 // defines substituted and ASM/SCRIPT blocks marked.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -21,6 +22,19 @@ struct PreprocResult {
 
 // Open files allowed on the include stack at once, the main file included.
 inline constexpr int kMaxIncludeDepth = 64;
+// Longest source line, in bytes, as read from its file.
+inline constexpr size_t kMaxLineLength = size_t{1} << 20;
+// Lines read in one pass, every include counted each time it is read (files
+// that include each other repeatedly could otherwise multiply without end).
+inline constexpr size_t kMaxSourceLines = 1000000;
+// Names defined at once.
+inline constexpr size_t kMaxDefines = 100000;
+// Longest text after define substitution (a line, a define's value, a
+// pragma's value or a #PRINT message), in bytes.
+inline constexpr size_t kMaxExpandedLength = size_t{1} << 20;
+// Memory of all pragma sets together (each #PRAGMA adds a copy of the set in
+// force with one name changed).
+inline constexpr size_t kMaxPragmaBytes = size_t{64} << 20;
 
 // The message of the error that #HALT produces (ErrorKind::Halt).
 inline constexpr const char* kHaltMessage = "preprocessor HALT";

@@ -75,6 +75,9 @@ TEST(PreProcessTest, SourceLinesAndDirectives) {
       {"define forms", "#DEFINE A = 1   2\n#DEFINE B =5\n#DEFINE C\nA B C.", {"S:1 2 =5 ."}},
       {"define value substituted at definition", "#DEFINE X Y\n#DEFINE Y Z\n#DEFINE W X\nX Y W", {"S:Y Z Y"}},
       {"redefine replaces", "#DEFINE X 1\n#DEFINE X 2\nX", {"S:2"}},
+      // One pass, values never scanned again: a define that names itself,
+      // directly or in a cycle, expands once and cannot loop.
+      {"self and cyclic defines expand once", "#DEFINE A A A\n#DEFINE B C\n#DEFINE C B\nA B C", {"S:A A C C"}},
       {"dollar escapes in values", "#DEFINE H $$c000\n#DEFINE B $41\nH B", {"S:$c000 A"}},
       {"undef", "#DEFINE X 1\n#UNDEF X\n#UNDEF\n#UNDEF NOPE\nX", {"S:X"}},
       {"directive names ignore case, indented", "  #define X 1\n\t#Undef Y\nX", {"S:1"}},

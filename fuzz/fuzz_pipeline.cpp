@@ -1,0 +1,54 @@
+// The whole compiler, from source text to assembler text: preprocessor,
+// compile driver, every statement and script blocks. The input holds one or
+// more files separated by lines "%%": the first is main.tvx, the next 1.tvx,
+// 2.tvx and so on, so that #INCLUDE "1.tvx" reads the second; angle-bracket
+// includes read the embedded library.
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "driver/pipeline.h"
+#include "preproc/memoryfilereader.h"
+
+namespace {
+
+std::map<std::string, std::string> splitFiles(std::string_view input) {
+  std::map<std::string, std::string> files;
+  int n = 0;
+  for (;;) {
+    size_t sep = input.find("\n%%\n");
+    std::string name = n == 0 ? "main.tvx" : std::to_string(n) + ".tvx";
+    files[name] = std::string(input.substr(0, sep));
+    if (sep == std::string_view::npos) break;
+    input.remove_prefix(sep + 4);
+    ++n;
+  }
+  return files;
+}
+
+// Swallows the error context, warnings and progress lines.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static NullBuffer null;
+  std::cout.rdbuf(&null);
+  std::cerr.rdbuf(&null);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  tvx::MemoryFileReader reader(splitFiles(std::string_view(reinterpret_cast<const char*>(data), size)));
+  std::ostringstream progress;
+  auto lines = tvx::CompileToLines("main.tvx", &reader, progress);
+  if (lines.ok() && lines->empty()) __builtin_trap();  // a compiled program always has its frame
+  return 0;
+}
