@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "driver/interrupt.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  tvx::InstallInterruptCleanup();
   int code = tvx::RunMain(args, std::cout, std::cerr);
   std::cout.flush();
   return code;

@@ -1,6 +1,9 @@
 #include "driver/process.h"
 
+#include "driver/interrupt.h"
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -79,8 +83,22 @@ Status RunProgram(const std::string& path, const std::vector<std::string>& args)
   std::fflush(nullptr);
 
   std::vector<char*> argv = makeArgv(path, args);
+  // The interrupt signals wait until the child is registered to be stopped
+  // with us; the child starts with our usual signal mask.
+  sigset_t interrupts, old;
+  sigemptyset(&interrupts);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, sig);
+  pthread_sigmask(SIG_BLOCK, &interrupts, &old);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setsigmask(&attr, &old);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  std::optional<StopOnInterrupt> stop;
+  if (rc == 0) stop.emplace(pid);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (rc != 0) return Errorf("fork/exec %s: %s", path, SystemErrorText(rc));
   int status = waitFor(pid);
   if (status < 0) return Errorf("wait: %s", SystemErrorText(errno));

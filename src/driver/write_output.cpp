@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "driver/interrupt.h"
 #include "driver/process.h"
 
 namespace tvx {
@@ -73,6 +74,7 @@ Status WriteOutput(const std::string& path, const std::vector<std::string>& line
   int fd = mkstemp(tmpName.data());
   if (fd < 0) return Errorf("open %s: %s", path, SystemErrorText(errno));
   std::string tmp = tmpName.data();
+  RemoveOnInterrupt tmpGuard(tmp);
 
   auto fail = [&](const char* op, int e) {
     unlink(tmp.c_str());
