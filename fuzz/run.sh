@@ -44,6 +44,7 @@ seeds=$work/seeds/$target
 findings=$work/findings/$target
 log=$work/logs/$target-$(date +%Y%m%d-%H%M%S).log
 mkdir -p "$corpus" "$seeds" "$findings" "$work/logs"
+rm -rf "$seeds"
 python3 fuzz/seeds.py "$target" "$seeds"
 
 flags=(-max_total_time="$seconds" -print_final_stats=1 -timeout=60 -rss_limit_mb=4096 -max_len=65536

@@ -58,7 +58,9 @@ def pipeline_seeds():
     yield from files("tests/**/*.tvx")
     tests = glob.glob(os.path.join(ROOT, "src/*/*_test.cpp")) + glob.glob(os.path.join(ROOT, "tests/**/*.cpp"), recursive=True)
     tests = [t for t in tests if "/starlark/" not in t]
-    yield from cpp_texts(sorted(tests))
+    for text in cpp_texts(sorted(tests)):
+        if not HUGE.search(text):
+            yield text
 
 
 def script_blocks(text):

@@ -3,6 +3,7 @@
 #include "starlark/code.h"
 #include "starlark/heap.h"
 #include "starlark/ops.h"
+#include "starlark/stack.h"
 
 namespace starlark {
 
@@ -24,9 +25,7 @@ void Thread::CheckStack() const {
     e.cancelled = true;
     throw e;
   }
-  char probe = 0;
-  auto here = reinterpret_cast<uintptr_t>(&probe);
-  if (stack_limit != 0 && here < stack_limit) {
+  if (StackExhausted(stack_limit)) {
     EvalError e{"Starlark computation cancelled: calls nested too deeply (machine stack exhausted)"};
     e.cancelled = true;
     throw e;
