@@ -35,9 +35,13 @@ struct LibraryFile {
 // kLibraryFiles: one row per library file (c64start, which every program
 // starts with, is the exception).
 const std::vector<LibraryFile> kLibraryFiles = {
-    {"c64defs.tvx", "__C64DEFS", {}, "", ""},
+    {"c64defs.tvx", "__C64DEFS", {}, "koalalib.tvx", ""},
     {"c64kernal.tvx", "__C64KERNAL", {}, "", ""},
+    {"c64scr.tvx", "__C64_SCR", {}, "koalalib.tvx", "lib_c64scr_blank"},
+    {"cbmiolib.tvx", "__LIB_CBMIO", {}, "", "lib_cbmio_print"},
+    {"decoutlib.tvx", "__LIB_DECOUT", {"cbmiolib.tvx"}, "", "lib_decout_decoutw"},
     {"multdivlib.tvx", "__LIB_MULTDIV", {}, "", "lib_multdiv_mult"},
+    {"koalalib.tvx", "__LIB_KOALA", {}, "", "lib_koala_show"},
     {"libsc.tvx", "__LIB_SC", {}, "", ""},
 };
 
@@ -123,7 +127,7 @@ TEST(LibraryFiles, CompileAloneInStraightLineCodeWithoutWarnings) {
     // reported (the library switched its own warnings back on).
     auto r = RunTvx("#INCLUDE <c64start.tvx>\n"
                     "POKE $c000 WITH 1\n" +
-                    IncludeWithNeeds(f) +
+                    IncludeWithNeeds(f) + "#IFNDEF " + f.guard + "\n#PRINT guard not defined\n#IFEND\n" +
                     "POKE $c001 WITH 2\n"
                     "BYTE ljx = 1\n"
                     "IF ljx = 1\n"
