@@ -32,6 +32,15 @@ TEST(DecoutLib, PrintsWithoutLeadingZeros) {
   EXPECT_EQ(got.printed, want);
 }
 
+TEST(DecoutLib, KeepsWhatItCallsWhenUncalledFunctionsAreRemoved) {
+  auto r = RunTvx(
+      "#INCLUDE <c64start.tvx>\n#PRAGMA _P_REMOVE_UNUSED 1\n#INCLUDE <cbmiolib.tvx>\n#INCLUDE <decoutlib.tvx>\n"
+      "lib_decout_decoutw(12345)\n");
+  ASSERT_TRUE(r.ok()) << r;
+  EXPECT_EQ(r.output, "12345");
+  EXPECT_EQ(r.asm_text.find("\nlib_decout_decoutb\n"), std::string::npos);
+}
+
 TEST(DecoutLib, NeedsCbmiolibIncludedFirst) {
   auto r = RunTvx("#INCLUDE <c64start.tvx>\n#INCLUDE <decoutlib.tvx>\n");
   ASSERT_FALSE(r.compiled);
