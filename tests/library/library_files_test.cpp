@@ -30,7 +30,10 @@ struct LibraryFile {
   std::vector<std::string> needs;  // libraries a program must include before it
   std::string includedBy;          // a library that includes it too, or ""
   std::string function;            // a function it declares and never calls itself, or ""
+  std::string printed = "";        // what including it prints (#PRINT notes)
 };
+
+const std::string kMmc64Note = "mmc64lib: write access to the card is experimental\n";
 
 // kLibraryFiles: one row per library file (c64start, which every program
 // starts with, is the exception).
@@ -43,6 +46,9 @@ const std::vector<LibraryFile> kLibraryFiles = {
     {"multdivlib.tvx", "__LIB_MULTDIV", {}, "", "lib_multdiv_mult"},
     {"koalalib.tvx", "__LIB_KOALA", {}, "", "lib_koala_show"},
     {"libsc.tvx", "__LIB_SC", {}, "", ""},
+    {"fat16/mmc64lib.tvx", "__LIB_MMC64", {}, "fat16/fat16lib.tvx", "lib_mmc64_status", kMmc64Note},
+    {"fat16/fat16lowlib.tvx", "__LIB_FAT16LOW", {}, "fat16/fat16lib.tvx", "lib_fat16low_getlink", kMmc64Note},
+    {"fat16/fat16lib.tvx", "__LIB_FAT16", {"multdivlib.tvx"}, "", "lib_fat16_dirnext", kMmc64Note},
 };
 
 struct ShortName {
@@ -141,7 +147,7 @@ TEST(LibraryFiles, CompileAloneInStraightLineCodeWithoutWarnings) {
     EXPECT_EQ(Count(r.compiler_stderr, "\n"), 1u) << f.path << ":\n" << r.compiler_stderr;
     EXPECT_NE(r.compiler_stderr.find(": warning: variable 'unusedafter' declared but never used\n"), std::string::npos)
         << f.path << ":\n" << r.compiler_stderr;
-    EXPECT_EQ(r.compiler_stdout, "") << f.path;
+    EXPECT_EQ(r.compiler_stdout, f.printed) << f.path;
   }
 }
 
@@ -222,7 +228,7 @@ TEST(LibraryFiles, LibscNamesTheFunctionsOfTheLibrariesBeforeIt) {
     auto before = tvx::testing::CompileProgram("#INCLUDE <c64start.tvx>\n" + Include("libsc.tvx") +
                                                IncludeWithNeeds(f) + AskShortNames());
     ASSERT_TRUE(before.ok) << f.path << ": " << before.error << before.err;
-    EXPECT_EQ(before.out, "") << f.path;
+    EXPECT_EQ(before.out, f.printed) << f.path;
 
     // Included before it, exactly its own (and those of what it includes);
     // each names a function the assembler finds.
@@ -237,7 +243,7 @@ TEST(LibraryFiles, LibscNamesTheFunctionsOfTheLibrariesBeforeIt) {
     ASSERT_TRUE(r.ok()) << f.path << ": " << r;
     std::vector<std::string> in = {f.guard};
     for (const auto& need : f.needs) in.push_back(Find(need) ? Find(need)->guard : need);
-    EXPECT_EQ(r.compiler_stdout, ShortNamesOf(in)) << f.path;
+    EXPECT_EQ(r.compiler_stdout, f.printed + ShortNamesOf(in)) << f.path;
   }
 }
 
