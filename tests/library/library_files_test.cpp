@@ -145,6 +145,16 @@ TEST(LibraryFiles, CompileAloneInStraightLineCodeWithoutWarnings) {
   }
 }
 
+TEST(LibraryFiles, CompileWhereSelfModifyingCodeIsForbidden) {
+  // Programs that run from ROM forbid self-modifying code; on a C64 the
+  // library does without it.
+  for (const auto& f : kLibraryFiles) {
+    auto o = tvx::testing::CompileProgram("#INCLUDE <c64start.tvx>\n#PRAGMA _P_USE_IMMUTABLE_CODE 1\n" +
+                                          IncludeWithNeeds(f));
+    EXPECT_TRUE(o.ok) << f.path << ": " << o.error << "\n" << o.err;
+  }
+}
+
 TEST(LibraryFiles, SecondIncludeAddsNothing) {
   for (const auto& f : kLibraryFiles) {
     std::string twice = IncludeWithNeeds(f) + Include(f.path);
