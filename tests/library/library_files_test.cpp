@@ -2,9 +2,11 @@
 // share: it compiles on its own after c64start (with the libraries it
 // needs), also in the middle of straight-line code, which runs on across
 // it; a second include, directly or through another library, adds nothing;
-// it warns about nothing and leaves the pragmas it switches off behind it;
-// and libsc defines exactly the short names of the libraries included
-// before it.
+// it warns about nothing, and the pragmas it switches on for itself (long
+// jumps, no unused warnings) are off again after it; it compiles where
+// self-modifying code is forbidden; its functions go when nothing calls
+// them and the program asks for that; and libsc defines exactly the short
+// names of the libraries included before it.
 //
 // To add a library file, add a row to kLibraryFiles below (and its short
 // names to kShortNames if libsc gives it some). Every test here runs over
