@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/mem_image.h"
+#include "library/mem_image.h"
 #include "runtime/run_tvx.h"
 #include "util/format.h"
 
@@ -39,7 +39,7 @@ constexpr const char* kHead =
     "#PRAGMA _P_IGNORE_UNUSED 1\n"
     "WORD w\n";
 
-TEST(StrlistRuntimeTest, AddCountGetAndStrget) {
+TEST(StrList, AddCountGetAndStrget) {
   // Lists of 0, 1 and 3 items (one of them empty, one of 300 characters);
   // for each, count and get/strget of every item, of $FFFF and of the item
   // behind the last.
@@ -110,7 +110,7 @@ TEST(StrlistRuntimeTest, AddCountGetAndStrget) {
   }
 }
 
-TEST(StrlistRuntimeTest, FreeAndAllocationFailure) {
+TEST(StrList, FreeAndAllocationFailure) {
   // A heap of 64 bytes: three items of 8 to 10 bytes fit, a fourth of 43
   // does not.
   const std::string tooLong = std::string(40, 'x');
@@ -141,7 +141,7 @@ TEST(StrlistRuntimeTest, FreeAndAllocationFailure) {
   EXPECT_EQ(r.PeekWordSymbol("n2"), 64);
 }
 
-TEST(StrlistRuntimeTest, SplittingIntoWords) {
+TEST(StrList, SplittingIntoWords) {
   struct Case {
     std::string text;
     char separator;
@@ -187,7 +187,7 @@ TEST(StrlistRuntimeTest, SplittingIntoWords) {
   }
 }
 
-TEST(StrlistRuntimeTest, SplittingStopsWhenTheHeapIsFull) {
+TEST(StrList, SplittingStopsWhenTheHeapIsFull) {
   // 32 bytes: the first call's two words take 7 + 8 bytes, the second
   // call's first word the remaining 17, and its second word finds no room.
   auto r = RunTvx(std::string("#INCLUDE <c64start.tvx>\n") +

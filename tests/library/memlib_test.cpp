@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/mem_image.h"
+#include "library/mem_image.h"
 #include "runtime/run_tvx.h"
 #include "util/format.h"
 
@@ -67,7 +67,7 @@ void RunCases(const std::vector<Case>& cases, const std::string& setup = "") {
   }
 }
 
-TEST(MemlibRuntimeTest, InitAndAllocation) {
+TEST(MemLib, InitAndAllocation) {
   RunCases({
       {"before init nothing is allocated", "lib_mem_malloc(10, a)\n", "u0", "", {{"a", 0}}},
       {"init makes one free block",
@@ -114,7 +114,7 @@ TEST(MemlibRuntimeTest, InitAndAllocation) {
   });
 }
 
-TEST(MemlibRuntimeTest, RequestsThatCannotBeMetReturnNull) {
+TEST(MemLib, RequestsThatCannotBeMetReturnNull) {
   // $FFFF and $FFFE: size + 2 wraps to 1 and 0, which would fit any block.
   RunCases({
       {"size 0, too large, and sizes whose size + 2 wraps",
@@ -146,7 +146,7 @@ TEST(MemlibRuntimeTest, RequestsThatCannotBeMetReturnNull) {
   });
 }
 
-TEST(MemlibRuntimeTest, DefragMergesRunsOfFreeNeighbours) {
+TEST(MemLib, DefragMergesRunsOfFreeNeighbours) {
   const std::string sixBlocks =
       "lib_mem_init\n"
       "lib_mem_malloc(10, a)\nlib_mem_malloc(10, b)\nlib_mem_malloc(10, c)\n"
@@ -178,7 +178,7 @@ TEST(MemlibRuntimeTest, DefragMergesRunsOfFreeNeighbours) {
   });
 }
 
-TEST(MemlibRuntimeTest, DefragKeepsToTheRange) {
+TEST(MemLib, DefragKeepsToTheRange) {
   // A program frees a buffer that lies right behind the heap: the heap's
   // last block must not grow over it.
   MemImage outside;
@@ -191,7 +191,7 @@ TEST(MemlibRuntimeTest, DefragKeepsToTheRange) {
            outside.Source());
 }
 
-TEST(MemlibRuntimeTest, ConfiguredRangeAndWorkingPointer) {
+TEST(MemLib, ConfiguredRangeAndWorkingPointer) {
   // Without configuration: $5000-$9FFF and the working pointer at $FA.
   auto r = RunTvx(std::string("#INCLUDE <c64start.tvx>\n#INCLUDE <memlib.tvx>\n") + kVars +
                   "POKEW $02 WITH $1234\n"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/mem_image.h"
+#include "library/mem_image.h"
 #include "runtime/run_tvx.h"
 #include "util/format.h"
 
@@ -81,7 +81,7 @@ std::vector<uint8_t> Fenced(const std::string& content, size_t len) {
 
 std::string Z(const std::string& s) { return s + std::string(1, '\0'); }
 
-TEST(StringRuntimeTest, StrlenAtEveryStartOffsetAndLength) {
+TEST(StringLib, StrlenAtEveryStartOffsetAndLength) {
   struct Case {
     uint16_t addr;
     size_t len;
@@ -107,7 +107,7 @@ TEST(StringRuntimeTest, StrlenAtEveryStartOffsetAndLength) {
   }
 }
 
-TEST(StringRuntimeTest, StrchrAndStrstrFindFirstOccurrenceOrNull) {
+TEST(StringLib, StrchrAndStrstrFindFirstOccurrenceOrNull) {
   Prog prog;
   const uint16_t hello = prog.Str("hello");
   const uint16_t empty = prog.Str("");
@@ -172,7 +172,7 @@ TEST(StringRuntimeTest, StrchrAndStrstrFindFirstOccurrenceOrNull) {
   }
 }
 
-TEST(StringRuntimeTest, StrcmpAndMemcmpOrderBytesUnsigned) {
+TEST(StringLib, StrcmpAndMemcmpOrderBytesUnsigned) {
   Prog prog;
   struct Case {
     std::string what;
@@ -238,7 +238,7 @@ TEST(StringRuntimeTest, StrcmpAndMemcmpOrderBytesUnsigned) {
   for (size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(r.Peek(slots[k]), cases[k].want) << cases[k].what;
 }
 
-TEST(StringRuntimeTest, StringCopiesStopAtTheirLimits) {
+TEST(StringLib, StringCopiesStopAtTheirLimits) {
   Prog prog;
   struct Case {
     std::string what;
@@ -305,7 +305,7 @@ TEST(StringRuntimeTest, StringCopiesStopAtTheirLimits) {
   }
 }
 
-TEST(StringRuntimeTest, MemsetAndMemcpyCoverWholePagesAndRests) {
+TEST(StringLib, MemsetAndMemcpyCoverWholePagesAndRests) {
   Prog prog;
   struct Case {
     std::string what;
