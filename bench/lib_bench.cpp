@@ -107,8 +107,11 @@ std::vector<Row> Rows() {
 long long Cycles(const std::string& source) {
   auto r = RunTvx(source);
   if (!r.ok()) {
-    std::fprintf(stderr, "%s\n", r.Describe().c_str());
-    if (!r.compiled) std::fprintf(stderr, "%s\n%s", r.compile_error.c_str(), r.compiler_stderr.c_str());
+    if (r.compiled) {
+      std::fprintf(stderr, "%s\n", r.Describe().c_str());
+    } else {
+      std::fprintf(stderr, "%s\n%s", r.compile_error.c_str(), r.compiler_stderr.c_str());
+    }
     return -1;
   }
   return static_cast<long long>(r.cycles);
@@ -119,7 +122,7 @@ long long Cycles(const std::string& source) {
 int main(int argc, char** argv) {
   std::string only = argc > 1 ? argv[1] : "";
   bool missed = false;
-  fmt::print("{:<28} {:>10} {:>10}  {:<10} {:<24} {}\n", "routine", "cycles", "target", "per", "worst case", "");
+  fmt::print("{:<28} {:>10} {:>10}  {:<10} {}\n", "routine", "cycles", "target", "per", "worst case");
   for (const Row& row : Rows()) {
     if (!only.empty() && row.name.find(only) == std::string::npos) continue;
     long long worst = -1;

@@ -29,19 +29,23 @@ struct LibraryFile {
   std::string guard;               // the define that marks it included
   std::vector<std::string> needs;  // libraries a program must include before it
   std::string includedBy;          // a library that includes it too, or ""
-  std::string function;            // one function it declares, or "" when it has no code
+  std::string function;            // a function it declares and never calls itself, or ""
 };
 
 // kLibraryFiles: one row per library file (c64start, which every program
 // starts with, is the exception).
 const std::vector<LibraryFile> kLibraryFiles = {
-    {"c64defs.tvx", "__C64DEFS", {}, "", ""},
+    {"c64defs.tvx", "__C64DEFS", {}, "koalalib.tvx", ""},
     {"c64kernal.tvx", "__C64KERNAL", {}, "", ""},
+    {"c64scr.tvx", "__C64_SCR", {}, "koalalib.tvx", "lib_c64scr_blank"},
+    {"cbmiolib.tvx", "__LIB_CBMIO", {}, "", "lib_cbmio_input"},
+    {"decoutlib.tvx", "__LIB_DECOUT", {"cbmiolib.tvx"}, "", "lib_decout_decoutw"},
     {"multdivlib.tvx", "__LIB_MULTDIV", {}, "", "lib_multdiv_mult"},
     {"string.tvx", "__LIB_STRING", {}, "strlist.tvx", "lib_string_strlen"},
     {"memlib.tvx", "__LIB_MEM", {}, "strlist.tvx", "lib_mem_malloc"},
     {"strlist.tvx", "__LIB_STRLIST", {}, "strlist2.tvx", "lib_strlist_add"},
     {"strlist2.tvx", "__LIB_STRLIST2", {}, "", "lib_strlist2_str_to_strlist"},
+    {"koalalib.tvx", "__LIB_KOALA", {}, "", "lib_koala_show"},
     {"libsc.tvx", "__LIB_SC", {}, "", ""},
 };
 
@@ -135,7 +139,7 @@ TEST(LibraryFiles, CompileAloneInStraightLineCodeWithoutWarnings) {
     // reported (the library switched its own warnings back on).
     auto r = RunTvx("#INCLUDE <c64start.tvx>\n"
                     "POKE $c000 WITH 1\n" +
-                    IncludeWithNeeds(f) +
+                    IncludeWithNeeds(f) + "#IFNDEF " + f.guard + "\n#PRINT guard not defined\n#IFEND\n" +
                     "POKE $c001 WITH 2\n"
                     "BYTE ljx = 1\n"
                     "IF ljx = 1\n"
@@ -171,6 +175,19 @@ TEST(LibraryFiles, SecondIncludeAddsNothing) {
         EXPECT_EQ(Count(r.asm_text, "; @@FUNC_BEGIN " + f.function + "\n"), 1u) << p;
       }
     }
+  }
+}
+
+TEST(LibraryFiles, UncalledFunctionsGoWhenTheProgramAsksForIt) {
+  // With _P_REMOVE_UNUSED on before the includes, a program that calls
+  // nothing keeps no library function and still assembles and runs.
+  for (const auto& f : kLibraryFiles) {
+    if (f.function.empty()) continue;
+    auto r = RunTvx("#INCLUDE <c64start.tvx>\n#PRAGMA _P_REMOVE_UNUSED 1\n" + IncludeWithNeeds(f) +
+                    "POKE $c000 WITH 1\n");
+    ASSERT_TRUE(r.ok()) << f.path << ": " << r;
+    EXPECT_EQ(r.Peek(0xc000), 1) << f.path;
+    EXPECT_EQ(r.asm_text.find("\n" + f.function + "\n"), std::string::npos) << f.path << ": not removed";
   }
 }
 
