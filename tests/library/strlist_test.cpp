@@ -201,5 +201,21 @@ TEST(StrList, SplittingStopsWhenTheHeapIsFull) {
   EXPECT_EQ(r.PeekWordSymbol("l"), 0);
 }
 
+TEST(StrList, RunsWhereSelfModifyingCodeIsForbidden) {
+  // string, memlib, strlist and strlist2 reach memory only through
+  // zero-page pointers, so a program that forbids self-modifying code (to
+  // run from ROM, say) can use them.
+  auto r = RunTvx(std::string("#INCLUDE <c64start.tvx>\n#PRAGMA _P_USE_IMMUTABLE_CODE 1\n") + kHead +
+                  "WORD l = NULL\n"
+                  "lib_mem_init\n"
+                  "lib_strlist2_str_to_strlist(\"a bc\", 32, l)\n"
+                  "lib_strlist_strget(l, 1, w)\n"
+                  "lib_string_strlen(w, w)\n"
+                  "lib_strlist_free(l)\n");
+  ASSERT_TRUE(r.ok()) << r;
+  EXPECT_EQ(r.PeekWordSymbol("w"), 2);
+  EXPECT_EQ(r.PeekWordSymbol("l"), 0);
+}
+
 }  // namespace
 }  // namespace tvx::harness
