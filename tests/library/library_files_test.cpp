@@ -43,6 +43,10 @@ const std::vector<LibraryFile> kLibraryFiles = {
     {"cbmiolib.tvx", "__LIB_CBMIO", {}, "", "lib_cbmio_input"},
     {"decoutlib.tvx", "__LIB_DECOUT", {"cbmiolib.tvx"}, "", "lib_decout_decoutw"},
     {"multdivlib.tvx", "__LIB_MULTDIV", {}, "", "lib_multdiv_mult"},
+    {"string.tvx", "__LIB_STRING", {}, "strlist.tvx", "lib_string_strlen"},
+    {"memlib.tvx", "__LIB_MEM", {}, "strlist.tvx", "lib_mem_malloc"},
+    {"strlist.tvx", "__LIB_STRLIST", {}, "strlist2.tvx", "lib_strlist_add"},
+    {"strlist2.tvx", "__LIB_STRLIST2", {}, "", "lib_strlist2_str_to_strlist"},
     {"koalalib.tvx", "__LIB_KOALA", {}, "", "lib_koala_show"},
     {"libsc.tvx", "__LIB_SC", {}, "", ""},
 };
@@ -106,6 +110,14 @@ const LibraryFile* Find(const std::string& path) {
     if (f.path == path) return &f;
   }
   return nullptr;
+}
+
+// Whether `f` includes `other`, directly or through the files it includes.
+bool IncludesThrough(const LibraryFile& f, const LibraryFile& other) {
+  for (const LibraryFile* by = Find(other.includedBy); by != nullptr; by = Find(by->includedBy)) {
+    if (by->path == f.path) return true;
+  }
+  return false;
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -249,6 +261,9 @@ TEST(LibraryFiles, LibscNamesTheFunctionsOfTheLibrariesBeforeIt) {
     ASSERT_TRUE(r.ok()) << f.path << ": " << r;
     std::vector<std::string> in = {f.guard};
     for (const auto& need : f.needs) in.push_back(Find(need) ? Find(need)->guard : need);
+    for (const auto& other : kLibraryFiles) {
+      if (IncludesThrough(f, other)) in.push_back(other.guard);
+    }
     EXPECT_EQ(r.compiler_stdout, ShortNamesOf(in)) << f.path;
   }
 }
