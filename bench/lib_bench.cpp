@@ -53,9 +53,36 @@ std::vector<Case> OperandPairs(const std::string& call) {
   return cases;
 }
 
+// Test data placed at `addr` by a deferred ASM block.
+std::string DataAt(unsigned addr, const std::string& asmLines) {
+  return fmt::format("#PRAGMA _P_ASM_AFTER_VARS 1\nASM\n*= ${:04x}\n{}ENDASM\n#PRAGMA _P_ASM_AFTER_VARS 0\n\n", addr,
+                     asmLines);
+}
+
+// A heap of 100 blocks of 10 bytes behind each other, every other one freed
+// (from the lowest address up, so the highest is first on the free list):
+// 50 free blocks of 12 bytes before the rest of the heap on the list.
+std::string FragmentedHeap() {
+  std::string s = "lib_mem_init\n";
+  for (int k = 0; k < 100; ++k) s += "lib_mem_malloc(10, p)\n";
+  for (int k = 0; k < 100; k += 2) s += fmt::format("lib_mem_free(${:04x})\n", 0x5002 + 12 * k);
+  return s;
+}
+
+// Every start offset within a group of four and a page crossing.
+std::vector<Case> StrlenCases() {
+  std::vector<Case> cases;
+  for (unsigned at : {0x4000u, 0x4101u, 0x4202u, 0x4303u, 0x44f0u}) {
+    cases.push_back({fmt::format("200 chars at ${:04x}", at), DataAt(at, "\t!fill 200, $41\n\t!8 0\n"),
+                     fmt::format("lib_string_strlen(${:04x}, n)\n", at)});
+  }
+  return cases;
+}
+
 std::vector<Row> Rows() {
   const std::string multdiv = "#INCLUDE <multdivlib.tvx>\nWORD a\nWORD b\nWORD hi\n";
   const std::string decout = "#INCLUDE <cbmiolib.tvx>\n#INCLUDE <decoutlib.tvx>\nWORD w\nBYTE v\n";
+  const std::string heap = "#INCLUDE <memlib.tvx>\nWORD p\n";
   return {
       {"lib_multdiv_mult", multdiv, OperandPairs("lib_multdiv_mult(a, b)"), 1, "call", 650},
       {"lib_multdiv_mult32", multdiv, OperandPairs("lib_multdiv_mult32(a, b, hi)"), 1, "call", 650},
@@ -63,6 +90,16 @@ std::vector<Row> Rows() {
       {"lib_multdiv_divmod", multdiv, OperandPairs("lib_multdiv_divmod(a, b, hi)"), 1, "call", 800},
       {"lib_decout_decoutw", decout, {{"65535", "w = 65535\n", "lib_decout_decoutw(w)\n"}}, 1, "call", 1500},
       {"lib_decout_decoutb", decout, {{"255", "v = 255\n", "lib_decout_decoutb(v)\n"}}, 1, "call", 0},
+      {"lib_string_memcpy", "#INCLUDE <string.tvx>\n",
+       {{"4096 bytes, aligned", "", "lib_string_memcpy($4000, $6000, 4096)\n"},
+        {"4096 bytes, $xxFF source", "", "lib_string_memcpy($40ff, $6001, 4096)\n"}},
+       4096, "byte", 17},
+      {"lib_string_strlen", "#INCLUDE <string.tvx>\nWORD n\n", StrlenCases(), 200, "char", 12},
+      {"lib_mem_malloc+free, 1st fits", heap,
+       {{"50 free blocks", FragmentedHeap(), "lib_mem_malloc(10, p)\nlib_mem_free(p)\n"}}, 1, "pair", 0},
+      {"lib_mem_malloc+free, 51st fits", heap,
+       {{"50 free blocks", FragmentedHeap(), "lib_mem_malloc(20, p)\nlib_mem_free(p)\n"}}, 1, "pair", 0},
+      {"lib_mem_defrag", heap, {{"100 blocks, 50 free", FragmentedHeap(), "lib_mem_defrag\n"}}, 1, "call", 0},
   };
 }
 

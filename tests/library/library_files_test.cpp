@@ -2,9 +2,11 @@
 // share: it compiles on its own after c64start (with the libraries it
 // needs), also in the middle of straight-line code, which runs on across
 // it; a second include, directly or through another library, adds nothing;
-// it warns about nothing and leaves the pragmas it switches off behind it;
-// and libsc defines exactly the short names of the libraries included
-// before it.
+// it warns about nothing, and the pragmas it switches on for itself (long
+// jumps, no unused warnings) are off again after it; it compiles where
+// self-modifying code is forbidden; its functions go when nothing calls
+// them and the program asks for that; and libsc defines exactly the short
+// names of the libraries included before it.
 //
 // To add a library file, add a row to kLibraryFiles below (and its short
 // names to kShortNames if libsc gives it some). Every test here runs over
@@ -44,6 +46,10 @@ const std::vector<LibraryFile> kLibraryFiles = {
     {"cbmiolib.tvx", "__LIB_CBMIO", {}, "", "lib_cbmio_input"},
     {"decoutlib.tvx", "__LIB_DECOUT", {"cbmiolib.tvx"}, "", "lib_decout_decoutw"},
     {"multdivlib.tvx", "__LIB_MULTDIV", {}, "", "lib_multdiv_mult"},
+    {"string.tvx", "__LIB_STRING", {}, "strlist.tvx", "lib_string_strlen"},
+    {"memlib.tvx", "__LIB_MEM", {}, "strlist.tvx", "lib_mem_malloc"},
+    {"strlist.tvx", "__LIB_STRLIST", {}, "strlist2.tvx", "lib_strlist_add"},
+    {"strlist2.tvx", "__LIB_STRLIST2", {}, "", "lib_strlist2_str_to_strlist"},
     {"koalalib.tvx", "__LIB_KOALA", {}, "", "lib_koala_show"},
     {"libsc.tvx", "__LIB_SC", {}, "", ""},
     {"fat16/mmc64lib.tvx", "__LIB_MMC64", {}, "fat16/fat16lib.tvx", "lib_mmc64_status", kMmc64Note},
@@ -112,6 +118,14 @@ const LibraryFile* Find(const std::string& path) {
   return nullptr;
 }
 
+// Whether `f` includes `other`, directly or through the files it includes.
+bool IncludesThrough(const LibraryFile& f, const LibraryFile& other) {
+  for (const LibraryFile* by = Find(other.includedBy); by != nullptr; by = Find(by->includedBy)) {
+    if (by->path == f.path) return true;
+  }
+  return false;
+}
+
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -148,6 +162,16 @@ TEST(LibraryFiles, CompileAloneInStraightLineCodeWithoutWarnings) {
     EXPECT_NE(r.compiler_stderr.find(": warning: variable 'unusedafter' declared but never used\n"), std::string::npos)
         << f.path << ":\n" << r.compiler_stderr;
     EXPECT_EQ(r.compiler_stdout, f.printed) << f.path;
+  }
+}
+
+TEST(LibraryFiles, CompileWhereSelfModifyingCodeIsForbidden) {
+  // Programs that run from ROM forbid self-modifying code; on a C64 the
+  // library does without it.
+  for (const auto& f : kLibraryFiles) {
+    auto o = tvx::testing::CompileProgram("#INCLUDE <c64start.tvx>\n#PRAGMA _P_USE_IMMUTABLE_CODE 1\n" +
+                                          IncludeWithNeeds(f));
+    EXPECT_TRUE(o.ok) << f.path << ": " << o.error << "\n" << o.err;
   }
 }
 
@@ -243,6 +267,9 @@ TEST(LibraryFiles, LibscNamesTheFunctionsOfTheLibrariesBeforeIt) {
     ASSERT_TRUE(r.ok()) << f.path << ": " << r;
     std::vector<std::string> in = {f.guard};
     for (const auto& need : f.needs) in.push_back(Find(need) ? Find(need)->guard : need);
+    for (const auto& other : kLibraryFiles) {
+      if (IncludesThrough(f, other)) in.push_back(other.guard);
+    }
     EXPECT_EQ(r.compiler_stdout, f.printed + ShortNamesOf(in)) << f.path;
   }
 }
