@@ -94,7 +94,9 @@ def basic_sys(code):
     return bytes([0x01, 0x08]) + basic + code
 
 
-def sim_seeds():
+def programs():
+    """Program files: hand-made ones, the 6502 functional test image, and
+    those build/tevix makes from the pipeline seeds and the examples."""
     # Prints HI through CHROUT, reads a key with CHRIN, returns.
     yield basic_sys(bytes([0xA9, 0x48, 0x20, 0xD2, 0xFF, 0xA9, 0x49, 0x20, 0xD2, 0xFF, 0x20, 0xCF, 0xFF, 0x60]))
     # A loop over memory with indexed stores, then BRK.
@@ -109,7 +111,7 @@ def sim_seeds():
     if not os.path.exists(tevix):
         return
     with tempfile.TemporaryDirectory() as tmp:
-        for n, text in enumerate(pipeline_seeds()):
+        for n, text in enumerate(list(files("examples/*.tvx")) + list(pipeline_seeds())):
             if b"%%" in text:
                 continue
             if b"c64start" not in text:
@@ -122,6 +124,35 @@ def sim_seeds():
             if r.returncode == 0 and os.path.exists(prg):
                 with open(prg, "rb") as f:
                     yield f.read()
+
+
+def card_image():
+    """The first 64 KiB of a FAT16 card image holding README.TXT (boot
+    sector, FATs and root directory), or None without mkfs.fat and mcopy."""
+    with tempfile.TemporaryDirectory() as tmp:
+        img = os.path.join(tmp, "card.img")
+        txt = os.path.join(tmp, "README.TXT")
+        with open(txt, "w") as f:
+            f.write("HELLO FROM THE CARD\n")
+        try:
+            subprocess.run(["mkfs.fat", "-F", "16", "-C", img, "16384"], check=True, capture_output=True)
+            subprocess.run(["mcopy", "-i", img, txt, "::README.TXT"], check=True, capture_output=True)
+        except (OSError, subprocess.CalledProcessError):
+            return None
+        with open(img, "rb") as f:
+            return f.read(65536)
+
+
+def sim_seeds():
+    """Inputs of fuzz_sim: program length (2 bytes), program, card part."""
+    card = card_image()
+    for prg in programs():
+        head = bytes([len(prg) & 0xFF, len(prg) >> 8 & 0xFF])
+        if len(prg) > 0xFFFF:
+            continue
+        yield head + prg
+        if card is not None:
+            yield head + prg + b"\x00" + card
 
 
 def main():
