@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "driver/heap.h"
 
 int main(int argc, char** argv) {
+  tvx::PrepareHeap();
   std::vector<std::string> args(argv + 1, argv + argc);
   int code = tvx::RunMain(args, std::cout, std::cerr);
   std::cout.flush();
