@@ -48,9 +48,10 @@ int findPipeOutsideStrings(const std::string& text, size_t start);
 // Position of the first ';' outside quoted strings, or -1.
 int findCommentOutsideStrings(const std::string& text);
 
-// The data sections of the output (constants, absolutes, variables).
-std::vector<std::string> GenerateConstants(const SymbolTable& table, const NameSet& skip);
-std::vector<std::string> GenerateAbsolutes(const SymbolTable& table, const NameSet& skip);
-std::vector<std::string> GenerateVariables(const SymbolTable& table, const NameSet& skip);
+// The data sections of the output (constants, absolutes, variables),
+// appended to out.
+void GenerateConstants(const SymbolTable& table, const NameSet& skip, AsmLines& out);
+void GenerateAbsolutes(const SymbolTable& table, const NameSet& skip, AsmLines& out);
+void GenerateVariables(const SymbolTable& table, const NameSet& skip, AsmLines& out);
 
 }  // namespace tvx
