@@ -51,19 +51,18 @@ class LetCommand : public Command {
       if (!params) return params.error();
     }
     ScopeList scope = ctx.CurrentScope();
-    std::string dest, src;
-    if (!p.empty() && EqualFold(p[0], "LET")) {
+    bool keyword = !p.empty() && EqualFold(p[0], "LET");
+    if (keyword) {
       if (p.size() != 4) return Errorf("LET: wrong number of parameters (%d), expected 4", p.size());
-      std::string op = ToUpper(p[2]);
-      if (op != "GET" && op != "=") return Errorf("LET: parameter #3 must be 'GET' or '=', got %q", p[2]);
-      dest = p[1];
-      src = p[3];
+      if (!EqualFold(p[2], "GET") && p[2] != "=") {
+        return Errorf("LET: parameter #3 must be 'GET' or '=', got %q", p[2]);
+      }
     } else {
       if (p.size() != 3) return Errorf("LET: wrong number of parameters (%d), expected 3", p.size());
       if (p[1] != "=") return Errorf("LET: expected '=' at position 2, got %q", p[1]);
-      dest = p[0];
-      src = p[2];
     }
+    const std::string& dest = keyword ? p[1] : p[0];
+    const std::string& src = keyword ? p[3] : p[2];
     Symbol* d = ctx.Symbols.Lookup(dest, scope);
     if (!d) return Errorf("LET: unknown variable %q", dest);
     if (d->IsConst()) return Errorf("LET: cannot assign to constant %q", dest);
