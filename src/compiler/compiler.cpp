@@ -55,6 +55,8 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
 Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
   deferredAsm_ = AsmLines();
   AsmLines mainCode;
+  // Typically about three output lines of some twelve characters per line.
+  mainCode.Reserve(lines.size() * 3, lines.size() * 36);
   LineKind cur = KindSource;
   int curBlock = 0;
   Dest dest = Dest::None;

@@ -11,7 +11,9 @@ bool ParseParamsInto(std::string_view text, std::vector<std::string>* params) {
   size_t n = 0;
   auto add = [&](std::string_view piece) {
     if (n < params->size()) {
-      (*params)[n].assign(piece);
+      std::string& p = (*params)[n];
+      p.clear();
+      p.append(piece);
     } else {
       params->emplace_back(piece);
     }
