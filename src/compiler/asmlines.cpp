@@ -26,6 +26,13 @@ void AsmLines::Add(const AsmLines& lines) {
   for (uint32_t e : lines.ends_) ends_.push_back(base + e);
 }
 
+void AsmLines::AddFront(const AsmLines& lines) {
+  auto shift = static_cast<uint32_t>(lines.text_.size());
+  text_.insert(0, lines.text_);
+  for (uint32_t& e : ends_) e += shift;
+  ends_.insert(ends_.begin(), lines.ends_.begin(), lines.ends_.end());
+}
+
 std::string_view AsmLines::operator[](size_t i) const {
   size_t begin = i == 0 ? 0 : ends_[i - 1];
   return std::string_view(text_).substr(begin, ends_[i] - 1 - begin);

@@ -21,6 +21,8 @@ class AsmLines {
   void Add(std::string_view a, std::string_view b);
   void Add(const std::vector<std::string>& lines);
   void Add(const AsmLines& lines);
+  // Puts lines before the first line (the text moves up in place).
+  void AddFront(const AsmLines& lines);
 
   size_t Size() const { return ends_.size(); }
   bool Empty() const { return ends_.empty(); }

@@ -35,7 +35,7 @@ class Compiler {
     NameSet removed;
   };
   Removal removeUnusedFunctions(AsmLines mainCode) const;
-  AsmLines assembleOutput(const AsmLines& mainCode, const NameSet& removed) const;
+  AsmLines assembleOutput(AsmLines mainCode, const NameSet& removed) const;
 
  private:
   CompilerContext& ctx_;
