@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "driver/heap.h"
+#include "util/small_alloc.h"
 #include "driver/interrupt.h"
 
 int main(int argc, char** argv) {
+  tvx::PrepareHeap();
+  tvx::smallalloc::Init();
   std::vector<std::string> args(argv + 1, argv + argc);
   tvx::InstallInterruptCleanup();
   int code = tvx::RunMain(args, std::cout, std::cerr);

@@ -47,8 +47,16 @@ int findCommentOutsideStrings(const std::string& text) {
 }
 
 Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& lines) {
-  deferredAsm_.clear();
-  std::vector<std::string> mainCode;
+  auto out = CompileToAsm(lines);
+  if (!out) return out.error();
+  return out->ToVector();
+}
+
+Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
+  deferredAsm_ = AsmLines();
+  AsmLines mainCode;
+  // Typically about three output lines of some twelve characters per line.
+  mainCode.Reserve(lines.size() * 3, lines.size() * 36);
   LineKind cur = KindSource;
   int curBlock = 0;
   Dest dest = Dest::None;
@@ -56,7 +64,7 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
   MacroHeader macro;
   std::vector<std::string> macroBody;
 
-  auto out = [&]() -> std::vector<std::string>& { return dest == Dest::Deferred ? deferredAsm_ : mainCode; };
+  auto out = [&]() -> AsmLines& { return dest == Dest::Deferred ? deferredAsm_ : mainCode; };
 
   auto fail = [&](size_t index, const Error& err) -> Error {
     printErrorWithContext(lines, static_cast<int>(index), err);
@@ -71,18 +79,18 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
         bool lib = cur == KindScriptLibrary;
         auto r = executeScript(scriptLines, ctx_, lib);
         if (!r) return Wrapf(r.error(), "script execution failed: %w");
-        mainCode.insert(mainCode.end(), r->begin(), r->end());
-        mainCode.push_back(lib ? "; ENDSCRIPT LIBRARY" : "; ENDSCRIPT");
+        mainCode.Add(*r);
+        mainCode.Add(lib ? "; ENDSCRIPT LIBRARY" : "; ENDSCRIPT");
         scriptLines.clear();
         break;
       }
       case KindScriptMacro:
         ctx_.ScriptMacros[macro.Name] = ScriptMacro{macro.Name, macro.Params, macroBody};
-        mainCode.push_back(Sprintf("; ENDSCRIPT MACRO %s", macro.Name));
+        mainCode.Add("; ENDSCRIPT MACRO ", macro.Name);
         macroBody.clear();
         break;
       case KindAsm:
-        out().push_back("; ENDASM");
+        out().Add("; ENDASM");
         dest = Dest::None;
         break;
       case KindSource:
@@ -101,25 +109,25 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
       switch (line.Kind) {
         case KindAsm:
           if (ctx_.PragmaSets.IsOn(line, "_P_ASM_AFTER_VARS")) {
-            mainCode.push_back("; ASM block deferred to end of source");
-            deferredAsm_.push_back(Sprintf("; ASM Block from %s, Line %d", line.Filename, line.LineNo));
+            mainCode.Add("; ASM block deferred to end of source");
+            deferredAsm_.Add(Sprintf("; ASM Block from %s, Line %d", line.Filename, line.LineNo));
             dest = Dest::Deferred;
           } else {
-            mainCode.push_back("; ASM");
+            mainCode.Add("; ASM");
             dest = Dest::Main;
           }
           break;
         case KindScript:
-          mainCode.push_back("; SCRIPT");
+          mainCode.Add("; SCRIPT");
           break;
         case KindScriptLibrary:
-          mainCode.push_back("; SCRIPT LIBRARY");
+          mainCode.Add("; SCRIPT LIBRARY");
           break;
         case KindScriptMacro: {
           auto h = parseMacroHeader(line.Text);
           if (!h) return fail(i, h.error());
           macro = std::move(*h);
-          mainCode.push_back(Sprintf("; %s", line.Text));
+          mainCode.Add("; ", line.Text);
           break;
         }
         case KindSource:
@@ -146,9 +154,9 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
             auto res = ExecuteMacro(parsed->Name, parsed->Args, ctx_);
             if (!res) return fail(i, Wrapf(res.error(), "macro %s: %w", parsed->Name));
             auto& o = out();
-            o.push_back(Sprintf("; %s", line.Text));
-            o.insert(o.end(), res->begin(), res->end());
-            o.push_back(Sprintf("; end @%s", parsed->Name));
+            o.Add("; ", line.Text);
+            o.Add(*res);
+            o.Add("; end @", parsed->Name);
             break;
           }
         }
@@ -169,7 +177,7 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
           pos = pipes[k + 1] + 1;
         }
         expanded.append(code, pos, std::string::npos);
-        out().push_back(expanded + comment);
+        out().Add(expanded, comment);
         break;
       }
       case KindScript:
@@ -195,8 +203,8 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
         }
         auto gen = handler->Generate(ctx_);
         if (!gen) return fail(i, gen.error());
-        mainCode.push_back(Sprintf("; %s", line.Text));
-        mainCode.insert(mainCode.end(), gen->begin(), gen->end());
+        mainCode.Add("; ", line.Text);
+        mainCode.Add(*gen);
         break;
       }
     }
@@ -207,7 +215,7 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
 
   switch (cur) {
     case KindAsm:
-      out().push_back("; ENDASM");
+      out().Add("; ENDASM");
       return MakeError("Unclosed ASM block.");
     case KindScript:
       return MakeError("Unclosed SCRIPT block.");

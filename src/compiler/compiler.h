@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/asmlines.h"
 #include "compiler/command.h"
 #include "compiler/context.h"
 #include "preproc/line.h"
@@ -24,22 +25,25 @@ class Compiler {
   CommandRegistry& Registry() { return registry_; }
   CompilerContext& Context() { return ctx_; }
 
+  // The lines of the output file.
+  Result<AsmLines> CompileToAsm(const std::vector<Line>& lines);
+  // The same as separate strings.
   Result<std::vector<std::string>> Compile(const std::vector<Line>& lines);
 
   // Prints the error with the failing line and its neighbours (standard error).
   void printErrorWithContext(const std::vector<Line>& lines, int index, const Error& err) const;
 
   struct Removal {
-    std::vector<std::string> kept;
+    AsmLines kept;
     NameSet removed;
   };
-  Removal removeUnusedFunctions(std::vector<std::string> mainCode) const;
-  std::vector<std::string> assembleOutput(std::vector<std::string> mainCode, const NameSet& removed) const;
+  Removal removeUnusedFunctions(AsmLines mainCode) const;
+  AsmLines assembleOutput(AsmLines mainCode, const NameSet& removed) const;
 
  private:
   CompilerContext& ctx_;
   CommandRegistry registry_;
-  std::vector<std::string> deferredAsm_;
+  AsmLines deferredAsm_;
 };
 
 // Position of the first '|' at or after `start` outside quoted strings, or -1.
@@ -47,9 +51,10 @@ int findPipeOutsideStrings(const std::string& text, size_t start);
 // Position of the first ';' outside quoted strings, or -1.
 int findCommentOutsideStrings(const std::string& text);
 
-// The data sections of the output (constants, absolutes, variables).
-std::vector<std::string> GenerateConstants(const SymbolTable& table, const NameSet& skip);
-std::vector<std::string> GenerateAbsolutes(const SymbolTable& table, const NameSet& skip);
-std::vector<std::string> GenerateVariables(const SymbolTable& table, const NameSet& skip);
+// The data sections of the output (constants, absolutes, variables),
+// appended to out.
+void GenerateConstants(const SymbolTable& table, const NameSet& skip, AsmLines& out);
+void GenerateAbsolutes(const SymbolTable& table, const NameSet& skip, AsmLines& out);
+void GenerateVariables(const SymbolTable& table, const NameSet& skip, AsmLines& out);
 
 }  // namespace tvx

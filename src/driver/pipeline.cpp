@@ -8,11 +8,11 @@
 
 namespace tvx {
 
-Result<std::vector<std::string>> CompileToLines(const std::string& inputPath, std::ostream& out) {
+Result<AsmLines> CompileToLines(const std::string& inputPath, std::ostream& out) {
   return CompileToLines(inputPath, nullptr, out);
 }
 
-Result<std::vector<std::string>> CompileToLines(const std::string& inputPath, FileReader* reader, std::ostream& out) {
+Result<AsmLines> CompileToLines(const std::string& inputPath, FileReader* reader, std::ostream& out) {
   auto pre = PreProcess(inputPath, reader, out);
   if (!pre.ok()) return Wrapf(pre.error(), "preprocessing failed: %w");
   out << Sprintf("Preprocessed %d lines\n", pre->lines.size());
@@ -20,9 +20,9 @@ Result<std::vector<std::string>> CompileToLines(const std::string& inputPath, Fi
   std::unique_ptr<CompilerContext> ctx = NewCompilerContext(pre->pragma);
   Compiler compiler(*ctx);
   RegisterCommands(compiler);
-  auto lines = compiler.Compile(pre->lines);
+  auto lines = compiler.CompileToAsm(pre->lines);
   if (!lines.ok()) return Wrapf(lines.error(), "compilation failed: %w");
-  out << Sprintf("Generated %d lines of assembly\n", lines->size());
+  out << Sprintf("Generated %d lines of assembly\n", lines->Size());
   return std::move(lines).value();
 }
 
@@ -31,7 +31,7 @@ Status CompileOnly(const std::string& inputPath, const std::string& outputPath, 
   if (SameFile(inputPath, outputPath)) return Errorf("output file %s is the input file", outputPath);
   auto lines = CompileToLines(inputPath, out);
   if (!lines.ok()) return lines.error();
-  if (Status st = WriteOutput(outputPath, *lines); !st.ok()) return Wrapf(st.error(), "failed to write output: %w");
+  if (Status st = WriteOutputText(outputPath, lines->Text()); !st.ok()) return Wrapf(st.error(), "failed to write output: %w");
   return Ok();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/asmlines.h"
 #include "preproc/filereader.h"
 #include "util/result.h"
 
@@ -13,9 +14,9 @@ namespace tvx {
 // CompileToLines preprocesses inputPath, compiles the lines with every
 // statement handler registered, and returns the output lines. Progress lines
 // ("Preprocessed %d lines", "Generated %d lines of assembly") go to out.
-Result<std::vector<std::string>> CompileToLines(const std::string& inputPath, std::ostream& out);
+Result<AsmLines> CompileToLines(const std::string& inputPath, std::ostream& out);
 // The same with the sources read through reader (nullptr: the default reader).
-Result<std::vector<std::string>> CompileToLines(const std::string& inputPath, FileReader* reader, std::ostream& out);
+Result<AsmLines> CompileToLines(const std::string& inputPath, FileReader* reader, std::ostream& out);
 
 // CompileOnly runs CompileToLines and writes the lines to outputPath. Nothing
 // is written after an error.

@@ -17,10 +17,11 @@ class MemoryFileReader : public FileReader {
       : files_(std::move(files)), library_("") {}
 
   // A missing file is "open %s: file does not exist".
-  Result<FileLines> ReadLines(const std::string& spec, const std::string& dir) override;
+  Result<SourceFilePtr> ReadFile(const std::string& spec, const std::string& dir) override;
 
  private:
   std::map<std::string, std::string> files_;
+  std::map<std::string, SourceFilePtr> read_;  // each file split once
   HybridFileReader library_;
 };
 

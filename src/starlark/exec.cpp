@@ -24,6 +24,9 @@ constexpr uintptr_t kStackReserve = 256 * 1024;
 // Stack of the thread a run executes on: room for the deepest nesting the
 // parser accepts and kMaxCallDepth calls, with frames enlarged by sanitizers.
 constexpr size_t kInterpreterStack = size_t{32} << 20;
+// Stack a caller must have left to run a script itself (the main thread's
+// usual 8 MiB, less what the compiler has used).
+constexpr uintptr_t kInlineStack = uintptr_t{6} << 20;
 
 void SetError(ExecResult* r, ErrorPhase phase, std::string_view file, Pos pos, std::string msg) {
   r->ok = false;
@@ -107,9 +110,10 @@ ExecResult ExecFileHere(std::string_view filename, std::string_view source, cons
 
 ExecResult ExecFile(std::string_view filename, std::string_view source, const NamedValues& predeclared,
                     const PrintFn& print, const Options& opts) {
-  // The run gets a thread of its own with a stack of known size, so that the
-  // nesting and call-depth limits hold whatever stack the caller has. The
-  // caller waits, so values are never used by two threads at once.
+  // The nesting and call-depth limits need a stack of known size: a caller
+  // with less left gets a thread of its own for the run, and waits for it, so
+  // values are never used by two threads at once.
+  if (StackLeft() >= kInlineStack) return ExecFileHere(filename, source, predeclared, print, opts);
   struct Job {
     std::string_view filename, source;
     const NamedValues* predeclared;

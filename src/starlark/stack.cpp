@@ -39,6 +39,12 @@ uintptr_t StackLow() {
 
 }  // namespace
 
+uintptr_t StackLeft() {
+  auto sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  uintptr_t low = StackLow();
+  return low != 0 && sp > low ? sp - low : 0;
+}
+
 uintptr_t StackLimit(uintptr_t reserve) {
   auto sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   uintptr_t low = StackLow();

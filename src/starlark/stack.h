@@ -14,6 +14,9 @@ namespace starlark {
 // the bound is the current position (nothing more may be used).
 uintptr_t StackLimit(uintptr_t reserve);
 
+// Bytes of stack left below the caller, or 0 when unknown.
+uintptr_t StackLeft();
+
 // Whether the current frame lies below `limit` (a StackLimit result).
 inline bool StackExhausted(uintptr_t limit) {
   return limit != 0 && reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < limit;
