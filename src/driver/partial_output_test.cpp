@@ -145,6 +145,8 @@ TEST(InterruptTest, InterruptedBuildLeavesNothingBehind) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       if (chdir(dir.path().c_str()) != 0) _exit(126);
+      // Started in the background, the test may have inherited ignored signals.
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
       setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
