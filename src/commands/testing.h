@@ -49,4 +49,9 @@ std::vector<std::string> MainCode(const std::vector<std::string>& lines);
 // The generated lines of the last statement (after its "; " echo comment).
 std::vector<std::string> LastStatementCode(const std::vector<std::string>& lines);
 
+// The generated lines of the last line of `fragment`, compiled (as
+// CompileSourceLines does) with `closing` after it: the lines that close the
+// blocks the fragment leaves open, which a program must not leave open.
+std::vector<std::string> FragmentCode(const std::string& fragment, const std::string& closing);
+
 }  // namespace tvx::testing

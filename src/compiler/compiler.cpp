@@ -48,13 +48,39 @@ int findCommentOutsideStrings(const std::string& text) {
 
 Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& lines) {
   deferredAsm_.clear();
+  origins_.clear();
   std::vector<std::string> mainCode;
   LineKind cur = KindSource;
   int curBlock = 0;
+  int32_t blockStart = -1;  // index of the current block's first line
   Dest dest = Dest::None;
   std::vector<std::string> scriptLines;
   MacroHeader macro;
   std::vector<std::string> macroBody;
+
+  // The handlers see the lines and the index of the one being compiled.
+  struct LinesInContext {
+    CompilerContext& ctx;
+    ~LinesInContext() {
+      ctx.Lines = nullptr;
+      ctx.CurrentLine = -1;
+    }
+  } linesInContext{ctx_};
+  ctx_.Lines = &lines;
+
+  // Where every output line comes from: the index of its source line, or -1.
+  // Whatever was added to the main code, the deferred blocks, the symbols
+  // or the strings since the last call came from `origin`.
+  std::vector<int32_t> mainOrigin;
+  deferredOrigin_.clear();
+  symbolOrigin_.clear();
+  stringOrigin_.clear();
+  auto mark = [&](int32_t origin) {
+    mainOrigin.resize(mainCode.size(), origin);
+    deferredOrigin_.resize(deferredAsm_.size(), origin);
+    symbolOrigin_.resize(ctx_.Symbols.Count(), origin);
+    stringOrigin_.resize(ctx_.ConstStrHandler.Strings().size(), origin);
+  };
 
   auto out = [&]() -> std::vector<std::string>& { return dest == Dest::Deferred ? deferredAsm_ : mainCode; };
 
@@ -88,6 +114,7 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
       case KindSource:
         break;
     }
+    mark(blockStart);
     cur = KindSource;
     curBlock = 0;
     return Ok();
@@ -127,6 +154,7 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
       }
       cur = line.Kind;
       curBlock = line.BlockId;
+      blockStart = static_cast<int32_t>(i);
     }
 
     switch (line.Kind) {
@@ -185,6 +213,7 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
           }
         }
         if (!handler) return fail(i, MakeError("unhandled line (no matching command)"));
+        ctx_.CurrentLine = static_cast<int32_t>(i);
         if (auto st = handler->Interpret(line, ctx_); !st) return fail(i, st.error());
         auto gen = handler->Generate(ctx_);
         if (!gen) return fail(i, gen.error());
@@ -194,22 +223,41 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
       }
     }
 
+    mark(static_cast<int32_t>(i));
     // A block whose closing keyword was read ends with its last line.
     if (line.Kind != KindSource && line.BlockClosed) TVX_RETURN_IF_ERROR(closeBlock());
   }
+  ctx_.CurrentLine = -1;
 
+  // A block left open is shown at its first line.
+  auto unclosed = [&](const char* message) {
+    Error err = MakeError(message);
+    printErrorWithContext(lines, blockStart, err);
+    return err;
+  };
   switch (cur) {
     case KindAsm:
       out().push_back("; ENDASM");
-      return MakeError("Unclosed ASM block.");
+      return unclosed("Unclosed ASM block.");
     case KindScript:
-      return MakeError("Unclosed SCRIPT block.");
+      return unclosed("Unclosed SCRIPT block.");
     case KindScriptLibrary:
-      return MakeError("Unclosed SCRIPT LIBRARY block.");
+      return unclosed("Unclosed SCRIPT LIBRARY block.");
     case KindScriptMacro:
-      return MakeError("Unclosed SCRIPT MACRO block.");
+      return unclosed("Unclosed SCRIPT MACRO block.");
     case KindSource:
       break;
+  }
+
+  // Statement blocks still open: each is an error at its opening line,
+  // innermost first.
+  if (!ctx_.Blocks.Empty()) {
+    for (const OpenBlock& b : ctx_.Blocks.InnermostFirst()) {
+      printErrorWithContext(lines, b.LineIndex,
+                            Errorf("%s: block not closed: %s expected before the end of the program",
+                                   BlockOpener(b.Kind), BlockCloser(b.Kind)));
+    }
+    return MakeError("compilation failed");
   }
 
   ctx_.Functions.ReportAbsoluteOverlaps();
@@ -217,8 +265,8 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
     std::cerr << w << "\n";
   }
   for (const auto& w : ctx_.Functions.CheckUnusedFunctions()) std::cerr << w << "\n";
-  Removal r = removeUnusedFunctions(std::move(mainCode));
-  return assembleOutput(std::move(r.kept), r.removed);
+  Removal r = removeUnusedFunctions(std::move(mainCode), &mainOrigin);
+  return assembleOutput(std::move(r.kept), r.removed, &mainOrigin);
 }
 
 void Compiler::printErrorWithContext(const std::vector<Line>& lines, int index, const Error& err) const {

@@ -23,6 +23,10 @@ class Compiler {
 
   Result<std::vector<std::string>> Compile(const std::vector<Line>& lines);
 
+  // For each output line of the last successful Compile, the index of the
+  // source line it came from, or -1 (headings, empty lines).
+  const std::vector<int32_t>& LineOrigins() const { return origins_; }
+
   // Prints the error with the failing line and its neighbours (standard error).
   void printErrorWithContext(const std::vector<Line>& lines, int index, const Error& err) const;
 
@@ -30,13 +34,23 @@ class Compiler {
     std::vector<std::string> kept;
     NameSet removed;
   };
-  Removal removeUnusedFunctions(std::vector<std::string> mainCode) const;
-  std::vector<std::string> assembleOutput(std::vector<std::string> mainCode, const NameSet& removed) const;
+  // With mainOrigin (one entry per main code line), the origins of the
+  // dropped lines are dropped with them.
+  Removal removeUnusedFunctions(std::vector<std::string> mainCode, std::vector<int32_t>* mainOrigin = nullptr) const;
+  // With mainOrigin, also fills LineOrigins() for the assembled lines.
+  std::vector<std::string> assembleOutput(std::vector<std::string> mainCode, const NameSet& removed,
+                                          const std::vector<int32_t>* mainOrigin = nullptr);
 
  private:
   CompilerContext& ctx_;
   CommandRegistry registry_;
   std::vector<std::string> deferredAsm_;
+  // Source line indexes of the deferred lines, the symbols (in table order),
+  // the constant strings (in pool order) and the assembled output.
+  std::vector<int32_t> deferredOrigin_;
+  std::vector<int32_t> symbolOrigin_;
+  std::vector<int32_t> stringOrigin_;
+  std::vector<int32_t> origins_;
 };
 
 // Position of the first '|' at or after `start` outside quoted strings, or -1.
@@ -44,9 +58,14 @@ int findPipeOutsideStrings(const std::string& text, size_t start);
 // Position of the first ';' outside quoted strings, or -1.
 int findCommentOutsideStrings(const std::string& text);
 
-// The data sections of the output (constants, absolutes, variables).
-std::vector<std::string> GenerateConstants(const SymbolTable& table, const NameSet& skip);
-std::vector<std::string> GenerateAbsolutes(const SymbolTable& table, const NameSet& skip);
-std::vector<std::string> GenerateVariables(const SymbolTable& table, const NameSet& skip);
+// The data sections of the output (constants, absolutes, variables). With
+// `from`, each line's symbol position in the table is added to it (SIZE_MAX
+// for the heading and empty lines).
+std::vector<std::string> GenerateConstants(const SymbolTable& table, const NameSet& skip,
+                                           std::vector<size_t>* from = nullptr);
+std::vector<std::string> GenerateAbsolutes(const SymbolTable& table, const NameSet& skip,
+                                           std::vector<size_t>* from = nullptr);
+std::vector<std::string> GenerateVariables(const SymbolTable& table, const NameSet& skip,
+                                           std::vector<size_t>* from = nullptr);
 
 }  // namespace tvx

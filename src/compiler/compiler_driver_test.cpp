@@ -111,12 +111,15 @@ TEST(CompilerDriverTest, BlockErrors) {
   struct Case {
     const char* src;
     const char* error;    // the returned error
-    const char* context;  // expected in stderr, or nullptr for none
+    const char* context;  // expected in stderr
   } cases[] = {
-      {"ASM\n\tnop\n", "Unclosed ASM block.", nullptr},
-      {"SCRIPT\nprint(1)\n", "Unclosed SCRIPT block.", nullptr},
-      {"SCRIPT LIBRARY\nx = 1\n", "Unclosed SCRIPT LIBRARY block.", nullptr},
-      {"SCRIPT MACRO m(a)\nprint(a)\n", "Unclosed SCRIPT MACRO block.", nullptr},
+      // A block left open is shown at its first line.
+      {"BYTE a\nASM\n\tnop\n", "Unclosed ASM block.", "Error: Unclosed ASM block.\n  --> DIR/test.tvx:3\n"},
+      {"SCRIPT\nprint(1)\n", "Unclosed SCRIPT block.", "Error: Unclosed SCRIPT block.\n  --> DIR/test.tvx:2\n"},
+      {"SCRIPT LIBRARY\nx = 1\n", "Unclosed SCRIPT LIBRARY block.",
+       "Error: Unclosed SCRIPT LIBRARY block.\n  --> DIR/test.tvx:2\n"},
+      {"SCRIPT MACRO m(a)\nprint(a)\n", "Unclosed SCRIPT MACRO block.",
+       "Error: Unclosed SCRIPT MACRO block.\n  --> DIR/test.tvx:1\n"},
       {"ASM\n\tlda |x ; see |y|\nENDASM\n", "compilation failed", "Error: unclosed | in assembler line\n"},
       {"FROB x\n", "compilation failed", "Error: unhandled line (no matching command)\n"},
       {"SCRIPT MACRO m\nENDSCRIPT\n", "compilation failed", "Error: macro header missing '(': SCRIPT MACRO m\n"},
@@ -127,11 +130,7 @@ TEST(CompilerDriverTest, BlockErrors) {
     auto o = CompileProgram(c.src);
     ASSERT_FALSE(o.ok) << c.src;
     EXPECT_EQ(o.error, c.error) << c.src;
-    if (c.context) {
-      EXPECT_NE(o.err.find(c.context), std::string::npos) << c.src << "\n" << o.err;
-    } else {
-      EXPECT_EQ(o.err, "") << c.src;
-    }
+    EXPECT_NE(normalize(o.err).find(c.context), std::string::npos) << c.src << "\n" << o.err;
   }
 }
 
