@@ -1,33 +1,91 @@
 #include "driver/pipeline.h"
 
+#include <iostream>
+#include <sstream>
+
 #include "commands/register.h"
 #include "compiler/compiler.h"
 #include "compiler/context.h"
 #include "driver/write_output.h"
-#include "preproc/preproc.h"
 
 namespace tvx {
+namespace {
 
-Result<std::vector<std::string>> CompileToLines(const std::string& inputPath, std::ostream& out) {
+// Compiles prog.pre into prog's lines, origins and long-jump owners.
+Status compileInto(CompiledProgram& prog) {
+  std::unique_ptr<CompilerContext> ctx = NewCompilerContext(prog.pre.pragma);
+  ctx->LongJumps.Forced = prog.forcedLongJump;
+  Compiler compiler(*ctx);
+  RegisterCommands(compiler);
+  auto lines = compiler.Compile(prog.pre.lines);
+  if (!lines.ok()) return Wrapf(lines.error(), "compilation failed: %w");
+  prog.lines = std::move(lines).value();
+  prog.origins = compiler.LineOrigins();
+  prog.longJumpOwner = std::move(ctx->LongJumps.Owner);
+  return Ok();
+}
+
+// Sends std::cout and std::cerr into a sink while alive.
+class Silence {
+ public:
+  Silence() : out_(std::cout.rdbuf(sink_.rdbuf())), err_(std::cerr.rdbuf(sink_.rdbuf())) {}
+  ~Silence() {
+    std::cout.rdbuf(out_);
+    std::cerr.rdbuf(err_);
+  }
+  Silence(const Silence&) = delete;
+  Silence& operator=(const Silence&) = delete;
+
+ private:
+  std::ostringstream sink_;
+  std::streambuf* out_;
+  std::streambuf* err_;
+};
+
+}  // namespace
+
+const Line* CompiledProgram::SourceOf(int outputLine) const {
+  if (outputLine < 1 || static_cast<size_t>(outputLine) > origins.size()) return nullptr;
+  int32_t origin = origins[static_cast<size_t>(outputLine) - 1];
+  if (origin < 0 || static_cast<size_t>(origin) >= pre.lines.size()) return nullptr;
+  return &pre.lines[static_cast<size_t>(origin)];
+}
+
+Result<CompiledProgram> CompileProgram(const std::string& inputPath, std::ostream& out) {
   auto pre = PreProcess(inputPath, nullptr, out);
   if (!pre.ok()) return Wrapf(pre.error(), "preprocessing failed: %w");
   out << Sprintf("Preprocessed %d lines\n", pre->lines.size());
 
-  std::unique_ptr<CompilerContext> ctx = NewCompilerContext(pre->pragma);
-  Compiler compiler(*ctx);
-  RegisterCommands(compiler);
-  auto lines = compiler.Compile(pre->lines);
-  if (!lines.ok()) return Wrapf(lines.error(), "compilation failed: %w");
-  out << Sprintf("Generated %d lines of assembly\n", lines->size());
-  return std::move(lines).value();
+  CompiledProgram prog;
+  prog.pre = std::move(pre).value();
+  if (Status st = compileInto(prog); !st.ok()) return st.error();
+  out << Sprintf("Generated %d lines of assembly\n", prog.lines.size());
+  return prog;
+}
+
+Status RecompileProgram(CompiledProgram& prog) {
+  Silence quiet;
+  return compileInto(prog);
+}
+
+Result<std::vector<std::string>> CompileToLines(const std::string& inputPath, std::ostream& out) {
+  auto prog = CompileProgram(inputPath, out);
+  if (!prog.ok()) return prog.error();
+  return std::move(prog->lines);
+}
+
+Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, std::ostream& out) {
+  // Writing over the source file would destroy it.
+  if (SameFile(inputPath, outputPath)) return Errorf("output file %s is the input file", outputPath);
+  auto prog = CompileProgram(inputPath, out);
+  if (!prog.ok()) return prog.error();
+  if (Status st = WriteOutput(outputPath, prog->lines); !st.ok()) return Wrapf(st.error(), "failed to write output: %w");
+  return prog;
 }
 
 Status CompileOnly(const std::string& inputPath, const std::string& outputPath, std::ostream& out) {
-  // Writing over the source file would destroy it.
-  if (SameFile(inputPath, outputPath)) return Errorf("output file %s is the input file", outputPath);
-  auto lines = CompileToLines(inputPath, out);
-  if (!lines.ok()) return lines.error();
-  if (Status st = WriteOutput(outputPath, *lines); !st.ok()) return Wrapf(st.error(), "failed to write output: %w");
+  auto prog = CompileToFile(inputPath, outputPath, out);
+  if (!prog.ok()) return prog.error();
   return Ok();
 }
 

@@ -92,6 +92,46 @@ Status RunProgram(const std::string& path, const std::vector<std::string>& args)
   return Errorf("unexpected wait status %d", status);
 }
 
+Status RunProgramCapture(const std::string& path, const std::vector<std::string>& args, std::string* errText) {
+  constexpr size_t kMaxCaptured = 4 << 20;
+  errText->clear();
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return Errorf("pipe: %s", SystemErrorText(errno));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  std::vector<char*> argv = makeArgv(path, args);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return Errorf("fork/exec %s: %s", path, SystemErrorText(rc));
+  }
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    size_t room = kMaxCaptured - std::min(kMaxCaptured, errText->size());
+    errText->append(buf, std::min(room, static_cast<size_t>(n)));
+  }
+  close(fds[0]);
+  int status = waitFor(pid);
+  if (status < 0) return Errorf("wait: %s", SystemErrorText(errno));
+  if (WIFEXITED(status)) {
+    if (WEXITSTATUS(status) == 0) return Ok();
+    return Errorf("exit status %d", WEXITSTATUS(status));
+  }
+  if (WIFSIGNALED(status)) return MakeError(signalText(WTERMSIG(status)));
+  return Errorf("unexpected wait status %d", status);
+}
+
 bool RunQuietly(const std::string& path, const std::vector<std::string>& args,
                 std::chrono::steady_clock::time_point deadline) {
   if (std::chrono::steady_clock::now() >= deadline) return false;

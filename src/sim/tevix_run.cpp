@@ -2,14 +2,18 @@
 
 #include "sim/prg.h"
 #include "sim/runner.h"
+#include "util/sourcemap.h"
 
 #include <fmt/format.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace tvx::sim {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]... PROGRAM.prg\n"
+    "usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]... [--map FILE] PROGRAM.prg\n"
     "\n"
     "Runs a C64 program on a simulated 6502 until its top level returns with RTS,\n"
     "then prints what it printed and the memory bytes asked for.\n"
@@ -19,6 +23,8 @@ constexpr std::string_view kUsage =
     "  --max-cycles N     stop after N cycles (default 100000000)\n"
     "  --peek ADDR[:LEN]  after the run print LEN bytes (default 1) from ADDR,\n"
     "                     as \"$c000: 04 f9\"; may be repeated\n"
+    "  --map FILE         a source map (tevix build -source-map FILE): when the\n"
+    "                     program stops early, show the source line it stopped in\n"
     "  -h, --help         show this text\n"
     "\n"
     "Numbers may be written as $c000, 0xc000 or decimal.\n"
@@ -34,6 +40,7 @@ struct Args {
   std::string input;
   uint64_t max_cycles = kDefaultMaxCycles;
   std::vector<Peek> peeks;
+  std::string map;
   std::string program;
   bool help = false;
 };
@@ -61,7 +68,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    if (name != "--input" && name != "--max-cycles" && name != "--peek") {
+    if (name != "--input" && name != "--max-cycles" && name != "--peek" && name != "--map") {
       return fmt::format("unknown option {}", name);
     }
     if (!value) {
@@ -70,6 +77,8 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
     }
     if (name == "--input") {
       parsed->input = *value;
+    } else if (name == "--map") {
+      parsed->map = *value;
     } else if (name == "--max-cycles") {
       auto n = ParseRunNumber(*value);
       if (!n || *n == 0) return fmt::format("invalid --max-cycles \"{}\": want a positive number", *value);
@@ -97,6 +106,36 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
   if (positional.size() > 1) return fmt::format("unexpected argument \"{}\"", positional[1]);
   parsed->program = positional[0];
   return "";
+}
+
+// "A=$01 X=$00 Y=$00 SP=$fd P=$34"
+std::string RegisterText(const Registers& r) {
+  return fmt::format("A=${:02x} X=${:02x} Y=${:02x} SP=${:02x} P=${:02x}", r.a, r.x, r.y, r.sp, r.p);
+}
+
+// Where a run that stopped early stopped, in source terms: the line whose
+// code holds the program counter, or, inside a ROM routine that the program
+// called with JSR, the line of the call.
+void PrintStopPlace(const C64RunResult& run, const std::vector<SourceMapEntry>& map, std::ostream& err) {
+  const Registers& r = run.regs;
+  const Memory& mem = *run.memory;
+  std::string regs = RegisterText(r);
+  if (const SourceMapEntry* e = FindInSourceMap(map, r.pc)) {
+    err << fmt::format("{}:{}: stopped at ${:04x}: {}\n{:5} | {}\n", e->File, e->Line, r.pc, regs, e->Line, e->Text);
+    return;
+  }
+  // A JSR pushed its own address + 2; the call is 3 bytes before the return.
+  uint16_t ret = static_cast<uint16_t>(mem[static_cast<uint16_t>(0x100 + static_cast<uint8_t>(r.sp + 1))] |
+                                       mem[static_cast<uint16_t>(0x100 + static_cast<uint8_t>(r.sp + 2))] << 8);
+  auto call = static_cast<uint16_t>(ret - 2);
+  bool calledHere = mem[call] == 0x20 &&
+                    (mem[static_cast<uint16_t>(call + 1)] | mem[static_cast<uint16_t>(call + 2)] << 8) == r.pc;
+  if (const SourceMapEntry* e = calledHere ? FindInSourceMap(map, call) : nullptr) {
+    err << fmt::format("{}:{}: stopped at ${:04x}, called from ${:04x}: {}\n{:5} | {}\n", e->File, e->Line, r.pc,
+                       call, regs, e->Line, e->Text);
+    return;
+  }
+  err << fmt::format("tevix-run: no source line for ${:04x}: {}\n", r.pc, regs);
 }
 
 }  // namespace
@@ -142,6 +181,20 @@ int TevixRunMain(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "tevix-run: " << prg.error().message << "\n";
     return kExitUsage;
   }
+  std::vector<SourceMapEntry> map;
+  if (!parsed.map.empty()) {
+    std::ifstream in(parsed.map, std::ios::binary);
+    if (!in) {
+      err << fmt::format("tevix-run: cannot open source map \"{}\"\n", parsed.map);
+      return kExitUsage;
+    }
+    auto entries = ParseSourceMap(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    if (!entries.ok()) {
+      err << fmt::format("tevix-run: {}: {}\n", parsed.map, entries.error().message);
+      return kExitUsage;
+    }
+    map = std::move(entries).value();
+  }
 
   C64RunResult run = RunC64(*prg, C64RunOptions{.input = parsed.input, .max_cycles = parsed.max_cycles});
   std::string text = PetsciiToText(run.output);
@@ -156,16 +209,10 @@ int TevixRunMain(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   out.flush();
 
-  switch (run.reason) {
-    case StopReason::Returned:
-      return kExitReturned;
-    case StopReason::CycleLimit:
-      err << "tevix-run: " << run.message << "\n";
-      return kExitCycleLimit;
-    default:
-      err << "tevix-run: " << run.message << "\n";
-      return kExitStopped;
-  }
+  if (run.reason == StopReason::Returned) return kExitReturned;
+  err << "tevix-run: " << run.message << "\n";
+  if (!parsed.map.empty()) PrintStopPlace(run, map, err);
+  return run.reason == StopReason::CycleLimit ? kExitCycleLimit : kExitStopped;
 }
 
 }  // namespace tvx::sim

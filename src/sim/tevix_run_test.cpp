@@ -144,7 +144,7 @@ TEST_F(TevixRunTest, BadArguments) {
 
 TEST_F(TevixRunTest, Help) {
   EXPECT_EQ(Run({"--help"}), 0);
-  EXPECT_NE(out_.find("usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]... PROGRAM.prg"),
+  EXPECT_NE(out_.find("usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]... [--map FILE] PROGRAM.prg"),
             std::string::npos);
   EXPECT_NE(out_.find("(default 100000000)"), std::string::npos);
   EXPECT_EQ(err_, "");
