@@ -16,6 +16,9 @@ struct Outcome {
   std::string out;                 // what was printed on standard output
   std::string err;                 // what was printed on standard error
   bool halted = false;             // the preprocessor stopped at #HALT
+  // CompileProgram only: per output line, the number and text of the source
+  // line it came from ({0, ""} for none).
+  std::vector<std::pair<int, std::string>> origins;
 };
 
 // Compiles `source` (lines separated by '\n') as the file "test.tvx".

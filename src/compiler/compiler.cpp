@@ -75,11 +75,16 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
   deferredOrigin_.clear();
   symbolOrigin_.clear();
   stringOrigin_.clear();
+  // Called for every line, so kept to a few compares in the common case.
+  auto grow = [](std::vector<int32_t>& v, size_t n, int32_t origin) {
+    while (v.size() < n) v.push_back(origin);
+  };
+  mainOrigin.reserve(lines.size() * 4);
   auto mark = [&](int32_t origin) {
-    mainOrigin.resize(mainCode.size(), origin);
-    deferredOrigin_.resize(deferredAsm_.size(), origin);
-    symbolOrigin_.resize(ctx_.Symbols.Count(), origin);
-    stringOrigin_.resize(ctx_.ConstStrHandler.Strings().size(), origin);
+    grow(mainOrigin, mainCode.size(), origin);
+    grow(deferredOrigin_, deferredAsm_.size(), origin);
+    grow(symbolOrigin_, ctx_.Symbols.Count(), origin);
+    grow(stringOrigin_, ctx_.ConstStrHandler.Strings().size(), origin);
   };
 
   auto out = [&]() -> std::vector<std::string>& { return dest == Dest::Deferred ? deferredAsm_ : mainCode; };

@@ -26,6 +26,7 @@ class Compiler {
   // For each output line of the last successful Compile, the index of the
   // source line it came from, or -1 (headings, empty lines).
   const std::vector<int32_t>& LineOrigins() const { return origins_; }
+  std::vector<int32_t> TakeLineOrigins() { return std::move(origins_); }
 
   // Prints the error with the failing line and its neighbours (standard error).
   void printErrorWithContext(const std::vector<Line>& lines, int index, const Error& err) const;

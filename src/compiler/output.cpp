@@ -107,7 +107,8 @@ std::vector<std::string> Compiler::assembleOutput(std::vector<std::string> mainC
   out.push_back("");
   fill(-1);
   if (track) {
-    for (size_t k = 0; k < mainCode.size(); ++k) origins_.push_back(at(*mainOrigin, k));
+    origins_.insert(origins_.end(), mainOrigin->begin(), mainOrigin->end());
+    origins_.resize(out.size() + mainCode.size(), -1);
   }
   out.insert(out.end(), std::make_move_iterator(mainCode.begin()), std::make_move_iterator(mainCode.end()));
   out.push_back("");

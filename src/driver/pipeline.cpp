@@ -20,7 +20,7 @@ Status compileInto(CompiledProgram& prog) {
   auto lines = compiler.Compile(prog.pre.lines);
   if (!lines.ok()) return Wrapf(lines.error(), "compilation failed: %w");
   prog.lines = std::move(lines).value();
-  prog.origins = compiler.LineOrigins();
+  prog.origins = compiler.TakeLineOrigins();
   prog.longJumpOwner = std::move(ctx->LongJumps.Owner);
   return Ok();
 }
