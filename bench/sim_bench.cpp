@@ -36,6 +36,13 @@ void Report(const char* name, uint64_t instructions, uint64_t cycles, double sec
              static_cast<double>(cycles) / seconds / 1e6);
 }
 
+// An I/O handler that behaves as plain memory.
+struct PassThroughIo : tvx::sim::IoHandler {
+  tvx::sim::Memory* mem = nullptr;
+  uint8_t IoRead(uint16_t addr, uint64_t) override { return (*mem)[addr]; }
+  void IoWrite(uint16_t addr, uint8_t value, uint64_t) override { (*mem)[addr] = value; }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,25 +57,33 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Best of several runs of the functional test (plain 6502, no traps).
-  double best = 1e30;
-  uint64_t instructions = 0, cycles = 0;
-  for (int run = 0; run < runs; ++run) {
-    tvx::sim::Memory mem;
-    mem.Load(0, image);
-    tvx::sim::Cpu cpu(mem, tvx::sim::CpuOptions{.stop_on_brk = false, .stop_on_self_loop = true});
-    cpu.regs.pc = 0x0400;
-    double start = Now();
-    tvx::sim::StopReason reason = cpu.Run(1'000'000'000);
-    double seconds = Now() - start;
-    if (reason != tvx::sim::StopReason::SelfLoop || cpu.stop_pc() != 0x3469) {
-      fmt::print(stderr, "sim_bench: functional test failed: {} (test ${:02x})\n", cpu.stop_message(),
-                 mem[0x0200]);
-      return 1;
+  // Best of several runs of the functional test (plain 6502, no traps); the
+  // second time with page $df as an I/O page that passes every access through
+  // to memory, to show what the I/O checks of a cartridge cost.
+  PassThroughIo pass_through;
+  for (bool with_io : {false, true}) {
+    double best = 1e30;
+    uint64_t instructions = 0, cycles = 0;
+    for (int run = 0; run < runs; ++run) {
+      tvx::sim::Memory mem;
+      mem.Load(0, image);
+      pass_through.mem = &mem;
+      tvx::sim::Cpu cpu(mem, tvx::sim::CpuOptions{.stop_on_brk = false, .stop_on_self_loop = true});
+      if (with_io) cpu.SetIoPages(0xdf, 0xdf, &pass_through);
+      cpu.regs.pc = 0x0400;
+      double start = Now();
+      tvx::sim::StopReason reason = cpu.Run(1'000'000'000);
+      double seconds = Now() - start;
+      if (reason != tvx::sim::StopReason::SelfLoop || cpu.stop_pc() != 0x3469) {
+        fmt::print(stderr, "sim_bench: functional test failed: {} (test ${:02x})\n", cpu.stop_message(),
+                   mem[0x0200]);
+        return 1;
+      }
+      if (seconds < best) best = seconds, instructions = cpu.instructions(), cycles = cpu.cycles();
     }
-    if (seconds < best) best = seconds, instructions = cpu.instructions(), cycles = cpu.cycles();
+    Report(with_io ? "functional test with an I/O page (best of runs)" : "functional test (best of runs)",
+           instructions, cycles, best);
   }
-  Report("functional test (best of runs)", instructions, cycles, best);
 
   // C64 mode, where every instruction also checks for ROM traps: a 24-bit
   // counting loop of about 84 million cycles that prints a dot per 65536 steps.
@@ -76,7 +91,8 @@ int main(int argc, char** argv) {
   //   loop: inx / bne loop / iny / bne loop / lda #'.' / jsr $ffd2 / inc $fb / bne loop / rts
   tvx::sim::Prg prg{0xc000, {0xa9, 0x00, 0x85, 0xfb, 0xa0, 0x00, 0xa2, 0x00, 0xe8, 0xd0, 0xfd, 0xc8,
                              0xd0, 0xfa, 0xa9, 0x2e, 0x20, 0xd2, 0xff, 0xe6, 0xfb, 0xd0, 0xf1, 0x60}};
-  best = 1e30;
+  double best = 1e30;
+  uint64_t instructions = 0, cycles = 0;
   for (int run = 0; run < runs; ++run) {
     double start = Now();
     tvx::sim::C64RunResult result = tvx::sim::RunC64(prg, tvx::sim::C64RunOptions{});

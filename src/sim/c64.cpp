@@ -32,11 +32,20 @@ TrapAction C64Traps::OnTrap(Cpu& cpu) {
       load_a(NextInput(0));
       return TrapAction::Return;
     case kStrout: {
+      // As the ROM does: the string ends at a zero byte or a double quote,
+      // found with an 8-bit index; past 256 bytes the ROM's scan wraps
+      // around and never ends, so the run stops instead.
       auto addr = static_cast<uint16_t>(r.a | r.y << 8);
-      // A string without its terminating zero stops after one pass through memory.
-      for (size_t n = 0; n < Memory::kSize && cpu.memory()[addr] != 0; ++n, ++addr) {
-        output_.push_back(static_cast<char>(cpu.memory()[addr]));
+      size_t len = 0;
+      auto at = [&](size_t i) { return cpu.memory()[static_cast<uint16_t>(addr + i)]; };
+      while (len < kStroutMaxScan && at(len) != 0 && at(len) != kPetsciiQuote) ++len;
+      if (len == kStroutMaxScan) {
+        cpu.StopByTrap(fmt::format("STROUT at ${:04x}: no zero byte or quote within 256 bytes of ${:04x} "
+                                   "(the ROM routine would loop forever)",
+                                   kStrout, addr));
+        return TrapAction::Stop;
       }
+      for (size_t i = 0; i < len; ++i) output_.push_back(static_cast<char>(at(i)));
       return TrapAction::Return;
     }
     case kClrscr:

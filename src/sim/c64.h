@@ -5,7 +5,9 @@
 //   $ffd2 CHROUT  appends A to the output
 //   $ffcf CHRIN   A = next input byte, 13 when the input is used up
 //   $ffe4 GETIN   A = next input byte, 0 when the input is used up
-//   $ab1e STROUT  prints the zero-terminated string at A (low) / Y (high)
+//   $ab1e STROUT  prints the string at A (low) / Y (high), which ends at a
+//                 zero byte or a double quote; a string with neither in its
+//                 first 256 bytes stops the run (the ROM would hang)
 //   $e544 CLRSCR  prints the clear-screen code 147
 //
 // Each returns to its caller as RTS does. CHRIN and GETIN set N and Z from A
@@ -14,6 +16,7 @@
 
 #include "sim/cpu.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -27,6 +30,8 @@ inline constexpr uint16_t kStrout = 0xab1e;
 inline constexpr uint16_t kClrscr = 0xe544;
 inline constexpr uint8_t kPetsciiReturn = 13;
 inline constexpr uint8_t kPetsciiClear = 147;
+inline constexpr uint8_t kPetsciiQuote = 0x22;
+inline constexpr size_t kStroutMaxScan = 256;  // bytes STROUT's 8-bit index reaches
 
 class C64Traps : public TrapHandler {
  public:

@@ -27,6 +27,8 @@ TEST(C64Test, RomRoutines) {
       {"chrout tail call", {0xa9, 0x58, 0x4c, 0xd2, 0xff}, "", "X"},
       // lda #<s; ldy #>s; jsr $ab1e; rts; s: "OK", 13, 0
       {"strout", {0xa9, 0x08, 0xa0, 0xc0, 0x20, 0x1e, 0xab, 0x60, 'O', 'K', 0x0d, 0x00}, "", "OK\r"},
+      // lda #<s; ldy #>s; jsr $ab1e; rts; s: "A", '"', "B", 0 -- the ROM stops at a quote
+      {"strout stops at a quote", {0xa9, 0x08, 0xa0, 0xc0, 0x20, 0x1e, 0xab, 0x60, 'A', '"', 'B', 0x00}, "", "A"},
       // jsr $e544; rts
       {"clear screen", {0x20, 0x44, 0xe5, 0x60}, "", "\x93"},
       // three times: jsr $ffcf; jsr $ffd2 -- echoes the input, then RETURN when it is used up
@@ -65,10 +67,15 @@ TEST(C64Test, Stops) {
       {"brk", {0xa9, 0x01, 0x00}, StopReason::Brk, "BRK at $c002"},
       {"undocumented", {0xff}, StopReason::Undocumented, "undocumented opcode $ff at $c000"},
       {"endless loop", {0x4c, 0x00, 0xc0}, StopReason::CycleLimit, "cycle limit of 100000000 reached"},
+      // lda #$00; ldy #$d0; jsr $ab1e -- 256 bytes of $ff at $d000: the ROM's scan would never end
+      {"strout without an end", {0xa9, 0x00, 0xa0, 0xd0, 0x20, 0x1e, 0xab, 0x60}, StopReason::Trap,
+       "STROUT at $ab1e: no zero byte or quote within 256 bytes of $d000 (the ROM routine would loop forever)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    C64RunResult r = RunAt(0xc000, c.code);
+    std::vector<uint8_t> code = c.code;
+    code.resize(0x1100, 0xff);  // $d000-$d0ff: no zero byte and no quote
+    C64RunResult r = RunAt(0xc000, code);
     EXPECT_EQ(r.reason, c.reason);
     EXPECT_EQ(r.message, c.message);
   }

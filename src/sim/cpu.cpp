@@ -52,6 +52,12 @@ void Cpu::SetTrapPages(uint8_t first, uint8_t last, TrapHandler* handler) {
   for (unsigned page = first; page <= last; ++page) trap_pages_[page] = handler;
 }
 
+void Cpu::SetIoPages(uint8_t first, uint8_t last, IoHandler* handler) {
+  for (unsigned page = first < 2 ? 2 : first; page <= last; ++page) io_pages_[page] = handler;
+  has_io_ = false;
+  for (IoHandler* h : io_pages_) has_io_ = has_io_ || h != nullptr;
+}
+
 void Cpu::Push(uint8_t value) {
   mem_[static_cast<uint16_t>(0x100 | regs.sp)] = value;
   --regs.sp;
@@ -74,11 +80,18 @@ void Cpu::StopByTrap(std::string message) {
 }
 
 StopReason Cpu::Run(uint64_t max_cycles) {
+  // Without I/O pages the interpreter runs without the I/O checks at all.
+  return has_io_ ? RunLoop<true>(max_cycles) : RunLoop<false>(max_cycles);
+}
+
+template <bool kIo>
+StopReason Cpu::RunLoop(uint64_t max_cycles) {
   // The registers live in locals while the loop runs so that the compiler can
   // keep them in machine registers: writes through the byte pointer into
   // memory could otherwise alias the members. N and Z are kept lazily: N is
   // bit 7 of nf, Z is set when zf is 0.
   uint8_t* const m = mem_.bytes.data();
+  [[maybe_unused]] IoHandler* const* const io = io_pages_.data();
   const bool stop_on_brk = options_.stop_on_brk;
   const bool stop_on_self_loop = options_.stop_on_self_loop;
   uint16_t pc = regs.pc;
@@ -141,6 +154,24 @@ StopReason Cpu::Run(uint64_t max_cycles) {
     uint16_t ea = static_cast<uint16_t>(base + y);
     if (read) cycles += ((base ^ ea) >> 8) & 1;
     return ea;
+  };
+
+  // Data access through an absolute or indirect address, which may hit an I/O
+  // page. The check is one table load and a branch that is almost never taken.
+  auto rd = [&](uint16_t ea) -> uint8_t {
+    if constexpr (kIo) {
+      if (IoHandler* h = io[ea >> 8]) [[unlikely]] return h->IoRead(ea, cycles);
+    }
+    return m[ea];
+  };
+  auto wr = [&](uint16_t ea, uint8_t value) {
+    if constexpr (kIo) {
+      if (IoHandler* h = io[ea >> 8]) [[unlikely]] {
+        h->IoWrite(ea, value, cycles);
+        return;
+      }
+    }
+    m[ea] = value;
   };
 
   auto push = [&](uint8_t value) { m[0x100 | sp--] = value; };
@@ -247,27 +278,33 @@ StopReason Cpu::Run(uint64_t max_cycles) {
 // The eight addressing modes of the ORA/AND/EOR/ADC/LDA/CMP/SBC group, whose
 // opcodes differ from the group's base opcode in bits 2-4.
 #define TVX_READ_GROUP(base, OP)                                              \
-  case (base) + 0x01: { const uint8_t val = m[ea_izx()]; OP; break; }         \
+  case (base) + 0x01: { const uint8_t val = rd(ea_izx()); OP; break; }         \
   case (base) + 0x05: { const uint8_t val = m[ea_zp()]; OP; break; }          \
   case (base) + 0x09: { const uint8_t val = m[pc++]; OP; break; }             \
-  case (base) + 0x0d: { const uint8_t val = m[ea_abs()]; OP; break; }         \
-  case (base) + 0x11: { const uint8_t val = m[ea_izy(true)]; OP; break; }     \
+  case (base) + 0x0d: { const uint8_t val = rd(ea_abs()); OP; break; }         \
+  case (base) + 0x11: { const uint8_t val = rd(ea_izy(true)); OP; break; }     \
   case (base) + 0x15: { const uint8_t val = m[ea_zpx()]; OP; break; }         \
-  case (base) + 0x19: { const uint8_t val = m[ea_absi(y, true)]; OP; break; } \
-  case (base) + 0x1d: { const uint8_t val = m[ea_absi(x, true)]; OP; break; }
+  case (base) + 0x19: { const uint8_t val = rd(ea_absi(y, true)); OP; break; } \
+  case (base) + 0x1d: { const uint8_t val = rd(ea_absi(x, true)); OP; break; }
 
 // Shifts, rotates, INC and DEC on memory (and ASL/LSR/ROL/ROR on A).
-#define TVX_RMW(opcode, ea_expr, FN)        \
+#define TVX_RMW_ZP(opcode, ea_expr, FN)     \
   case (opcode): {                          \
     const uint16_t ea = (ea_expr);          \
     m[ea] = FN(m[ea]);                      \
     break;                                  \
   }
+#define TVX_RMW_ABS(opcode, ea_expr, FN)    \
+  case (opcode): {                          \
+    const uint16_t ea = (ea_expr);          \
+    wr(ea, FN(rd(ea)));                     \
+    break;                                  \
+  }
 #define TVX_RMW_GROUP(base, FN)                      \
-  TVX_RMW((base) + 0x06, ea_zp(), FN)                \
-  TVX_RMW((base) + 0x0e, ea_abs(), FN)               \
-  TVX_RMW((base) + 0x16, ea_zpx(), FN)               \
-  TVX_RMW((base) + 0x1e, ea_absi(x, false), FN)
+  TVX_RMW_ZP((base) + 0x06, ea_zp(), FN)             \
+  TVX_RMW_ABS((base) + 0x0e, ea_abs(), FN)           \
+  TVX_RMW_ZP((base) + 0x16, ea_zpx(), FN)            \
+  TVX_RMW_ABS((base) + 0x1e, ea_absi(x, false), FN)
 
 #define TVX_BRANCH(opcode, cond)                                            \
   case (opcode): {                                                          \
@@ -313,40 +350,40 @@ StopReason Cpu::Run(uint64_t max_cycles) {
         TVX_READ_GROUP(0xe0, sbc(val))
 
         // Stores.
-        case 0x81: m[ea_izx()] = a; break;
+        case 0x81: wr(ea_izx(), a); break;
         case 0x85: m[ea_zp()] = a; break;
-        case 0x8d: m[ea_abs()] = a; break;
-        case 0x91: m[ea_izy(false)] = a; break;
+        case 0x8d: wr(ea_abs(), a); break;
+        case 0x91: wr(ea_izy(false), a); break;
         case 0x95: m[ea_zpx()] = a; break;
-        case 0x99: m[ea_absi(y, false)] = a; break;
-        case 0x9d: m[ea_absi(x, false)] = a; break;
+        case 0x99: wr(ea_absi(y, false), a); break;
+        case 0x9d: wr(ea_absi(x, false), a); break;
         case 0x86: m[ea_zp()] = x; break;
-        case 0x8e: m[ea_abs()] = x; break;
+        case 0x8e: wr(ea_abs(), x); break;
         case 0x96: m[ea_zpy()] = x; break;
         case 0x84: m[ea_zp()] = y; break;
-        case 0x8c: m[ea_abs()] = y; break;
+        case 0x8c: wr(ea_abs(), y); break;
         case 0x94: m[ea_zpx()] = y; break;
 
         // LDX, LDY, CPX, CPY, BIT.
         case 0xa2: x = m[pc++]; set_nz(x); break;
         case 0xa6: x = m[ea_zp()]; set_nz(x); break;
         case 0xb6: x = m[ea_zpy()]; set_nz(x); break;
-        case 0xae: x = m[ea_abs()]; set_nz(x); break;
-        case 0xbe: x = m[ea_absi(y, true)]; set_nz(x); break;
+        case 0xae: x = rd(ea_abs()); set_nz(x); break;
+        case 0xbe: x = rd(ea_absi(y, true)); set_nz(x); break;
         case 0xa0: y = m[pc++]; set_nz(y); break;
         case 0xa4: y = m[ea_zp()]; set_nz(y); break;
         case 0xb4: y = m[ea_zpx()]; set_nz(y); break;
-        case 0xac: y = m[ea_abs()]; set_nz(y); break;
-        case 0xbc: y = m[ea_absi(x, true)]; set_nz(y); break;
+        case 0xac: y = rd(ea_abs()); set_nz(y); break;
+        case 0xbc: y = rd(ea_absi(x, true)); set_nz(y); break;
         case 0xe0: cmp(x, m[pc++]); break;
         case 0xe4: cmp(x, m[ea_zp()]); break;
-        case 0xec: cmp(x, m[ea_abs()]); break;
+        case 0xec: cmp(x, rd(ea_abs())); break;
         case 0xc0: cmp(y, m[pc++]); break;
         case 0xc4: cmp(y, m[ea_zp()]); break;
-        case 0xcc: cmp(y, m[ea_abs()]); break;
+        case 0xcc: cmp(y, rd(ea_abs())); break;
         case 0x24:
         case 0x2c: {
-          const uint8_t val = m[op == 0x24 ? ea_zp() : ea_abs()];
+          const uint8_t val = op == 0x24 ? m[ea_zp()] : rd(ea_abs());
           nf = val;
           v = (val >> 6) & 1;
           zf = a & val;
@@ -481,7 +518,8 @@ stopped:
   return stop_reason_;
 
 #undef TVX_READ_GROUP
-#undef TVX_RMW
+#undef TVX_RMW_ZP
+#undef TVX_RMW_ABS
 #undef TVX_RMW_GROUP
 #undef TVX_BRANCH
 }

@@ -7,6 +7,11 @@
 // return through the sentinel frame pushed by PushReturnSentinel(), or a trap
 // handler. Trap handlers are called whenever the program counter lands on a
 // page marked with SetTrapPages(); the C64 mode (c64.h) uses them for the ROM.
+//
+// Pages marked with SetIoPages() are I/O: data reads and writes there go to an
+// IoHandler instead of memory (the MMC64 cartridge in mmc64.h uses this). Only
+// the absolute and indirect addressing modes can reach them; zero page and
+// stack accesses, and instruction fetches, always use plain memory.
 #pragma once
 
 #include "sim/memory.h"
@@ -66,6 +71,17 @@ class TrapHandler {
   virtual TrapAction OnTrap(Cpu& cpu) = 0;
 };
 
+// Serves data reads and writes on I/O pages. cycle is the CPU's cycle count
+// at the end of the accessing instruction, the moment the access happens for
+// the loads and stores of the 6502. A read-modify-write instruction reads once
+// and writes once.
+class IoHandler {
+ public:
+  virtual ~IoHandler() = default;
+  virtual uint8_t IoRead(uint16_t addr, uint64_t cycle) = 0;
+  virtual void IoWrite(uint16_t addr, uint8_t value, uint64_t cycle) = 0;
+};
+
 struct CpuOptions {
   bool stop_on_brk = false;        // else BRK runs through the IRQ vector
   bool stop_on_self_loop = false;  // stop at "jmp *" and branches to themselves
@@ -83,6 +99,10 @@ class Cpu {
   // Marks pages first..last (high bytes of the address) as trap pages served by
   // handler; pass nullptr to clear them.
   void SetTrapPages(uint8_t first, uint8_t last, TrapHandler* handler);
+
+  // Marks pages first..last as I/O pages served by handler; pass nullptr to
+  // clear them. Pages 0 and 1 (zero page and stack) cannot be I/O pages.
+  void SetIoPages(uint8_t first, uint8_t last, IoHandler* handler);
 
   // Pushes a return address that stops the run with StopReason::Returned when
   // an RTS pops it at this stack depth.
@@ -110,9 +130,14 @@ class Cpu {
   static constexpr uint16_t kSentinelAddress = 0xfffe;  // as pushed; RTS would go to $ffff
 
  private:
+  template <bool kIo>
+  StopReason RunLoop(uint64_t max_cycles);
+
   Memory& mem_;
   CpuOptions options_;
   std::array<TrapHandler*, 256> trap_pages_{};
+  std::array<IoHandler*, 256> io_pages_{};
+  bool has_io_ = false;
   int sentinel_sp_ = -1;  // SP after the sentinel is popped; -1 when none is pushed
   uint64_t cycles_ = 0;
   uint64_t instructions_ = 0;

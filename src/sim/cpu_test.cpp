@@ -2,6 +2,7 @@
 // decimal-mode flags, the JMP ($xxff) wrap, stop conditions and traps.
 #include "sim/cpu.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -257,6 +258,59 @@ TEST_F(CpuTest, TrapPages) {
   EXPECT_EQ(cpu.regs.x, 7);
   // Execute lets the instructions on the page run, each consulting the handler.
   EXPECT_EQ(traps.calls, (std::vector<uint16_t>{0xc000, 0xc000, 0xc010, 0xc012, 0xc020}));
+}
+
+// Records every access to its page; reads give the low address byte xor $a5.
+struct RecordingIo : IoHandler {
+  uint8_t IoRead(uint16_t addr, uint64_t cycle) override {
+    log.push_back(fmt::format("r {:04x} @{}", addr, cycle));
+    return static_cast<uint8_t>((addr & 0xff) ^ 0xa5);
+  }
+  void IoWrite(uint16_t addr, uint8_t value, uint64_t cycle) override {
+    log.push_back(fmt::format("w {:04x}={:02x} @{}", addr, value, cycle));
+  }
+  std::vector<std::string> log;
+};
+
+TEST_F(CpuTest, IoPagesSeeEveryAbsoluteAndIndirectAccess) {
+  RecordingIo io;
+  cpu.SetIoPages(0xd0, 0xd0, &io);
+  mem[0x10] = 0x20, mem[0x11] = 0xd0;  // ($10) -> $d020
+  mem[0x20] = 0x30, mem[0x21] = 0xd0;  // ($1f,x) with x = 1 -> $d030
+  ASSERT_EQ(Run(0x0200, {0xa2, 0x01,         // ldx #1
+                         0xa0, 0x02,         // ldy #2
+                         0xad, 0x10, 0xd0,   // lda $d010
+                         0x8d, 0x11, 0xd0,   // sta $d011
+                         0xbd, 0x10, 0xd0,   // lda $d010,x
+                         0xb9, 0x10, 0xd0,   // lda $d010,y
+                         0xb1, 0x10,         // lda ($10),y
+                         0x91, 0x10,         // sta ($10),y
+                         0xa1, 0x1f,         // lda ($1f,x)
+                         0xee, 0x40, 0xd0,   // inc $d040
+                         0x2c, 0x50, 0xd0,   // bit $d050
+                         0xae, 0x60, 0xd0,   // ldx $d060
+                         0xac, 0x61, 0xd0,   // ldy $d061
+                         0xec, 0x62, 0xd0,   // cpx $d062
+                         0xcc, 0x63, 0xd0,   // cpy $d063
+                         0x8e, 0x64, 0xd0,   // stx $d064
+                         0x8c, 0x65, 0xd0,   // sty $d065
+                         0x85, 0xd0,         // sta $d0 (zero page, not I/O)
+                         0xad, 0x00, 0xcf,   // lda $cf00 (the page below)
+                         0x60}),
+            StopReason::Returned);
+  EXPECT_EQ(io.log, (std::vector<std::string>{
+                        "r d010 @8", "w d011=b5 @12", "r d011 @16", "r d012 @20", "r d022 @25", "w d022=87 @31",
+                        "r d030 @37", "r d040 @43", "w d040=e6 @43", "r d050 @47", "r d060 @51", "r d061 @55",
+                        "r d062 @59", "r d063 @63", "w d064=c5 @67", "w d065=c4 @71"}));
+  EXPECT_EQ(mem[0xd0], 0x95);
+  EXPECT_EQ(mem[0xd011], 0x00);  // memory under the I/O page is untouched
+
+  // Cleared again, the page is memory.
+  cpu.SetIoPages(0xd0, 0xd0, nullptr);
+  io.log.clear();
+  ASSERT_EQ(Run(0x0300, {0xa9, 0x42, 0x8d, 0x11, 0xd0, 0x60}), StopReason::Returned);
+  EXPECT_TRUE(io.log.empty());
+  EXPECT_EQ(mem[0xd011], 0x42);
 }
 
 }  // namespace

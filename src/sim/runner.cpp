@@ -1,6 +1,7 @@
 #include "sim/runner.h"
 
 #include "sim/c64.h"
+#include "sim/mmc64.h"
 
 namespace tvx::sim {
 
@@ -14,6 +15,8 @@ C64RunResult RunC64(const Prg& prg, const C64RunOptions& options) {
   Cpu cpu(mem, CpuOptions{.stop_on_brk = true, .stop_on_self_loop = false});
   C64Traps traps(TextToPetscii(options.input));
   traps.Install(cpu);
+  Mmc64 mmc64(mem, options.card);
+  mmc64.Install(cpu);
   result.start_address = StartAddress(prg);
   cpu.regs.pc = result.start_address;
   // SYS loads A, X, Y and the status register from these cells before it
@@ -29,6 +32,7 @@ C64RunResult RunC64(const Prg& prg, const C64RunOptions& options) {
   result.output = traps.output();
   result.cycles = cpu.cycles();
   result.instructions = cpu.instructions();
+  result.mmc64_overruns = mmc64.overruns();
   result.regs = cpu.regs;
   return result;
 }

@@ -1,12 +1,15 @@
 // Runs a C64 program headlessly: loads it, enters it at its start address
 // with the registers SYS sets and a sentinel return address on the stack, serves the ROM text routines
 // (c64.h) and stops when the program returns with RTS, or earlier on a BRK,
-// an undocumented opcode, an unhandled ROM call or the cycle limit.
+// an undocumented opcode, an unhandled ROM call or the cycle limit. An MMC64
+// cartridge (mmc64.h) is always plugged in, with the card given or an empty
+// slot.
 #pragma once
 
 #include "sim/cpu.h"
 #include "sim/memory.h"
 #include "sim/prg.h"
+#include "sim/sd_card.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +29,7 @@ inline constexpr uint16_t kSysRegP = 0x030f;
 struct C64RunOptions {
   std::string input;  // for CHRIN/GETIN; a line feed is read as PETSCII 13
   uint64_t max_cycles = kDefaultMaxCycles;
+  SdCard* card = nullptr;  // in the MMC64's slot; null for an empty slot
 };
 
 struct C64RunResult {
@@ -35,6 +39,7 @@ struct C64RunResult {
   uint64_t cycles = 0;
   uint64_t instructions = 0;
   uint16_t start_address = 0;
+  uint64_t mmc64_overruns = 0;  // see Mmc64::overruns()
   Registers regs;                  // at the stop
   std::unique_ptr<Memory> memory;  // at the stop
 

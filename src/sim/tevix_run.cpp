@@ -1,7 +1,9 @@
 #include "sim/tevix_run.h"
 
+#include "sim/card_storage.h"
 #include "sim/prg.h"
 #include "sim/runner.h"
+#include "sim/sd_card.h"
 #include "util/sourcemap.h"
 
 #include <fmt/format.h>
@@ -13,7 +15,8 @@ namespace tvx::sim {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]... [--map FILE] PROGRAM.prg\n"
+    "usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]...\n"
+    "                 [--mmc64 IMAGE [--mmc64-readonly]] [--map FILE] PROGRAM.prg\n"
     "\n"
     "Runs a C64 program on a simulated 6502 until its top level returns with RTS,\n"
     "then prints what it printed and the memory bytes asked for.\n"
@@ -23,6 +26,10 @@ constexpr std::string_view kUsage =
     "  --max-cycles N     stop after N cycles (default 100000000)\n"
     "  --peek ADDR[:LEN]  after the run print LEN bytes (default 1) from ADDR,\n"
     "                     as \"$c000: 04 f9\"; may be repeated\n"
+    "  --mmc64 IMAGE      put a card with this image into the MMC64 cartridge at\n"
+    "                     $df10-$df13; every block the program writes goes to the\n"
+    "                     file at once (without it the slot is empty)\n"
+    "  --mmc64-readonly   set the card's write-protect tab: the file is not written\n"
     "  --map FILE         a source map (tevix build -source-map FILE): when the\n"
     "                     program stops early, show the source line it stopped in\n"
     "  -h, --help         show this text\n"
@@ -42,6 +49,8 @@ struct Args {
   std::vector<Peek> peeks;
   std::string map;
   std::string program;
+  std::string mmc64_image;
+  bool mmc64_readonly = false;
   bool help = false;
 };
 
@@ -68,7 +77,12 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    if (name != "--input" && name != "--max-cycles" && name != "--peek" && name != "--map") {
+    if (name == "--mmc64-readonly") {
+      if (value) return fmt::format("option {} takes no value", name);
+      parsed->mmc64_readonly = true;
+      continue;
+    }
+    if (name != "--input" && name != "--max-cycles" && name != "--peek" && name != "--mmc64" && name != "--map") {
       return fmt::format("unknown option {}", name);
     }
     if (!value) {
@@ -79,6 +93,9 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
       parsed->input = *value;
     } else if (name == "--map") {
       parsed->map = *value;
+    } else if (name == "--mmc64") {
+      if (value->empty()) return "option --mmc64 needs an image file name";
+      parsed->mmc64_image = *value;
     } else if (name == "--max-cycles") {
       auto n = ParseRunNumber(*value);
       if (!n || *n == 0) return fmt::format("invalid --max-cycles \"{}\": want a positive number", *value);
@@ -102,6 +119,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
       parsed->peeks.push_back(peek);
     }
   }
+  if (parsed->mmc64_readonly && parsed->mmc64_image.empty()) return "--mmc64-readonly needs --mmc64 IMAGE";
   if (positional.empty()) return "missing PROGRAM.prg";
   if (positional.size() > 1) return fmt::format("unexpected argument \"{}\"", positional[1]);
   parsed->program = positional[0];
@@ -196,7 +214,19 @@ int TevixRunMain(const std::vector<std::string>& args, std::ostream& out, std::o
     map = std::move(entries).value();
   }
 
-  C64RunResult run = RunC64(*prg, C64RunOptions{.input = parsed.input, .max_cycles = parsed.max_cycles});
+  std::unique_ptr<SdCard> card;
+  if (!parsed.mmc64_image.empty()) {
+    auto storage = CardStorage::OpenFile(parsed.mmc64_image, parsed.mmc64_readonly);
+    if (!storage.ok()) {
+      err << "tevix-run: " << storage.error().message << "\n";
+      return kExitUsage;
+    }
+    card = std::make_unique<SdCard>(std::move(*storage),
+                                    SdCardOptions{.write_protected = parsed.mmc64_readonly});
+  }
+
+  C64RunResult run = RunC64(
+      *prg, C64RunOptions{.input = parsed.input, .max_cycles = parsed.max_cycles, .card = card.get()});
   std::string text = PetsciiToText(run.output);
   out << text;
   if (!parsed.peeks.empty() && !text.empty() && text.back() != '\n') out << '\n';

@@ -125,6 +125,10 @@ TEST_F(TevixRunTest, BadArguments) {
       {{"--peek", "$c000:0", prg}, "tevix-run: invalid --peek \"$c000:0\": want a length from 1 up to the end of memory"},
       {{"--peek", "c000", prg}, "tevix-run: invalid --peek \"c000\": want an address from 0 to $ffff"},
       {{"--max-cycles", "lots", prg}, "tevix-run: invalid --max-cycles \"lots\": want a positive number"},
+      {{"--mmc64-readonly", prg}, "tevix-run: --mmc64-readonly needs --mmc64 IMAGE"},
+      {{"--mmc64-readonly=1", prg}, "tevix-run: option --mmc64-readonly takes no value"},
+      {{"--mmc64=", prg}, "tevix-run: option --mmc64 needs an image file name"},
+      {{"--mmc64", dir_.string(), prg}, "tevix-run: card image \"" + dir_.string() + "\" is not a file"},
       {{(dir_ / "missing.prg").string()}, "tevix-run: cannot open \"" + (dir_ / "missing.prg").string() + "\""},
       {{(dir_ / "one_byte.prg").string()},
        "tevix-run: " + (dir_ / "one_byte.prg").string() +
@@ -142,9 +146,32 @@ TEST_F(TevixRunTest, BadArguments) {
   EXPECT_EQ(err_, "tevix-run: BRK at $c000\n");
 }
 
+TEST_F(TevixRunTest, Mmc64CardInTheSlot) {
+  // lda $df12; sta $c000; rts -- the cartridge's status register
+  std::string prg = WritePrg("status.prg", 0xc000, {0xad, 0x12, 0xdf, 0x8d, 0x00, 0xc0, 0x60});
+  std::string image = (dir_ / "card.img").string();
+  std::ofstream(image, std::ios::binary) << std::string(4096, '\0');
+  struct Case {
+    std::vector<std::string> flags;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{}, "$c000: 0e\n"},                                  // no card
+      {{"--mmc64", image}, "$c000: 06\n"},                  // card, writable
+      {{"--mmc64=" + image, "--mmc64-readonly"}, "$c000: 16\n"},  // write-protected
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.flags;
+    args.insert(args.end(), {"--peek", "$c000", prg});
+    EXPECT_EQ(Run(args), 0) << err_;
+    EXPECT_EQ(out_, c.out);
+  }
+}
+
 TEST_F(TevixRunTest, Help) {
   EXPECT_EQ(Run({"--help"}), 0);
-  EXPECT_NE(out_.find("usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]... [--map FILE] PROGRAM.prg"),
+  EXPECT_NE(out_.find("usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]...\n"
+                      "                 [--mmc64 IMAGE [--mmc64-readonly]] [--map FILE] PROGRAM.prg\n"),
             std::string::npos);
   EXPECT_NE(out_.find("(default 100000000)"), std::string::npos);
   EXPECT_EQ(err_, "");

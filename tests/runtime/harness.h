@@ -31,6 +31,7 @@ struct RunOptions {
   uint64_t max_cycles = sim::kDefaultMaxCycles;
   std::vector<std::string> acme_flags;  // extra flags, e.g. {"-I", "/some/dir"}
   bool keep_files = false;              // keep the temporary directory (see RunResult::work_dir)
+  sim::SdCard* card = nullptr;          // in the MMC64's slot; null for an empty slot
 };
 
 struct RunResult {
@@ -48,6 +49,7 @@ struct RunResult {
   uint64_t instructions = 0;
   uint16_t load_address = 0;
   uint16_t start_address = 0;
+  uint64_t mmc64_overruns = 0;  // $df10 accesses while a transfer was running
   sim::Registers regs;
   std::shared_ptr<const sim::Memory> memory;  // all 64 KiB after the run
   std::map<std::string, long long> symbols;   // ACME's global symbols (RunAsm only)
