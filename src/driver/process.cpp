@@ -46,6 +46,17 @@ int waitFor(pid_t pid) {
   return status;
 }
 
+// The result of a finished program from its wait status.
+Status exitResult(int status) {
+  if (status < 0) return Errorf("wait: %s", SystemErrorText(errno));
+  if (WIFEXITED(status)) {
+    if (WEXITSTATUS(status) == 0) return Ok();
+    return Errorf("exit status %d", WEXITSTATUS(status));
+  }
+  if (WIFSIGNALED(status)) return MakeError(signalText(WTERMSIG(status)));
+  return Errorf("unexpected wait status %d", status);
+}
+
 }  // namespace
 
 std::string SystemErrorText(int err) {
@@ -82,14 +93,7 @@ Status RunProgram(const std::string& path, const std::vector<std::string>& args)
   pid_t pid = 0;
   int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
   if (rc != 0) return Errorf("fork/exec %s: %s", path, SystemErrorText(rc));
-  int status = waitFor(pid);
-  if (status < 0) return Errorf("wait: %s", SystemErrorText(errno));
-  if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 0) return Ok();
-    return Errorf("exit status %d", WEXITSTATUS(status));
-  }
-  if (WIFSIGNALED(status)) return MakeError(signalText(WTERMSIG(status)));
-  return Errorf("unexpected wait status %d", status);
+  return exitResult(waitFor(pid));
 }
 
 Status RunProgramCapture(const std::string& path, const std::vector<std::string>& args, std::string* errText) {
@@ -122,14 +126,7 @@ Status RunProgramCapture(const std::string& path, const std::vector<std::string>
     errText->append(buf, std::min(room, static_cast<size_t>(n)));
   }
   close(fds[0]);
-  int status = waitFor(pid);
-  if (status < 0) return Errorf("wait: %s", SystemErrorText(errno));
-  if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 0) return Ok();
-    return Errorf("exit status %d", WEXITSTATUS(status));
-  }
-  if (WIFSIGNALED(status)) return MakeError(signalText(WTERMSIG(status)));
-  return Errorf("unexpected wait status %d", status);
+  return exitResult(waitFor(pid));
 }
 
 bool RunQuietly(const std::string& path, const std::vector<std::string>& args,
