@@ -1,9 +1,21 @@
-// compile_bench: times `tevix compile` on a large generated program side by
-// side with ACME assembling the result, and reports the compile's peak memory.
+// compile_bench: the cost of `tevix compile` measured as whole processes,
+// start-up included.
 //
-//   build/compile_bench [--statements N] [--defines N] [--levels N] [--runs N] [--keep DIR]
+//   build/compile_bench [--statements N]... [--lines N] [--runs N] [--keep DIR]
+//                       [--defines N] [--levels N] [--only acme|scaling]
 //
-// Target: the compile is no slower than the assembly (ratio <= 1.0).
+// 1. Against ACME: for each --statements N (default 6000 and 10000) a
+//    generated program is compiled by tevix and its output assembled by ACME,
+//    in turn, --runs times after one warm-up pair. Printed are the medians of
+//    CPU time (user + system), wall time, page faults and peak memory of both
+//    programs, and the median of the pairwise CPU-time ratios.
+//    Target: the compile takes at most half of ACME's time (ratio <= 0.5).
+// 2. Scaling: a program of --lines lines (default 100000; many modules with
+//    functions, defines, includes, comments and SCRIPT blocks) and one of a
+//    tenth of that size are compiled (not assembled), in turn. Printed is the
+//    CPU time per source line of both and their ratio.
+//    Targets: the large program costs at most 1.3 times per line what the
+//    small one costs, and its compile's peak memory stays under 64 MiB.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -26,15 +38,21 @@
 
 #include "bench_program.h"
 #include "driver/process.h"
+#include "large_program.h"
 
 extern char** environ;
 
 namespace {
 
+constexpr double kTargetRatio = 0.5;
+constexpr double kTargetGrowth = 1.3;
+constexpr double kTargetPeakMiB = 64;
+
 struct RunStats {
-  double seconds = 0;     // wall clock
-  double cpuSeconds = 0;  // user + system
-  long maxRssKiB = 0;
+  double wall = 0;  // seconds
+  double cpu = 0;   // user + system seconds
+  long faults = 0;  // minor + major page faults
+  long peakKiB = 0;
 };
 
 double toSeconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; }
@@ -70,19 +88,43 @@ RunStats runTimed(const std::string& path, const std::vector<std::string>& args,
   while (wait4(pid, &status, 0, &ru) < 0) {
     if (errno != EINTR) break;
   }
-  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     fmt::print(stderr, "{} failed (status {}):\n{}{}\n", what, status, readFile("bench_stdout.log"),
                readFile("bench_stderr.log"));
     std::exit(1);
   }
-  return {secs, toSeconds(ru.ru_utime) + toSeconds(ru.ru_stime), ru.ru_maxrss};
+  return {wall, toSeconds(ru.ru_utime) + toSeconds(ru.ru_stime), ru.ru_minflt + ru.ru_majflt, ru.ru_maxrss};
 }
 
-double median(std::vector<double> v) {
+template <typename T>
+T median(std::vector<T> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
+
+// The runs of one program: medians of each figure.
+struct Series {
+  std::vector<RunStats> runs;
+  void add(const RunStats& r) { runs.push_back(r); }
+  template <typename F>
+  auto med(F field) const {
+    std::vector<decltype(field(runs[0]))> v;
+    for (const auto& r : runs) v.push_back(field(r));
+    return median(v);
+  }
+  double cpu() const { return med([](const RunStats& r) { return r.cpu; }); }
+  double wall() const { return med([](const RunStats& r) { return r.wall; }); }
+  long faults() const { return med([](const RunStats& r) { return r.faults; }); }
+  long peakKiB() const { return med([](const RunStats& r) { return r.peakKiB; }); }
+};
+
+void printRow(const char* name, const Series& s) {
+  fmt::print("  {:<15} {:>8.2f} {:>9.2f} {:>12} {:>10.1f}\n", name, s.cpu() * 1e3, s.wall() * 1e3, s.faults(),
+             static_cast<double>(s.peakKiB()) / 1024.0);
+}
+
+const char* verdict(bool met) { return met ? "met" : "NOT met"; }
 
 int intArg(const char* text, const char* name) {
   char* end = nullptr;
@@ -94,22 +136,115 @@ int intArg(const char* text, const char* name) {
   return static_cast<int>(v);
 }
 
+size_t countLines(const std::string& path) {
+  std::ifstream f(path);
+  std::string line;
+  size_t n = 0;
+  while (std::getline(f, line)) ++n;
+  return n;
+}
+
+// Makes (and enters) a fresh directory below base.
+std::string enterDir(const std::string& base, const std::string& name) {
+  std::string dir = base + "/" + name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  return dir;
+}
+
+void compareWithAcme(const std::string& base, const std::string& acme, tvx::bench::ProgramShape shape, int runs) {
+  std::string dir = enterDir(base, fmt::format("acme{}", shape.statements));
+  tvx::bench::ProgramInfo info = tvx::bench::WriteProgram(dir, shape);
+  const std::vector<std::string> compileArgs{"compile", "-i", "main.tvx", "-o", "bench.asm"};
+  const std::vector<std::string> acmeArgs{"-f", "cbm", "-o", "bench.prg", "bench.asm"};
+  runTimed(TEVIX_BINARY, compileArgs, "tevix compile");  // warm-up pair
+  runTimed(acme, acmeArgs, "acme");
+  Series compile, assemble;
+  std::vector<double> ratios;
+  for (int r = 0; r < runs; ++r) {
+    RunStats c = runTimed(TEVIX_BINARY, compileArgs, "tevix compile");
+    RunStats a = runTimed(acme, acmeArgs, "acme");
+    compile.add(c);
+    assemble.add(a);
+    ratios.push_back(a.cpu > 0 ? c.cpu / a.cpu : 0.0);
+  }
+  double ratio = median(ratios);
+  fmt::print("program: {} statements, {} defines, {} include levels, {} files, {} source lines\n", info.statements,
+             shape.defines, shape.levels + 1, info.files, info.sourceLines);
+  fmt::print("output: {} assembler lines, {} bytes of program\n", countLines("bench.asm"),
+             std::filesystem::file_size("bench.prg"));
+  fmt::print("  {:<15} {:>8} {:>9} {:>12} {:>10}   (medians of {} runs)\n", "", "cpu ms", "wall ms", "page faults",
+             "peak MiB", runs);
+  printRow("tevix compile", compile);
+  printRow("acme assemble", assemble);
+  fmt::print("ratio compile/assemble, cpu: {:.2f} (median of pairs; target <= {}: {})\n\n", ratio, kTargetRatio,
+             verdict(ratio <= kTargetRatio));
+}
+
+void checkScaling(const std::string& base, int lines, int runs) {
+  struct Program {
+    std::string dir;
+    tvx::bench::ProgramInfo info;
+    Series compile;
+  };
+  std::vector<Program> programs;
+  for (int n : {lines / 10, lines}) {
+    std::string dir = enterDir(base, fmt::format("lines{}", n));
+    programs.push_back({dir, tvx::bench::WriteLargeProgram(dir, n), {}});
+  }
+  const std::vector<std::string> args{"compile", "-i", "main.tvx", "-o", "bench.asm"};
+  for (int r = -1; r < runs; ++r) {  // run -1 is the warm-up
+    for (auto& p : programs) {
+      std::filesystem::current_path(p.dir);
+      RunStats s = runTimed(TEVIX_BINARY, args, "tevix compile");
+      if (r >= 0) p.compile.add(s);
+    }
+  }
+  fmt::print("cost per source line, compile only (medians of {} runs):\n", runs);
+  std::vector<double> perLine;
+  for (auto& p : programs) {
+    std::filesystem::current_path(p.dir);
+    double us = p.compile.cpu() * 1e6 / p.info.sourceLines;
+    perLine.push_back(us);
+    fmt::print("  {:>7} source lines in {:>3} files: {:>8.2f} ms cpu, {:.3f} us per line, {} page faults, "
+               "peak {:.1f} MiB, {} assembler lines\n",
+               p.info.sourceLines, p.info.files, p.compile.cpu() * 1e3, us, p.compile.faults(),
+               static_cast<double>(p.compile.peakKiB()) / 1024.0, countLines("bench.asm"));
+  }
+  double growth = perLine[1] / perLine[0];
+  double peak = static_cast<double>(programs[1].compile.peakKiB()) / 1024.0;
+  fmt::print("growth of the cost per line: {:.2f} (target <= {}: {})\n", growth, kTargetGrowth,
+             verdict(growth <= kTargetGrowth));
+  fmt::print("peak memory of the large compile: {:.1f} MiB (target < {} MiB: {})\n", peak, kTargetPeakMiB,
+             verdict(peak < kTargetPeakMiB));
+}
+
+void usage() {
+  fmt::print(stderr,
+             "usage: compile_bench [--statements N]... [--lines N] [--runs N] [--keep DIR] [--defines N] "
+             "[--levels N] [--only acme|scaling]\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   tvx::bench::ProgramShape shape;
-  int runs = 5;
-  std::string keep;
+  std::vector<int> statements;
+  int lines = 100000;
+  int runs = 11;
+  std::string keep, only;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (i + 1 >= argc) {
-      fmt::print(stderr,
-                 "usage: compile_bench [--statements N] [--defines N] [--levels N] [--runs N] [--keep DIR]\n");
+      usage();
       return 2;
     }
     const char* v = argv[++i];
     if (a == "--statements") {
-      shape.statements = intArg(v, "--statements");
+      statements.push_back(intArg(v, "--statements"));
+    } else if (a == "--lines") {
+      lines = std::max(intArg(v, "--lines"), 1000);
     } else if (a == "--defines") {
       shape.defines = intArg(v, "--defines");
     } else if (a == "--levels") {
@@ -118,65 +253,43 @@ int main(int argc, char** argv) {
       runs = intArg(v, "--runs");
     } else if (a == "--keep") {
       keep = v;
+    } else if (a == "--only" && (std::string(v) == "acme" || std::string(v) == "scaling")) {
+      only = v;
     } else {
-      fmt::print(stderr, "unknown argument {}\n", a);
+      usage();
       return 2;
     }
   }
+  if (statements.empty()) statements = {6000, 10000};
 
   std::string acme = tvx::FindOnPath("acme");
-  if (acme.empty()) {
+  if (acme.empty() && only != "scaling") {
     fmt::print(stderr, "acme is not on the PATH\n");
     return 1;
   }
 
-  std::string dir = keep;
-  if (dir.empty()) {
+  std::string base = keep;
+  if (base.empty()) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "tevix-bench-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) {
       fmt::print(stderr, "mkdtemp: {}\n", std::strerror(errno));
       return 1;
     }
-    dir = tmpl;
+    base = tmpl;
   } else {
-    std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(base);
   }
-  dir = std::filesystem::absolute(dir).string();
-  std::filesystem::current_path(dir);
+  base = std::filesystem::absolute(base).string();
 
-  tvx::bench::ProgramInfo info = tvx::bench::WriteProgram(dir, shape);
-  fmt::print("program: {} statements, {} defines, {} include levels, {} files, {} source lines\n", info.statements,
-             shape.defines, shape.levels + 1, info.files, info.sourceLines);
-
-  std::vector<double> compileTimes, acmeTimes, compileCpu, acmeCpu;
-  long peakKiB = 0;
-  for (int r = 0; r < runs; ++r) {
-    RunStats c = runTimed(TEVIX_BINARY, {"compile", "-i", "main.tvx", "-o", "bench.asm"}, "tevix compile");
-    compileTimes.push_back(c.seconds);
-    compileCpu.push_back(c.cpuSeconds);
-    peakKiB = std::max(peakKiB, c.maxRssKiB);
-    RunStats a = runTimed(acme, {"-f", "cbm", "-o", "bench.prg", "bench.asm"}, "acme");
-    acmeTimes.push_back(a.seconds);
-    acmeCpu.push_back(a.cpuSeconds);
+  if (only != "scaling") {
+    for (int n : statements) {
+      shape.statements = n;
+      compareWithAcme(base, acme, shape, runs);
+    }
   }
-  size_t asmLines = 0;
-  {
-    std::ifstream f("bench.asm");
-    std::string line;
-    while (std::getline(f, line)) ++asmLines;
-  }
-
-  double tc = median(compileTimes), ta = median(acmeTimes);
-  double cc = median(compileCpu), ca = median(acmeCpu);
-  fmt::print("output: {} assembler lines, {} bytes of program\n", asmLines,
-             std::filesystem::file_size("bench.prg"));
-  fmt::print("tevix compile: {:.4f} s wall, {:.4f} s cpu (medians of {})\n", tc, cc, runs);
-  fmt::print("acme assemble: {:.4f} s wall, {:.4f} s cpu (medians of {})\n", ta, ca, runs);
-  fmt::print("ratio compile/assemble: {:.2f} wall, {:.2f} cpu (target <= 1.0: {})\n", tc / ta,
-             ca > 0 ? cc / ca : 0.0, tc <= ta ? "met" : "NOT met");
-  fmt::print("peak memory of the compile: {:.1f} MiB\n", static_cast<double>(peakKiB) / 1024.0);
+  if (only != "acme") checkScaling(base, lines, runs);
 
   std::filesystem::current_path("/");
-  if (keep.empty()) std::filesystem::remove_all(dir);
+  if (keep.empty()) std::filesystem::remove_all(base);
   return 0;
 }

@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "driver/heap.h"
+#include "util/small_alloc.h"
 
 int main(int argc, char** argv) {
+  tvx::PrepareHeap();
+  tvx::smallalloc::Init();
   std::vector<std::string> args(argv + 1, argv + argc);
   int code = tvx::RunMain(args, std::cout, std::cerr);
   std::cout.flush();

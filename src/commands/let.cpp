@@ -11,21 +11,22 @@ namespace tvx {
 
 std::vector<std::string> GenerateAssignment(const OperandInfo& src, const std::string& dest, VarKind destKind) {
   std::vector<std::string> out;
+  out.reserve(4);
   if (src.IsVar) {
-    out.push_back(Sprintf("\tlda %s", src.VarName));
-    out.push_back(Sprintf("\tsta %s", dest));
+    out.push_back("\tlda " + src.VarName);
+    out.push_back("\tsta " + dest);
     if (destKind == VarWord) {
-      out.push_back(src.Kind == VarWord ? Sprintf("\tlda %s+1", src.VarName) : std::string("\tlda #0"));
-      out.push_back(Sprintf("\tsta %s+1", dest));
+      out.push_back(src.Kind == VarWord ? "\tlda " + src.VarName + "+1" : std::string("\tlda #0"));
+      out.push_back("\tsta " + dest + "+1");
     }
     return out;
   }
   int lo = src.Value & 0xff, hi = src.Value >> 8;
-  out.push_back(Sprintf("\tlda #$%02x", lo));
-  out.push_back(Sprintf("\tsta %s", dest));
+  out.push_back("\tlda #" + HexByte(lo));
+  out.push_back("\tsta " + dest);
   if (destKind == VarWord) {
-    if (hi != lo) out.push_back(Sprintf("\tlda #$%02x", hi));
-    out.push_back(Sprintf("\tsta %s+1", dest));
+    if (hi != lo) out.push_back("\tlda #" + HexByte(hi));
+    out.push_back("\tsta " + dest + "+1");
   }
   return out;
 }
@@ -37,7 +38,7 @@ class LetCommand : public Command {
   bool WillHandle(const Line& line) override {
     const auto& p = SplitOrEmpty(line);
     if (p.empty()) return false;
-    if (ToUpper(p[0]) == "LET" && p.size() == 4) return true;
+    if (p.size() == 4 && EqualFold(p[0], "LET")) return true;
     return p.size() == 3 && p[1] == "=";
   }
 
@@ -50,27 +51,26 @@ class LetCommand : public Command {
       if (!params) return params.error();
     }
     ScopeList scope = ctx.CurrentScope();
-    std::string dest, src;
-    if (!p.empty() && ToUpper(p[0]) == "LET") {
+    bool keyword = !p.empty() && EqualFold(p[0], "LET");
+    if (keyword) {
       if (p.size() != 4) return Errorf("LET: wrong number of parameters (%d), expected 4", p.size());
-      std::string op = ToUpper(p[2]);
-      if (op != "GET" && op != "=") return Errorf("LET: parameter #3 must be 'GET' or '=', got %q", p[2]);
-      dest = p[1];
-      src = p[3];
+      if (!EqualFold(p[2], "GET") && p[2] != "=") {
+        return Errorf("LET: parameter #3 must be 'GET' or '=', got %q", p[2]);
+      }
     } else {
       if (p.size() != 3) return Errorf("LET: wrong number of parameters (%d), expected 3", p.size());
       if (p[1] != "=") return Errorf("LET: expected '=' at position 2, got %q", p[1]);
-      dest = p[0];
-      src = p[2];
     }
+    const std::string& dest = keyword ? p[1] : p[0];
+    const std::string& src = keyword ? p[3] : p[2];
     Symbol* d = ctx.Symbols.Lookup(dest, scope);
     if (!d) return Errorf("LET: unknown variable %q", dest);
     if (d->IsConst()) return Errorf("LET: cannot assign to constant %q", dest);
     destVarName_ = d->FullName();
     destVarKind_ = d->GetVarKind();
-    auto op = ParseOperandParam(src, ctx.Symbols, scope, ctx.Symbols.ConstantLookupFunc(scope));
+    auto op = ParseOperandParam(src, ctx.Symbols, scope);
     if (!op) return Wrapf(op.error(), "LET: source: %w");
-    source_ = *op;
+    source_ = std::move(*op);
     return Ok();
   }
 

@@ -19,8 +19,7 @@ inline const std::vector<std::string>& SplitOrEmpty(const Line& line) {
   thread_local std::vector<std::string> lastParams;
   thread_local bool valid = false;
   if (!valid || lastText != line.Text) {
-    auto p = ParseParams(line.Text);
-    lastParams = p.ok() ? std::move(*p) : std::vector<std::string>{};
+    if (!ParseParamsInto(line.Text, &lastParams)) lastParams.clear();
     lastText = line.Text;
     valid = true;
   }
@@ -39,8 +38,7 @@ inline bool FirstWordIs(const Line& line, std::initializer_list<const char*> key
 
 // Parses an operand in the current scope with the scope's constant lookup.
 inline Result<OperandInfo> ParseOperand(const std::string& param, CompilerContext& ctx) {
-  ScopeList scope = ctx.CurrentScope();
-  return ParseOperandParam(param, ctx.Symbols, scope, ctx.Symbols.ConstantLookupFunc(scope));
+  return ParseOperandParam(param, ctx.Symbols, ctx.CurrentScope());
 }
 
 }  // namespace tvx

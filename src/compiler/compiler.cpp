@@ -47,9 +47,17 @@ int findCommentOutsideStrings(const std::string& text) {
 }
 
 Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& lines) {
-  deferredAsm_.clear();
+  auto out = CompileToAsm(lines);
+  if (!out) return out.error();
+  return out->ToVector();
+}
+
+Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
+  deferredAsm_ = AsmLines();
   origins_.clear();
-  std::vector<std::string> mainCode;
+  AsmLines mainCode;
+  // Typically about three output lines of some twelve characters per line.
+  mainCode.Reserve(lines.size() * 3, lines.size() * 36);
   LineKind cur = KindSource;
   int curBlock = 0;
   int32_t blockStart = -1;  // index of the current block's first line
@@ -72,6 +80,7 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
   // Whatever was added to the main code, the deferred blocks, the symbols
   // or the strings since the last call came from `origin`.
   std::vector<int32_t> mainOrigin;
+  mainOrigin.reserve(lines.size() * 3);
   deferredOrigin_.clear();
   symbolOrigin_.clear();
   stringOrigin_.clear();
@@ -79,15 +88,14 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
   auto grow = [](std::vector<int32_t>& v, size_t n, int32_t origin) {
     while (v.size() < n) v.push_back(origin);
   };
-  mainOrigin.reserve(lines.size() * 4);
   auto mark = [&](int32_t origin) {
-    grow(mainOrigin, mainCode.size(), origin);
-    grow(deferredOrigin_, deferredAsm_.size(), origin);
+    grow(mainOrigin, mainCode.Size(), origin);
+    grow(deferredOrigin_, deferredAsm_.Size(), origin);
     grow(symbolOrigin_, ctx_.Symbols.Count(), origin);
     grow(stringOrigin_, ctx_.ConstStrHandler.Strings().size(), origin);
   };
 
-  auto out = [&]() -> std::vector<std::string>& { return dest == Dest::Deferred ? deferredAsm_ : mainCode; };
+  auto out = [&]() -> AsmLines& { return dest == Dest::Deferred ? deferredAsm_ : mainCode; };
 
   auto fail = [&](size_t index, const Error& err) -> Error {
     printErrorWithContext(lines, static_cast<int>(index), err);
@@ -102,18 +110,18 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
         bool lib = cur == KindScriptLibrary;
         auto r = executeScript(scriptLines, ctx_, lib);
         if (!r) return Wrapf(r.error(), "script execution failed: %w");
-        mainCode.insert(mainCode.end(), r->begin(), r->end());
-        mainCode.push_back(lib ? "; ENDSCRIPT LIBRARY" : "; ENDSCRIPT");
+        mainCode.Add(*r);
+        mainCode.Add(lib ? "; ENDSCRIPT LIBRARY" : "; ENDSCRIPT");
         scriptLines.clear();
         break;
       }
       case KindScriptMacro:
         ctx_.ScriptMacros[macro.Name] = ScriptMacro{macro.Name, macro.Params, macroBody};
-        mainCode.push_back(Sprintf("; ENDSCRIPT MACRO %s", macro.Name));
+        mainCode.Add("; ENDSCRIPT MACRO ", macro.Name);
         macroBody.clear();
         break;
       case KindAsm:
-        out().push_back("; ENDASM");
+        out().Add("; ENDASM");
         dest = Dest::None;
         break;
       case KindSource:
@@ -133,25 +141,25 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
       switch (line.Kind) {
         case KindAsm:
           if (ctx_.PragmaSets.IsOn(line, "_P_ASM_AFTER_VARS")) {
-            mainCode.push_back("; ASM block deferred to end of source");
-            deferredAsm_.push_back(Sprintf("; ASM Block from %s, Line %d", line.Filename, line.LineNo));
+            mainCode.Add("; ASM block deferred to end of source");
+            deferredAsm_.Add(Sprintf("; ASM Block from %s, Line %d", line.Filename, line.LineNo));
             dest = Dest::Deferred;
           } else {
-            mainCode.push_back("; ASM");
+            mainCode.Add("; ASM");
             dest = Dest::Main;
           }
           break;
         case KindScript:
-          mainCode.push_back("; SCRIPT");
+          mainCode.Add("; SCRIPT");
           break;
         case KindScriptLibrary:
-          mainCode.push_back("; SCRIPT LIBRARY");
+          mainCode.Add("; SCRIPT LIBRARY");
           break;
         case KindScriptMacro: {
           auto h = parseMacroHeader(line.Text);
           if (!h) return fail(i, h.error());
           macro = std::move(*h);
-          mainCode.push_back(Sprintf("; %s", line.Text));
+          mainCode.Add("; ", line.Text);
           break;
         }
         case KindSource:
@@ -179,9 +187,9 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
             auto res = ExecuteMacro(parsed->Name, parsed->Args, ctx_);
             if (!res) return fail(i, Wrapf(res.error(), "macro %s: %w", parsed->Name));
             auto& o = out();
-            o.push_back(Sprintf("; %s", line.Text));
-            o.insert(o.end(), res->begin(), res->end());
-            o.push_back(Sprintf("; end @%s", parsed->Name));
+            o.Add("; ", line.Text);
+            o.Add(*res);
+            o.Add("; end @", parsed->Name);
             break;
           }
         }
@@ -198,7 +206,7 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
           code = code.substr(0, static_cast<size_t>(a)) + full + code.substr(static_cast<size_t>(b) + 1);
           pos = static_cast<size_t>(a) + full.size();
         }
-        out().push_back(code + comment);
+        out().Add(code, comment);
         break;
       }
       case KindScript:
@@ -222,8 +230,8 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
         if (auto st = handler->Interpret(line, ctx_); !st) return fail(i, st.error());
         auto gen = handler->Generate(ctx_);
         if (!gen) return fail(i, gen.error());
-        mainCode.push_back(Sprintf("; %s", line.Text));
-        mainCode.insert(mainCode.end(), gen->begin(), gen->end());
+        mainCode.Add("; ", line.Text);
+        mainCode.Add(*gen);
         break;
       }
     }
@@ -242,7 +250,7 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
   };
   switch (cur) {
     case KindAsm:
-      out().push_back("; ENDASM");
+      out().Add("; ENDASM");
       return unclosed("Unclosed ASM block.");
     case KindScript:
       return unclosed("Unclosed SCRIPT block.");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/asmlines.h"
 #include "compiler/command.h"
 #include "compiler/context.h"
 #include "preproc/line.h"
@@ -21,10 +22,13 @@ class Compiler {
   CommandRegistry& Registry() { return registry_; }
   CompilerContext& Context() { return ctx_; }
 
+  // The lines of the output file.
+  Result<AsmLines> CompileToAsm(const std::vector<Line>& lines);
+  // The same as separate strings.
   Result<std::vector<std::string>> Compile(const std::vector<Line>& lines);
 
-  // For each output line of the last successful Compile, the index of the
-  // source line it came from, or -1 (headings, empty lines).
+  // For each output line of the last successful compilation, the index of
+  // the source line it came from, or -1 (headings, empty lines).
   const std::vector<int32_t>& LineOrigins() const { return origins_; }
   std::vector<int32_t> TakeLineOrigins() { return std::move(origins_); }
 
@@ -32,20 +36,19 @@ class Compiler {
   void printErrorWithContext(const std::vector<Line>& lines, int index, const Error& err) const;
 
   struct Removal {
-    std::vector<std::string> kept;
+    AsmLines kept;
     NameSet removed;
   };
   // With mainOrigin (one entry per main code line), the origins of the
   // dropped lines are dropped with them.
-  Removal removeUnusedFunctions(std::vector<std::string> mainCode, std::vector<int32_t>* mainOrigin = nullptr) const;
+  Removal removeUnusedFunctions(AsmLines mainCode, std::vector<int32_t>* mainOrigin = nullptr) const;
   // With mainOrigin, also fills LineOrigins() for the assembled lines.
-  std::vector<std::string> assembleOutput(std::vector<std::string> mainCode, const NameSet& removed,
-                                          const std::vector<int32_t>* mainOrigin = nullptr);
+  AsmLines assembleOutput(AsmLines mainCode, const NameSet& removed, const std::vector<int32_t>* mainOrigin = nullptr);
 
  private:
   CompilerContext& ctx_;
   CommandRegistry registry_;
-  std::vector<std::string> deferredAsm_;
+  AsmLines deferredAsm_;
   // Source line indexes of the deferred lines, the symbols (in table order),
   // the constant strings (in pool order) and the assembled output.
   std::vector<int32_t> deferredOrigin_;
@@ -59,14 +62,14 @@ int findPipeOutsideStrings(const std::string& text, size_t start);
 // Position of the first ';' outside quoted strings, or -1.
 int findCommentOutsideStrings(const std::string& text);
 
-// The data sections of the output (constants, absolutes, variables). With
-// `from`, each line's symbol position in the table is added to it (SIZE_MAX
-// for the heading and empty lines).
-std::vector<std::string> GenerateConstants(const SymbolTable& table, const NameSet& skip,
-                                           std::vector<size_t>* from = nullptr);
-std::vector<std::string> GenerateAbsolutes(const SymbolTable& table, const NameSet& skip,
-                                           std::vector<size_t>* from = nullptr);
-std::vector<std::string> GenerateVariables(const SymbolTable& table, const NameSet& skip,
-                                           std::vector<size_t>* from = nullptr);
+// The data sections of the output (constants, absolutes, variables),
+// appended to out. With `from`, each added line's symbol position in the
+// table is added to it (SIZE_MAX for the heading and empty lines).
+void GenerateConstants(const SymbolTable& table, const NameSet& skip, AsmLines& out,
+                       std::vector<size_t>* from = nullptr);
+void GenerateAbsolutes(const SymbolTable& table, const NameSet& skip, AsmLines& out,
+                       std::vector<size_t>* from = nullptr);
+void GenerateVariables(const SymbolTable& table, const NameSet& skip, AsmLines& out,
+                       std::vector<size_t>* from = nullptr);
 
 }  // namespace tvx

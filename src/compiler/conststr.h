@@ -25,6 +25,7 @@ class ConstantStringHandler {
   std::vector<std::string> GenerateConstStrDecls() const;
   const std::vector<ConstantString>& Strings() const { return strings_; }
   bool Empty() const { return strings_.empty(); }
+  size_t Size() const { return strings_.size(); }
 
  private:
   std::vector<ConstantString> strings_;

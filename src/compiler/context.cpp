@@ -12,7 +12,7 @@ CompilerContext::CompilerContext(const Pragma& pragma)
 }
 
 ScopeList CompilerContext::CurrentScope() const {
-  std::string f = Functions.CurrentFunction();
+  const std::string& f = Functions.CurrentFunction();
   if (f.empty()) return {};
   return {f};
 }

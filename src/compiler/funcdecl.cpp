@@ -25,6 +25,7 @@ Result<std::string> FunctionHandler::HandleFuncDecl(const Line& line) {
       return st.error();
     }
   }
+  funcIndex_.emplace(decl.Name, functions_.size());
   functions_.push_back(std::move(decl));
   recordAbsoluteAddresses(functions_.back());
   return name;

@@ -3,10 +3,8 @@
 namespace tvx {
 
 const FuncDecl* FunctionHandler::findFunc(const std::string& name) const {
-  for (const auto& f : functions_) {
-    if (f.Name == name) return &f;
-  }
-  return nullptr;
+  auto it = funcIndex_.find(name);
+  return it == funcIndex_.end() ? nullptr : &functions_[it->second];
 }
 
 void FunctionHandler::RecordAbsoluteVar(const std::string& funcName, uint16_t addr, bool isWord) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/conststr.h"
@@ -71,7 +72,11 @@ class FunctionHandler : public FunctionHandlerInterface {
   // The absolute addresses used by `name`'s parameters and locals.
   std::set<uint16_t> AbsoluteAddresses(const std::string& name) const;
 
-  std::string CurrentFunction() const { return currentFuncs_.empty() ? std::string() : currentFuncs_.back(); }
+  // The innermost open function, "" outside functions.
+  const std::string& CurrentFunction() const {
+    static const std::string none;
+    return currentFuncs_.empty() ? none : currentFuncs_.back();
+  }
   std::vector<std::string> GetCurrentFunctions() const { return currentFuncs_; }
   const FuncDecl* findFunc(const std::string& name) const;
   bool FuncExists(const std::string& name) const { return findFunc(name) != nullptr; }
@@ -120,6 +125,7 @@ class FunctionHandler : public FunctionHandlerInterface {
   const Pragma& pragma_;
 
   std::vector<FuncDecl> functions_;
+  std::unordered_map<std::string, size_t> funcIndex_;  // name to position in functions_
   std::vector<std::string> currentFuncs_;
   std::map<std::string, std::set<uint16_t>> absoluteAddrs_;
   std::map<std::string, std::vector<std::string>> callGraph_;

@@ -2,16 +2,18 @@
 
 namespace tvx {
 
-Result<OperandInfo> ParseOperandParam(const std::string& param, SymbolTable& table, const ScopeList& scopes,
-                                      const ConstLookup& lookup) {
-  if (Symbol* s = table.Lookup(param, scopes)) {
-    OperandInfo op;
-    op.VarName = s->FullName();
-    op.Kind = s->GetVarKind();
-    op.Value = s->IsAbsolute() ? 0 : s->Value;
-    op.IsVar = !s->IsConst();
-    return op;
-  }
+namespace {
+
+OperandInfo fromSymbol(const Symbol& s) {
+  OperandInfo op;
+  op.VarName = s.FullName();
+  op.Kind = s.GetVarKind();
+  op.Value = s.IsAbsolute() ? 0 : s.Value;
+  op.IsVar = !s.IsConst();
+  return op;
+}
+
+Result<OperandInfo> fromExpression(const std::string& param, const ConstLookup& lookup) {
   auto v = EvaluateExpression(param, lookup);
   if (!v) return Wrapf(v.error(), "not a valid variable or expression: %w");
   if (*v < 0 || *v > 65535) return Errorf("value %d out of range (0-65535)", *v);
@@ -19,6 +21,20 @@ Result<OperandInfo> ParseOperandParam(const std::string& param, SymbolTable& tab
   op.Kind = VarByte;
   op.Value = static_cast<uint16_t>(*v);
   return op;
+}
+
+}  // namespace
+
+Result<OperandInfo> ParseOperandParam(const std::string& param, SymbolTable& table, const ScopeList& scopes,
+                                      const ConstLookup& lookup) {
+  if (Symbol* s = table.Lookup(param, scopes)) return fromSymbol(*s);
+  return fromExpression(param, lookup);
+}
+
+Result<OperandInfo> ParseOperandParam(const std::string& param, SymbolTable& table, const ScopeList& scopes) {
+  if (Symbol* s = table.Lookup(param, scopes)) return fromSymbol(*s);
+  // Most operands are variables; the lookup is made only for expressions.
+  return fromExpression(param, table.ConstantLookupFunc(scopes));
 }
 
 }  // namespace tvx

@@ -20,5 +20,7 @@ struct OperandInfo {
 // marked used), else a constant expression in the range 0..65535.
 Result<OperandInfo> ParseOperandParam(const std::string& param, SymbolTable& table, const ScopeList& scopes,
                                       const ConstLookup& lookup);
+// The same with the table's constants in those scopes as the lookup.
+Result<OperandInfo> ParseOperandParam(const std::string& param, SymbolTable& table, const ScopeList& scopes);
 
 }  // namespace tvx

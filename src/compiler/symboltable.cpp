@@ -32,8 +32,12 @@ Status SymbolTable::add(std::unique_ptr<Symbol> sym) {
   if (byFullName_.count(full)) return Errorf("symbol %q already declared", full);
   Symbol* p = sym.get();
   symbols_.push_back(std::move(sym));
-  byFullName_[full] = p;
-  byScope_[p->Scope][p->Name] = p;
+  byFullName_.emplace(std::move(full), p);
+  if (p->Scope.empty()) {
+    globals_.emplace(p->Name, p);
+  } else {
+    byScope_[p->Scope].emplace(p->Name, p);
+  }
   return Ok();
 }
 
@@ -97,10 +101,8 @@ Symbol* SymbolTable::find(const std::string& name, const ScopeList& scopes) cons
     auto s = sc->second.find(name);
     if (s != sc->second.end()) return s->second;
   }
-  auto g = byScope_.find("");
-  if (g == byScope_.end()) return nullptr;
-  auto s = g->second.find(name);
-  return s == g->second.end() ? nullptr : s->second;
+  auto s = globals_.find(name);
+  return s == globals_.end() ? nullptr : s->second;
 }
 
 Symbol* SymbolTable::Lookup(const std::string& name, const ScopeList& scopes) {

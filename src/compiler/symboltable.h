@@ -95,7 +95,8 @@ class SymbolTable {
 
   std::vector<std::unique_ptr<Symbol>> symbols_;
   std::unordered_map<std::string, Symbol*> byFullName_;
-  std::unordered_map<std::string, std::unordered_map<std::string, Symbol*>> byScope_;
+  std::unordered_map<std::string, Symbol*> globals_;  // by name
+  std::unordered_map<std::string, std::unordered_map<std::string, Symbol*>> byScope_;  // functions' symbols
   FunctionHandlerInterface* funcHandler_ = nullptr;
   const Pragma* pragma_ = nullptr;
 };

@@ -157,7 +157,7 @@ Status Build(const std::string& input, const std::string& output, const BuildOpt
                          l.Filename, l.LineNo, keyword(l));
         }
         if (Status re = RecompileProgram(*prog); !re.ok()) return Wrapf(re.error(), "compilation failed: %w");
-        if (Status w = WriteOutput(asmFile, prog->lines); !w.ok()) {
+        if (Status w = WriteOutputText(asmFile, prog->lines.Text()); !w.ok()) {
           return Wrapf(w.error(), "compilation failed: failed to write output: %w");
         }
         continue;

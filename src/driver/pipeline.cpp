@@ -17,7 +17,7 @@ Status compileInto(CompiledProgram& prog) {
   ctx->LongJumps.Forced = prog.forcedLongJump;
   Compiler compiler(*ctx);
   RegisterCommands(compiler);
-  auto lines = compiler.Compile(prog.pre.lines);
+  auto lines = compiler.CompileToAsm(prog.pre.lines);
   if (!lines.ok()) return Wrapf(lines.error(), "compilation failed: %w");
   prog.lines = std::move(lines).value();
   prog.origins = compiler.TakeLineOrigins();
@@ -59,7 +59,7 @@ Result<CompiledProgram> CompileProgram(const std::string& inputPath, std::ostrea
   CompiledProgram prog;
   prog.pre = std::move(pre).value();
   if (Status st = compileInto(prog); !st.ok()) return st.error();
-  out << Sprintf("Generated %d lines of assembly\n", prog.lines.size());
+  out << Sprintf("Generated %d lines of assembly\n", prog.lines.Size());
   return prog;
 }
 
@@ -68,7 +68,7 @@ Status RecompileProgram(CompiledProgram& prog) {
   return compileInto(prog);
 }
 
-Result<std::vector<std::string>> CompileToLines(const std::string& inputPath, std::ostream& out) {
+Result<AsmLines> CompileToLines(const std::string& inputPath, std::ostream& out) {
   auto prog = CompileProgram(inputPath, out);
   if (!prog.ok()) return prog.error();
   return std::move(prog->lines);
@@ -79,7 +79,9 @@ Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::s
   if (SameFile(inputPath, outputPath)) return Errorf("output file %s is the input file", outputPath);
   auto prog = CompileProgram(inputPath, out);
   if (!prog.ok()) return prog.error();
-  if (Status st = WriteOutput(outputPath, prog->lines); !st.ok()) return Wrapf(st.error(), "failed to write output: %w");
+  if (Status st = WriteOutputText(outputPath, prog->lines.Text()); !st.ok()) {
+    return Wrapf(st.error(), "failed to write output: %w");
+  }
   return prog;
 }
 

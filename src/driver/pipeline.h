@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "compiler/asmlines.h"
 #include "preproc/preproc.h"
 #include "util/result.h"
 
@@ -16,9 +17,9 @@ namespace tvx {
 // of it: the preprocessed lines, and for every output line the index of the
 // source line it came from.
 struct CompiledProgram {
-  PreprocResult pre;               // kept for a rebuild and for positions
-  std::vector<std::string> lines;  // the assembler file's lines
-  std::vector<int32_t> origins;    // per output line: index into pre.lines, or -1
+  PreprocResult pre;             // kept for a rebuild and for positions
+  AsmLines lines;                // the assembler file's lines
+  std::vector<int32_t> origins;  // per output line: index into pre.lines, or -1
   // Per index into pre.lines: the statement whose long-jump mode decides the
   // line's conditional branches (itself, or the SWITCH of a CASE), or -1.
   std::vector<int32_t> longJumpOwner;
@@ -39,7 +40,7 @@ Result<CompiledProgram> CompileProgram(const std::string& inputPath, std::ostrea
 Status RecompileProgram(CompiledProgram& prog);
 
 // CompileToLines is CompileProgram without the positions.
-Result<std::vector<std::string>> CompileToLines(const std::string& inputPath, std::ostream& out);
+Result<AsmLines> CompileToLines(const std::string& inputPath, std::ostream& out);
 
 // CompileOnly runs CompileToLines and writes the lines to outputPath. Nothing
 // is written after an error.

@@ -29,7 +29,7 @@ mode_t newFileMode(const std::string& target) {
   return 0644 & ~mask;
 }
 
-bool writeAll(int fd, const std::string& data) {
+bool writeAll(int fd, std::string_view data) {
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
@@ -60,7 +60,10 @@ Status WriteOutput(const std::string& path, const std::vector<std::string>& line
     text += lines[i];
   }
   text += '\n';
+  return WriteOutputText(path, text);
+}
 
+Status WriteOutputText(const std::string& path, std::string_view text) {
   std::string target = resolveTarget(path);
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);

@@ -15,18 +15,38 @@
 
 namespace tvx {
 
-std::vector<std::string> SplitLines(std::string_view content) {
-  std::vector<std::string> lines;
+std::vector<std::string_view> SplitLineViews(std::string_view content) {
+  std::vector<std::string_view> lines;
   size_t start = 0;
   for (;;) {
     size_t lf = content.find('\n', start);
     if (lf == std::string_view::npos) {
-      lines.emplace_back(content.substr(start));
+      lines.push_back(content.substr(start));
       return lines;
     }
-    lines.emplace_back(content.substr(start, lf - start));
+    lines.push_back(content.substr(start, lf - start));
     start = lf + 1;
   }
+}
+
+std::vector<std::string> SplitLines(std::string_view content) {
+  std::vector<std::string_view> views = SplitLineViews(content);
+  return std::vector<std::string>(views.begin(), views.end());
+}
+
+SourceFilePtr NewSourceFile(std::string name, std::string content) {
+  auto f = std::make_shared<SourceFile>();
+  f->name = std::move(name);
+  f->content = std::move(content);
+  f->lines = SplitLineViews(f->content);
+  return f;
+}
+
+Result<FileLines> FileReader::ReadLines(const std::string& spec, const std::string& dir) {
+  Result<SourceFilePtr> file = ReadFile(spec, dir);
+  if (!file.ok()) return file.error();
+  const SourceFile& f = **file;
+  return FileLines{std::vector<std::string>(f.lines.begin(), f.lines.end()), f.name};
 }
 
 bool IsAngleBracketSpec(std::string_view spec) {
@@ -98,17 +118,18 @@ Result<std::string> DiskFileReader::resolvePath(const std::string& spec, const s
   return path;
 }
 
-Result<FileLines> DiskFileReader::ReadLines(const std::string& spec, const std::string& dir) {
+Result<SourceFilePtr> DiskFileReader::ReadFile(const std::string& spec, const std::string& dir) {
   Result<std::string> resolved = resolvePath(spec, dir);
   if (!resolved.ok()) return resolved.error();
   Result<std::string> abs = AbsolutePath(*resolved);
   if (!abs.ok()) return abs.error();
   auto it = cache_.find(*abs);
-  if (it != cache_.end()) return FileLines{it->second, *abs};
+  if (it != cache_.end()) return it->second;
   Result<std::string> content = ReadFileContent(*abs);
   if (!content.ok()) return content.error();
-  auto& lines = cache_[*abs] = SplitLines(*content);
-  return FileLines{lines, *abs};
+  SourceFilePtr file = NewSourceFile(*abs, std::move(*content));
+  cache_.emplace(std::move(*abs), file);
+  return file;
 }
 
 std::unique_ptr<FileReader> NewDefaultFileReader(std::ostream& out) {

@@ -13,6 +13,17 @@
 
 namespace tvx {
 
+// One file as read. The reader's cache, the preprocessing pass and every
+// Line taken from the file share it, so its text is read and split once.
+struct SourceFile {
+  std::string name;     // the resolved name: Line::Filename; its directory resolves quoted includes
+  std::string content;  // the file's bytes
+  std::vector<std::string_view> lines;  // content split as SplitLines does, views into content
+};
+using SourceFilePtr = std::shared_ptr<const SourceFile>;
+
+SourceFilePtr NewSourceFile(std::string name, std::string content);
+
 struct FileLines {
   std::vector<std::string> lines;
   std::string resolvedName;  // becomes Line::Filename; its directory resolves quoted includes
@@ -23,12 +34,16 @@ class FileReader {
   virtual ~FileReader() = default;
   // spec is the text written after #INCLUDE (or the main file's path); dir is
   // the directory of the including file, empty for the main file.
-  virtual Result<FileLines> ReadLines(const std::string& spec, const std::string& dir) = 0;
+  virtual Result<SourceFilePtr> ReadFile(const std::string& spec, const std::string& dir) = 0;
+  // The same file's lines as separate strings, with its resolved name.
+  Result<FileLines> ReadLines(const std::string& spec, const std::string& dir);
 };
 
 // content split at every line feed; a carriage return before it stays, and
 // content ending with a line feed gives a last, empty line.
 std::vector<std::string> SplitLines(std::string_view content);
+// The same lines as views into content.
+std::vector<std::string_view> SplitLineViews(std::string_view content);
 
 // True for "<...>": first character "<" and last ">".
 bool IsAngleBracketSpec(std::string_view spec);
@@ -40,7 +55,7 @@ class DiskFileReader : public FileReader {
  public:
   explicit DiskFileReader(std::string libPath = "") : libPath_(std::move(libPath)) {}
 
-  Result<FileLines> ReadLines(const std::string& spec, const std::string& dir) override;
+  Result<SourceFilePtr> ReadFile(const std::string& spec, const std::string& dir) override;
 
   // The file an include name refers to, checked for existence.
   Result<std::string> resolvePath(const std::string& spec, const std::string& dir) const;
@@ -48,7 +63,7 @@ class DiskFileReader : public FileReader {
   const std::string& LibPath() const { return libPath_; }
 
  private:
-  std::unordered_map<std::string, std::vector<std::string>> cache_;  // by absolute path
+  std::unordered_map<std::string, SourceFilePtr> cache_;  // by absolute path
   std::string libPath_;
 };
 

@@ -18,24 +18,24 @@ Result<std::string> embeddedLibPath(const std::string& spec) {
   return "lib/" + AngleBracketName(spec);
 }
 
-Result<FileLines> HybridFileReader::ReadLines(const std::string& spec, const std::string& dir) {
+Result<SourceFilePtr> HybridFileReader::ReadFile(const std::string& spec, const std::string& dir) {
   if (IsAngleBracketSpec(spec) && libPath_.empty()) {
     usedEmbedded_ = true;
     return readEmbeddedLibrary(spec);
   }
-  return diskReader_.ReadLines(spec, dir);
+  return diskReader_.ReadFile(spec, dir);
 }
 
-Result<FileLines> HybridFileReader::readEmbeddedLibrary(const std::string& spec) {
+Result<SourceFilePtr> HybridFileReader::readEmbeddedLibrary(const std::string& spec) {
   Result<std::string> path = embeddedLibPath(spec);
   if (!path.ok()) return path.error();
-  std::string resolved = std::string(kEmbeddedDir) + "/" + path->substr(4);
   auto it = embeddedCache_.find(*path);
-  if (it != embeddedCache_.end()) return FileLines{it->second, resolved};
-  Result<std::vector<std::string>> lines = readEmbeddedFile(*path);
-  if (!lines.ok()) return Errorf("embedded library include not found: %s", spec);
-  auto& cached = embeddedCache_[*path] = std::move(*lines);
-  return FileLines{cached, resolved};
+  if (it != embeddedCache_.end()) return it->second;
+  std::optional<std::string_view> content = EmbeddedFileContent(*path);
+  if (!content) return Errorf("embedded library include not found: %s", spec);
+  SourceFilePtr file = NewSourceFile(std::string(kEmbeddedDir) + "/" + path->substr(4), std::string(*content));
+  embeddedCache_.emplace(std::move(*path), file);
+  return file;
 }
 
 }  // namespace tvx

@@ -17,11 +17,11 @@ class HybridFileReader : public FileReader {
   // embedded library is never consulted.
   explicit HybridFileReader(std::string libPath);
 
-  Result<FileLines> ReadLines(const std::string& spec, const std::string& dir) override;
+  Result<SourceFilePtr> ReadFile(const std::string& spec, const std::string& dir) override;
 
   // Serves "<name>" from the embedded file lib/name; the resolved name is
   // "<embedded>/name".
-  Result<FileLines> readEmbeddedLibrary(const std::string& spec);
+  Result<SourceFilePtr> readEmbeddedLibrary(const std::string& spec);
 
   bool UsedEmbedded() const { return usedEmbedded_; }
 
@@ -29,7 +29,7 @@ class HybridFileReader : public FileReader {
   DiskFileReader diskReader_;
   std::string libPath_;
   bool usedEmbedded_ = false;
-  std::unordered_map<std::string, std::vector<std::string>> embeddedCache_;
+  std::unordered_map<std::string, SourceFilePtr> embeddedCache_;  // by embedded path
 };
 
 // A HybridFileReader whose library directory is TVXLIBPATH (empty if unset).

@@ -1,7 +1,9 @@
 // One preprocessed source line and its kind.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace tvx {
 
@@ -13,8 +15,10 @@ enum LineKind : int {
   KindScriptMacro = 4,    // the SCRIPT MACRO header and the lines up to ENDSCRIPT
 };
 
+struct SourceFile;
+
 struct Line {
-  std::string RawText;   // as read, without the line feed
+  std::string_view RawText;  // as read, without the line feed: a view into File's text
   std::string Text;      // source lines: defines substituted, cut at "//", right-trimmed
   std::string Filename;  // resolved name of the file holding the line
   int LineNo = 0;        // 1-based
@@ -25,6 +29,9 @@ struct Line {
   int BlockId = 0;
   // Set on the last line of a block whose closing keyword was read.
   bool BlockClosed = false;
+  // The file the line was read from, kept alive for RawText (absent for
+  // lines made without a file).
+  std::shared_ptr<const SourceFile> File;
 };
 
 }  // namespace tvx

@@ -20,16 +20,22 @@ std::string_view trimSpace(std::string_view s) {
   return s.substr(b, e - b);
 }
 
+// The first word of s at or after *pos (empty when there is none); *pos
+// moves past it.
+std::string_view nextWord(std::string_view s, size_t* pos) {
+  size_t i = *pos;
+  while (i < s.size() && isSpace(s[i])) ++i;
+  size_t start = i;
+  while (i < s.size() && !isSpace(s[i])) ++i;
+  *pos = i;
+  return s.substr(start, i - start);
+}
+
 // Splits s at runs of white space into *words (views into s).
 void splitWords(std::string_view s, std::vector<std::string_view>* words) {
   words->clear();
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && isSpace(s[i])) ++i;
-    size_t start = i;
-    while (i < s.size() && !isSpace(s[i])) ++i;
-    if (i > start) words->push_back(s.substr(start, i - start));
-  }
+  size_t pos = 0;
+  for (std::string_view w = nextWord(s, &pos); !w.empty(); w = nextWord(s, &pos)) words->push_back(w);
 }
 
 std::string upper(std::string_view s) {
@@ -52,11 +58,10 @@ std::string joinWords(const std::vector<std::string_view>& words, size_t from) {
 
 // One open file on the include stack.
 struct Frame {
-  std::string path;                // resolved name, the Filename of its lines
-  std::vector<std::string> lines;  // split at line feeds
-  size_t idx = 0;                  // next line to take
-  int line = 0;                    // 1-based number of the line taken last
-  std::string dir;                 // base for the file's quoted includes
+  SourceFilePtr file;  // its name is the Filename of its lines
+  size_t idx = 0;      // next line to take
+  int line = 0;        // 1-based number of the line taken last
+  std::string dir;     // base for the file's quoted includes
 };
 
 class Preproc {
@@ -71,15 +76,15 @@ class Preproc {
   PreprocResult result;
 
  private:
-  Status handleLine(const std::string& raw);
-  Status handleDirective(std::string_view trimmed);
+  Status handleLine(std::string_view raw);
+  Status handleDirective(std::string_view raw, std::string_view trimmed);
   Status include(std::string_view spec);
-  void pushFrame(FileLines&& file);
-  void produce(const std::string& raw, std::string text, LineKind kind);
+  void pushFrame(SourceFilePtr file);
+  void produce(std::string_view raw, std::string text, LineKind kind);
   void openBlock() { blockId_ = ++blockCount_; }
   void closeBlock();
   bool shouldIncludeSource() const { return falseConds_ == 0; }
-  std::string place() const { return Sprintf("%s:%d", stack_.back().path, stack_.back().line); }
+  std::string place() const { return Sprintf("%s:%d", stack_.back().file->name, stack_.back().line); }
 
   FileReader* reader_;
   std::ostream& out_;
@@ -93,29 +98,28 @@ class Preproc {
   int blockId_ = 0;  // BlockId of the open block, 0 outside blocks
   int blockCount_ = 0;
   std::vector<Frame> stack_;
-  std::vector<std::string_view> words_;  // reused for every line
+  std::vector<std::string_view> words_;  // the words of a directive
 };
 
-void Preproc::pushFrame(FileLines&& file) {
+void Preproc::pushFrame(SourceFilePtr file) {
   Frame f;
-  f.dir = DirPath(file.resolvedName);
-  f.path = std::move(file.resolvedName);
-  f.lines = std::move(file.lines);
+  f.dir = DirPath(file->name);
+  f.file = std::move(file);
   stack_.push_back(std::move(f));
 }
 
 Status Preproc::run(const std::string& path) {
-  Result<FileLines> main = reader_->ReadLines(path, "");
+  Result<SourceFilePtr> main = reader_->ReadFile(path, "");
   if (!main.ok()) return main.error();
   pushFrame(std::move(*main));
 
   while (!stack_.empty()) {
     Frame& f = stack_.back();
-    if (f.idx >= f.lines.size()) {
+    if (f.idx >= f.file->lines.size()) {
       stack_.pop_back();
       continue;
     }
-    const std::string& raw = f.lines[f.idx++];
+    std::string_view raw = f.file->lines[f.idx++];
     f.line = static_cast<int>(f.idx);
     TVX_RETURN_IF_ERROR(handleLine(raw));
   }
@@ -126,12 +130,13 @@ Status Preproc::run(const std::string& path) {
   return Ok();
 }
 
-void Preproc::produce(const std::string& raw, std::string text, LineKind kind) {
+void Preproc::produce(std::string_view raw, std::string text, LineKind kind) {
   const Frame& f = stack_.back();
   Line l;
   l.RawText = raw;
   l.Text = std::move(text);
-  l.Filename = f.path;
+  l.Filename = f.file->name;
+  l.File = f.file;
   l.LineNo = f.line;
   l.Kind = kind;
   l.PragmaSetIndex = result.pragma.GetCurrentPragmaSetIndex();
@@ -145,17 +150,17 @@ void Preproc::closeBlock() {
   blockId_ = 0;
 }
 
-Status Preproc::handleLine(const std::string& raw) {
+Status Preproc::handleLine(std::string_view raw) {
   bool active = shouldIncludeSource();
-  splitWords(raw, &words_);
-  std::string_view first = words_.empty() ? std::string_view() : words_[0];
+  size_t afterFirst = 0;
+  std::string_view first = nextWord(raw, &afterFirst);
 
   if (inAsm_) {
     if (first == "ENDASM") {
       inAsm_ = false;
       closeBlock();
     } else {
-      produce(raw, raw, KindAsm);
+      produce(raw, std::string(raw), KindAsm);
     }
     return Ok();
   }
@@ -165,7 +170,7 @@ Status Preproc::handleLine(const std::string& raw) {
       closeBlock();
     } else {
       LineKind kind = inScriptLibrary_ ? KindScriptLibrary : inScriptMacro_ ? KindScriptMacro : KindScript;
-      produce(raw, raw, kind);
+      produce(raw, std::string(raw), kind);
     }
     return Ok();
   }
@@ -175,13 +180,13 @@ Status Preproc::handleLine(const std::string& raw) {
     return Ok();
   }
   if (active && first == "SCRIPT") {
-    std::string_view second = words_.size() > 1 ? words_[1] : std::string_view();
+    std::string_view second = nextWord(raw, &afterFirst);
     openBlock();
     if (second == "LIBRARY") {
       inScriptLibrary_ = true;
     } else if (second == "MACRO") {
       inScriptMacro_ = true;
-      produce(raw, raw, KindScriptMacro);
+      produce(raw, std::string(raw), KindScriptMacro);
     } else {
       inScript_ = true;
     }
@@ -189,7 +194,7 @@ Status Preproc::handleLine(const std::string& raw) {
   }
 
   std::string_view trimmed = trimSpace(raw);
-  if (!trimmed.empty() && trimmed[0] == '#') return handleDirective(trimmed);
+  if (!trimmed.empty() && trimmed[0] == '#') return handleDirective(raw, trimmed);
   if (!active) return Ok();
 
   std::string text;
@@ -203,8 +208,9 @@ Status Preproc::handleLine(const std::string& raw) {
   return Ok();
 }
 
-Status Preproc::handleDirective(std::string_view trimmed) {
+Status Preproc::handleDirective(std::string_view raw, std::string_view trimmed) {
   // The words of the trimmed line are those of the raw line.
+  splitWords(raw, &words_);
   const auto& w = words_;
   std::string name = upper(w[0]);
 
@@ -262,7 +268,7 @@ Status Preproc::include(std::string_view spec) {
   if (stack_.size() >= static_cast<size_t>(kMaxIncludeDepth)) {
     return Errorf("include nesting too deep (limit %d) at %s", kMaxIncludeDepth, place());
   }
-  Result<FileLines> file = reader_->ReadLines(std::string(spec), stack_.back().dir);
+  Result<SourceFilePtr> file = reader_->ReadFile(std::string(spec), stack_.back().dir);
   if (!file.ok()) return Wrapf(file.error(), "include failed at %s: %w", place());
   pushFrame(std::move(*file));
   return Ok();

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]...\n"
-    "                 [--mmc64 IMAGE [--mmc64-readonly]] [--map FILE] PROGRAM.prg\n"
+    "                 [--mmc64 IMAGE [--mmc64-readonly]] [--stats] [--map FILE] PROGRAM.prg\n"
     "\n"
     "Runs a C64 program on a simulated 6502 until its top level returns with RTS,\n"
     "then prints what it printed and the memory bytes asked for.\n"
@@ -30,6 +30,8 @@ constexpr std::string_view kUsage =
     "                     $df10-$df13; every block the program writes goes to the\n"
     "                     file at once (without it the slot is empty)\n"
     "  --mmc64-readonly   set the card's write-protect tab: the file is not written\n"
+    "  --stats            after the run print on standard error the instructions\n"
+    "                     and cycles executed and the time they take on a PAL C64\n"
     "  --map FILE         a source map (tevix build -source-map FILE): when the\n"
     "                     program stops early, show the source line it stopped in\n"
     "  -h, --help         show this text\n"
@@ -51,6 +53,7 @@ struct Args {
   std::string program;
   std::string mmc64_image;
   bool mmc64_readonly = false;
+  bool stats = false;
   bool help = false;
 };
 
@@ -77,9 +80,9 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    if (name == "--mmc64-readonly") {
+    if (name == "--mmc64-readonly" || name == "--stats") {
       if (value) return fmt::format("option {} takes no value", name);
-      parsed->mmc64_readonly = true;
+      (name == "--stats" ? parsed->stats : parsed->mmc64_readonly) = true;
       continue;
     }
     if (name != "--input" && name != "--max-cycles" && name != "--peek" && name != "--mmc64" && name != "--map") {
@@ -239,10 +242,25 @@ int TevixRunMain(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   out.flush();
 
-  if (run.reason == StopReason::Returned) return kExitReturned;
-  err << "tevix-run: " << run.message << "\n";
-  if (!parsed.map.empty()) PrintStopPlace(run, map, err);
-  return run.reason == StopReason::CycleLimit ? kExitCycleLimit : kExitStopped;
+  if (!run.returned()) {
+    err << "tevix-run: " << run.message << "\n";
+    if (!parsed.map.empty()) PrintStopPlace(run, map, err);
+  }
+  if (parsed.stats) err << RunStatsLine(run.instructions, run.cycles) << "\n";
+  switch (run.reason) {
+    case StopReason::Returned:
+      return kExitReturned;
+    case StopReason::CycleLimit:
+      return kExitCycleLimit;
+    default:
+      return kExitStopped;
+  }
+}
+
+std::string RunStatsLine(uint64_t instructions, uint64_t cycles) {
+  double ms = static_cast<double>(cycles) * 1000.0 / static_cast<double>(kPalClockHz);
+  return fmt::format("tevix-run: {} instructions, {} cycles, {:.3f} ms at {} Hz", instructions, cycles, ms,
+                     kPalClockHz);
 }
 
 }  // namespace tvx::sim

@@ -17,6 +17,13 @@ inline constexpr int kExitUsage = 1;  // bad arguments or unreadable file
 inline constexpr int kExitCycleLimit = 3;
 inline constexpr int kExitStopped = 4;  // BRK, undocumented opcode, unhandled ROM call
 
+// The clock of a PAL C64's processor, in cycles per second.
+inline constexpr uint64_t kPalClockHz = 985248;
+
+// The line --stats prints: "tevix-run: N instructions, N cycles, T ms at
+// 985248 Hz" with the time to three decimals.
+std::string RunStatsLine(uint64_t instructions, uint64_t cycles);
+
 // Runs tevix-run with args (without the program name); returns the exit code.
 int TevixRunMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,30 @@ TEST_F(TevixRunTest, AbnormalStops) {
   }
 }
 
+// --stats counts what ran: kHello runs 9 instructions of its own and the
+// ROM's CHROUT twice; the line follows a stop message too.
+TEST_F(TevixRunTest, StatsOnStandardError) {
+  std::string prg = WritePrg("hello.prg", 0x0801, kHello);
+  ASSERT_EQ(Run({"--stats", prg}), 0) << err_;
+  EXPECT_EQ(out_, "HI");
+  uint64_t instructions = 0, cycles = 0;
+  ASSERT_EQ(std::sscanf(err_.c_str(), "tevix-run: %lu instructions, %lu cycles", &instructions, &cycles), 2) << err_;
+  EXPECT_GE(instructions, 9u);
+  EXPECT_GT(cycles, 2 * instructions);
+  EXPECT_EQ(err_, RunStatsLine(instructions, cycles) + "\n");
+
+  // lda #1 (2 cycles); jmp $c002 (3 cycles, forever): 1000 cycles are 334 instructions.
+  std::string loop = WritePrg("loop.prg", 0xc000, {0xa9, 0x01, 0x4c, 0x02, 0xc0});
+  EXPECT_EQ(Run({"--max-cycles", "1000", "--stats", loop}), 3);
+  EXPECT_EQ(err_, "tevix-run: cycle limit of 1000 reached\n" + RunStatsLine(334, 1001) + "\n");
+}
+
+TEST(RunStatsLineTest, TimeAtThePalClock) {
+  EXPECT_EQ(RunStatsLine(2, 985248), "tevix-run: 2 instructions, 985248 cycles, 1000.000 ms at 985248 Hz");
+  EXPECT_EQ(RunStatsLine(0, 0), "tevix-run: 0 instructions, 0 cycles, 0.000 ms at 985248 Hz");
+  EXPECT_EQ(RunStatsLine(5, 1234), "tevix-run: 5 instructions, 1234 cycles, 1.252 ms at 985248 Hz");
+}
+
 TEST_F(TevixRunTest, BadArguments) {
   std::string prg = WritePrg("ok.prg", 0xc000, {0x60});
   std::string short_prg = WritePrg("short.prg", 0xc000, {});
@@ -171,7 +196,7 @@ TEST_F(TevixRunTest, Mmc64CardInTheSlot) {
 TEST_F(TevixRunTest, Help) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(out_.find("usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]...\n"
-                      "                 [--mmc64 IMAGE [--mmc64-readonly]] [--map FILE] PROGRAM.prg\n"),
+                      "                 [--mmc64 IMAGE [--mmc64-readonly]] [--stats] [--map FILE] PROGRAM.prg\n"),
             std::string::npos);
   EXPECT_NE(out_.find("(default 100000000)"), std::string::npos);
   EXPECT_EQ(err_, "");

@@ -43,6 +43,18 @@ void appendHex(std::string& out, unsigned long long v, int width, bool upper) {
 
 }  // namespace
 
+std::string HexByte(unsigned v) {
+  std::string out = "$";
+  appendHex(out, v, 2, false);
+  return out;
+}
+
+std::string HexWord(unsigned v) {
+  std::string out = "$";
+  appendHex(out, v, 4, false);
+  return out;
+}
+
 std::string FormatArgs(std::string_view format, std::span<const FormatArg> args) {
   std::string out;
   size_t need = format.size();

@@ -46,6 +46,12 @@ struct FormatArg {
 
 std::string FormatArgs(std::string_view format, std::span<const FormatArg> args);
 
+// "$" and v in lower-case hexadecimal with at least two digits ("$%02x"),
+// and with at least four ("$%04x"): the operands of generated code, made
+// without parsing a format.
+std::string HexByte(unsigned v);
+std::string HexWord(unsigned v);
+
 template <typename... Args>
 std::string Sprintf(std::string_view format, const Args&... args) {
   if constexpr (sizeof...(Args) == 0) {

@@ -19,5 +19,13 @@ TEST(SprintfTest, Placeholders) {
   EXPECT_EQ(Sprintf("%d %d", 1), "1 %!d(MISSING)");
 }
 
+// The shortcuts for generated operands must write what the formats write.
+TEST(HexTest, SameAsTheFormats) {
+  for (unsigned v : {0u, 9u, 10u, 0x7fu, 0xffu, 0x100u, 0xabcu, 0xc000u, 0xffffu, 0x12345u}) {
+    EXPECT_EQ(HexByte(v), Sprintf("$%02x", v)) << v;
+    EXPECT_EQ(HexWord(v), Sprintf("$%04x", v)) << v;
+  }
+}
+
 }  // namespace
 }  // namespace tvx

@@ -4,19 +4,29 @@
 
 namespace tvx {
 
-Result<std::vector<std::string>> ParseParams(std::string_view text, std::string_view unterminatedMessage) {
+bool ParseParamsInto(std::string_view text, std::vector<std::string>* params) {
   // A parameter is always one contiguous piece of the text (its quotes
-  // included), so each is cut out whole.
-  std::vector<std::string> params;
+  // included), so each is cut out whole. The strings already in *params are
+  // overwritten in place, which keeps their buffers.
+  size_t n = 0;
+  auto add = [&](std::string_view piece) {
+    if (n < params->size()) {
+      std::string& p = (*params)[n];
+      p.clear();
+      p.append(piece);
+    } else {
+      params->emplace_back(piece);
+    }
+    ++n;
+  };
   std::string_view s = TrimSpace(text);
-  params.reserve(8);
   bool inString = false;
   size_t start = std::string_view::npos;
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (!inString && (c == ' ' || c == '\t')) {
       if (start != std::string_view::npos) {
-        params.emplace_back(s.substr(start, i - start));
+        add(s.substr(start, i - start));
         start = std::string_view::npos;
       }
       continue;
@@ -24,8 +34,15 @@ Result<std::vector<std::string>> ParseParams(std::string_view text, std::string_
     if (start == std::string_view::npos) start = i;
     if (c == '"') inString = !inString;
   }
-  if (start != std::string_view::npos) params.emplace_back(s.substr(start));
-  if (inString) return MakeError(std::string(unterminatedMessage));
+  if (start != std::string_view::npos) add(s.substr(start));
+  params->resize(n);
+  return !inString;
+}
+
+Result<std::vector<std::string>> ParseParams(std::string_view text, std::string_view unterminatedMessage) {
+  std::vector<std::string> params;
+  params.reserve(8);
+  if (!ParseParamsInto(text, &params)) return MakeError(std::string(unterminatedMessage));
   return params;
 }
 
@@ -109,33 +126,42 @@ bool isOperator(char c) {
 Result<int64_t> EvaluateExpression(std::string_view expr, const ConstLookup& lookup) {
   std::string_view e = TrimSpace(expr);
   if (e.empty()) return MakeError("empty expression");
-  std::vector<std::string> terms;
-  std::vector<char> ops;
-  std::string cur;
+  // The operators cut the text into pieces; every piece must be a term, so
+  // there is one more term than operators, strictly alternating.
+  size_t terms = 0, ops = 0;
+  bool inTerm = false;
   for (char c : e) {
     if (isOperator(c)) {
-      if (!cur.empty()) {
-        terms.emplace_back(TrimSpace(cur));
-        cur.clear();
-      }
-      ops.push_back(c);
+      terms += inTerm ? 1 : 0;
+      inTerm = false;
+      ++ops;
     } else {
-      cur += c;
+      inTerm = true;
     }
   }
-  if (!cur.empty()) terms.emplace_back(TrimSpace(cur));
-  if (terms.empty()) return MakeError("no terms in expression");
-  if (terms.size() != ops.size() + 1) return MakeError("mismatched operators and terms");
+  terms += inTerm ? 1 : 0;
+  if (terms == 0) return MakeError("no terms in expression");
+  if (terms != ops + 1) return MakeError("mismatched operators and terms");
 
-  auto first = evaluateTerm(terms[0], lookup);
-  if (!first) return Wrapf(first.error(), "term %q: %w", terms[0]);
+  // Then the terms are taken from left to right.
+  size_t pos = 0;
+  auto nextTerm = [&]() {
+    size_t start = pos;
+    while (pos < e.size() && !isOperator(e[pos])) ++pos;
+    return TrimSpace(e.substr(start, pos - start));
+  };
+  std::string_view term = nextTerm();
+  auto first = evaluateTerm(term, lookup);
+  if (!first) return Wrapf(first.error(), "term %q: %w", term);
   // Unsigned arithmetic keeps overflow defined; results wrap like 64-bit two's complement.
   uint64_t value = static_cast<uint64_t>(*first);
-  for (size_t i = 0; i < ops.size(); ++i) {
-    auto next = evaluateTerm(terms[i + 1], lookup);
-    if (!next) return Wrapf(next.error(), "term %q: %w", terms[i + 1]);
+  while (pos < e.size()) {
+    char op = e[pos++];
+    term = nextTerm();
+    auto next = evaluateTerm(term, lookup);
+    if (!next) return Wrapf(next.error(), "term %q: %w", term);
     uint64_t n = static_cast<uint64_t>(*next);
-    switch (ops[i]) {
+    switch (op) {
       case '+': value += n; break;
       case '-': value -= n; break;
       case '*': value *= n; break;

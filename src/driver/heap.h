@@ -1,0 +1,14 @@
+// Heap set-up for a short compiler run.
+#pragma once
+
+namespace tvx {
+
+// PrepareHeap makes the C heap grow in large steps, keeps large blocks on it
+// instead of in separate mappings, never gives memory back during the run,
+// and asks the kernel to back it with huge pages where it offers them. A
+// compile touches a few megabytes once; taking them as a few huge pages
+// instead of a thousand small ones saves most of the page-fault cost. Call it
+// first thing in main; it only tunes the allocator, so it is safe anywhere.
+void PrepareHeap();
+
+}  // namespace tvx
