@@ -1,6 +1,8 @@
 #include "compiler/compiler.h"
 
+#include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "compiler/scriptexec.h"
 #include "util/format.h"
@@ -46,6 +48,16 @@ int findCommentOutsideStrings(const std::string& text) {
   return scanOutsideStrings(text, [&](size_t i) { return text[i] == ';'; });
 }
 
+void Compiler::markOthers(int32_t origin) {
+  if (deferredOrigin_.size() != deferredAsm_.Size()) deferredOrigin_.resize(deferredAsm_.Size(), origin);
+  if (symbolOrigin_.size() != ctx_.Symbols.Count()) symbolOrigin_.push_back(origin);
+  // A FUNC line can declare several locals at once.
+  if (symbolOrigin_.size() != ctx_.Symbols.Count()) symbolOrigin_.resize(ctx_.Symbols.Count(), origin);
+  if (stringOrigin_.size() != ctx_.ConstStrHandler.Strings().size()) {
+    stringOrigin_.resize(ctx_.ConstStrHandler.Strings().size(), origin);
+  }
+}
+
 Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& lines) {
   auto out = CompileToAsm(lines);
   if (!out) return out.error();
@@ -77,22 +89,23 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
   ctx_.Lines = &lines;
 
   // Where every output line comes from: the index of its source line, or -1.
-  // Whatever was added to the main code, the deferred blocks, the symbols
-  // or the strings since the last call came from `origin`.
-  std::vector<int32_t> mainOrigin;
-  mainOrigin.reserve(lines.size() * 3);
+  // This runs for every line, so the main code only notes its size after
+  // each line (mainEnd) and the lines that ends of blocks add (blockEnds);
+  // both are spread over the lines at the end. The deferred lines, symbols
+  // and strings, which grow seldom, are marked when they have grown.
+  const bool track = trackOrigins_;
+  std::vector<uint32_t> mainEnd(track ? lines.size() : 0, 0);
+  struct Span {
+    uint32_t first, end;
+    int32_t origin;
+  };
+  std::vector<Span> blockEnds;
   deferredOrigin_.clear();
   symbolOrigin_.clear();
   stringOrigin_.clear();
-  // Called for every line, so kept to a few compares in the common case.
-  auto grow = [](std::vector<int32_t>& v, size_t n, int32_t origin) {
-    while (v.size() < n) v.push_back(origin);
-  };
-  auto mark = [&](int32_t origin) {
-    grow(mainOrigin, mainCode.Size(), origin);
-    grow(deferredOrigin_, deferredAsm_.Size(), origin);
-    grow(symbolOrigin_, ctx_.Symbols.Count(), origin);
-    grow(stringOrigin_, ctx_.ConstStrHandler.Strings().size(), origin);
+  auto othersGrew = [&] {
+    return track && (deferredOrigin_.size() != deferredAsm_.Size() || symbolOrigin_.size() != ctx_.Symbols.Count() ||
+           stringOrigin_.size() != ctx_.ConstStrHandler.Strings().size());
   };
 
   auto out = [&]() -> AsmLines& { return dest == Dest::Deferred ? deferredAsm_ : mainCode; };
@@ -104,6 +117,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
 
   // Leaves the current block, emitting what its end produces.
   auto closeBlock = [&]() -> Status {
+    const auto before = static_cast<uint32_t>(mainCode.Size());
     switch (cur) {
       case KindScript:
       case KindScriptLibrary: {
@@ -127,7 +141,8 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
       case KindSource:
         break;
     }
-    mark(blockStart);
+    if (track && mainCode.Size() != before) blockEnds.push_back({before, static_cast<uint32_t>(mainCode.Size()), blockStart});
+    if (othersGrew()) markOthers(blockStart);
     cur = KindSource;
     curBlock = 0;
     return Ok();
@@ -236,7 +251,10 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
       }
     }
 
-    mark(static_cast<int32_t>(i));
+    if (track) {
+      mainEnd[i] = static_cast<uint32_t>(mainCode.Size());
+      if (othersGrew()) markOthers(static_cast<int32_t>(i));
+    }
     // A block whose closing keyword was read ends with its last line.
     if (line.Kind != KindSource && line.BlockClosed) TVX_RETURN_IF_ERROR(closeBlock());
   }
@@ -278,6 +296,17 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
     std::cerr << w << "\n";
   }
   for (const auto& w : ctx_.Functions.CheckUnusedFunctions()) std::cerr << w << "\n";
+  if (!track) {
+    Removal r = removeUnusedFunctions(std::move(mainCode));
+    return assembleOutput(std::move(r.kept), r.removed);
+  }
+  std::vector<int32_t> mainOrigin(mainCode.Size(), -1);
+  uint32_t from = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::fill(mainOrigin.begin() + from, mainOrigin.begin() + mainEnd[i], static_cast<int32_t>(i));
+    from = mainEnd[i];
+  }
+  for (const Span& s : blockEnds) std::fill(mainOrigin.begin() + s.first, mainOrigin.begin() + s.end, s.origin);
   Removal r = removeUnusedFunctions(std::move(mainCode), &mainOrigin);
   return assembleOutput(std::move(r.kept), r.removed, &mainOrigin);
 }

@@ -28,7 +28,9 @@ class Compiler {
   Result<std::vector<std::string>> Compile(const std::vector<Line>& lines);
 
   // For each output line of the last successful compilation, the index of
-  // the source line it came from, or -1 (headings, empty lines).
+  // the source line it came from, or -1 (headings, empty lines). Kept unless
+  // switched off (when nothing will ask where an output line came from).
+  void TrackOrigins(bool on) { trackOrigins_ = on; }
   const std::vector<int32_t>& LineOrigins() const { return origins_; }
   std::vector<int32_t> TakeLineOrigins() { return std::move(origins_); }
 
@@ -46,9 +48,14 @@ class Compiler {
   AsmLines assembleOutput(AsmLines mainCode, const NameSet& removed, const std::vector<int32_t>* mainOrigin = nullptr);
 
  private:
+  // Gives the deferred lines, symbols and strings added since the last call
+  // their origin.
+  void markOthers(int32_t origin);
+
   CompilerContext& ctx_;
   CommandRegistry registry_;
   AsmLines deferredAsm_;
+  bool trackOrigins_ = true;
   // Source line indexes of the deferred lines, the symbols (in table order),
   // the constant strings (in pool order) and the assembled output.
   std::vector<int32_t> deferredOrigin_;

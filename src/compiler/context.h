@@ -51,7 +51,9 @@ struct CompilerContext {
   std::string DescribeBlock(const OpenBlock& block) const;
 
   // Long-jump form forced for the line being compiled.
-  bool LongJumpForced() const { return CurrentLine >= 0 && LongJumps.Forced.count(CurrentLine) != 0; }
+  bool LongJumpForced() const {
+    return !LongJumps.Forced.empty() && CurrentLine >= 0 && LongJumps.Forced.count(CurrentLine) != 0;
+  }
   // Records that the branches of the line being compiled follow the
   // long-jump mode of the statement at `owner`.
   void NoteLongJumpOwner(int32_t owner);

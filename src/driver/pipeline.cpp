@@ -11,11 +11,13 @@
 namespace tvx {
 namespace {
 
-// Compiles prog.pre into prog's lines, origins and long-jump owners.
-Status compileInto(CompiledProgram& prog) {
+// Compiles prog.pre into prog's lines and, with positions, the origins and
+// long-jump owners.
+Status compileInto(CompiledProgram& prog, bool positions) {
   std::unique_ptr<CompilerContext> ctx = NewCompilerContext(prog.pre.pragma);
   ctx->LongJumps.Forced = prog.forcedLongJump;
   Compiler compiler(*ctx);
+  compiler.TrackOrigins(positions);
   RegisterCommands(compiler);
   auto lines = compiler.CompileToAsm(prog.pre.lines);
   if (!lines.ok()) return Wrapf(lines.error(), "compilation failed: %w");
@@ -42,6 +44,30 @@ class Silence {
   std::streambuf* err_;
 };
 
+Result<CompiledProgram> compileProgram(const std::string& inputPath, std::ostream& out, bool positions) {
+  auto pre = PreProcess(inputPath, nullptr, out);
+  if (!pre.ok()) return Wrapf(pre.error(), "preprocessing failed: %w");
+  out << Sprintf("Preprocessed %d lines\n", pre->lines.size());
+
+  CompiledProgram prog;
+  prog.pre = std::move(pre).value();
+  if (Status st = compileInto(prog, positions); !st.ok()) return st.error();
+  out << Sprintf("Generated %d lines of assembly\n", prog.lines.Size());
+  return prog;
+}
+
+Result<CompiledProgram> compileToFile(const std::string& inputPath, const std::string& outputPath, std::ostream& out,
+                                      bool positions) {
+  // Writing over the source file would destroy it.
+  if (SameFile(inputPath, outputPath)) return Errorf("output file %s is the input file", outputPath);
+  auto prog = compileProgram(inputPath, out, positions);
+  if (!prog.ok()) return prog.error();
+  if (Status st = WriteOutputText(outputPath, prog->lines.Text()); !st.ok()) {
+    return Wrapf(st.error(), "failed to write output: %w");
+  }
+  return prog;
+}
+
 }  // namespace
 
 const Line* CompiledProgram::SourceOf(int outputLine) const {
@@ -52,41 +78,27 @@ const Line* CompiledProgram::SourceOf(int outputLine) const {
 }
 
 Result<CompiledProgram> CompileProgram(const std::string& inputPath, std::ostream& out) {
-  auto pre = PreProcess(inputPath, nullptr, out);
-  if (!pre.ok()) return Wrapf(pre.error(), "preprocessing failed: %w");
-  out << Sprintf("Preprocessed %d lines\n", pre->lines.size());
-
-  CompiledProgram prog;
-  prog.pre = std::move(pre).value();
-  if (Status st = compileInto(prog); !st.ok()) return st.error();
-  out << Sprintf("Generated %d lines of assembly\n", prog.lines.Size());
-  return prog;
+  return compileProgram(inputPath, out, true);
 }
 
 Status RecompileProgram(CompiledProgram& prog) {
   Silence quiet;
-  return compileInto(prog);
+  return compileInto(prog, true);
 }
 
+// Without an assembler run nothing asks where an output line came from.
 Result<AsmLines> CompileToLines(const std::string& inputPath, std::ostream& out) {
-  auto prog = CompileProgram(inputPath, out);
+  auto prog = compileProgram(inputPath, out, false);
   if (!prog.ok()) return prog.error();
   return std::move(prog->lines);
 }
 
 Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, std::ostream& out) {
-  // Writing over the source file would destroy it.
-  if (SameFile(inputPath, outputPath)) return Errorf("output file %s is the input file", outputPath);
-  auto prog = CompileProgram(inputPath, out);
-  if (!prog.ok()) return prog.error();
-  if (Status st = WriteOutputText(outputPath, prog->lines.Text()); !st.ok()) {
-    return Wrapf(st.error(), "failed to write output: %w");
-  }
-  return prog;
+  return compileToFile(inputPath, outputPath, out, true);
 }
 
 Status CompileOnly(const std::string& inputPath, const std::string& outputPath, std::ostream& out) {
-  auto prog = CompileToFile(inputPath, outputPath, out);
+  auto prog = compileToFile(inputPath, outputPath, out, false);
   if (!prog.ok()) return prog.error();
   return Ok();
 }
