@@ -24,6 +24,7 @@ TEST(CallTest, GeneratedLines) {
   struct Case {
     std::string src;
     Lines want;
+    const char* closing = "";  // closes the functions src leaves open
   } cases[] = {
       // Equal low and high bytes need one load.
       {std::string(kMix) + "CALL mix(5, $0101, total)",
@@ -58,8 +59,9 @@ TEST(CallTest, GeneratedLines) {
         "  jsr f", "  lda f_p", "  sta ref", "  lda f_p+1", "  sta ref+1"}},
       // A call inside a function group sees the locals of every open function.
       {"FUNC g({BYTE p})\nFEND\nFUNC outer\nBYTE v\nFUNC inner\nBYTE w\ng(v)\ng(w)",
-       {"  lda inner_w", "  sta g_p", "  jsr g"}},
-      {"FUNC g({BYTE p})\nFEND\nFUNC outer\nBYTE v\nFUNC inner\ng(v)", {"  lda outer_v", "  sta g_p", "  jsr g"}},
+       {"  lda inner_w", "  sta g_p", "  jsr g"},
+       "FEND"},
+      {"FUNC g({BYTE p})\nFEND\nFUNC outer\nBYTE v\nFUNC inner\ng(v)", {"  lda outer_v", "  sta g_p", "  jsr g"}, "FEND"},
       // Calls without arguments.
       {"FUNC f\nFEND\nf", {"  jsr f"}},
       {"FUNC f\nFEND\nf()", {"  jsr f"}},
@@ -67,11 +69,7 @@ TEST(CallTest, GeneratedLines) {
       {"FUNC f\nFEND\nCALL f", {"  jsr f"}},
       {"FUNC f\nFEND\ncall f ()", {"  jsr f"}},
   };
-  for (const auto& c : cases) {
-    auto o = CompileSourceLines(c.src);
-    ASSERT_TRUE(o.ok) << c.src << "\n" << o.err;
-    EXPECT_EQ(LastStatementCode(o.lines), c.want) << c.src;
-  }
+  for (const auto& c : cases) EXPECT_EQ(testing::FragmentCode(c.src, c.closing), c.want) << c.src;
 }
 
 TEST(CallTest, StringArgumentsShareOnePoolEntry) {

@@ -27,9 +27,10 @@ Result<Condition> ParseCondition(const std::vector<std::string>& words, const ch
 Result<std::vector<std::string>> GenerateCondition(const Condition& c, bool useLongJump, LabelStack& flowStack,
                                                    CompilerContext& ctx);
 
-// Whether long jumps are switched on for the line.
+// Whether long jumps are switched on for the line: by its pragmas, or by a
+// rebuild after the assembler found the statement's branches out of reach.
 inline bool UseLongJump(const Line& line, const CompilerContext& ctx) {
-  return ctx.PragmaSets.IsOn(line, "_P_USE_LONG_JUMP");
+  return ctx.PragmaSets.IsOn(line, "_P_USE_LONG_JUMP") || ctx.LongJumpForced();
 }
 
 }  // namespace tvx

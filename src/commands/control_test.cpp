@@ -8,12 +8,14 @@
 #include "commands/register.h"
 #include "commands/testing.h"
 #include "compiler/compiler.h"
+#include "util/format.h"
 #include "util/strings.h"
 
 namespace tvx {
 namespace {
 
 using testing::CompileSourceLines;
+using testing::FragmentCode;
 using testing::LastStatementCode;
 using testing::MainCode;
 
@@ -80,13 +82,11 @@ TEST(IfTest, IfElseEndif) {
 
 TEST(IfTest, OneOperandForms) {
   for (const char* form : {"IF a", "IF a THEN", "IF a then", "IF a != 0", "IF a <> 0 THEN", "if a"}) {
-    auto o = CompileSourceLines(std::string("BYTE a\n") + form);
-    ASSERT_TRUE(o.ok) << form << o.err;
-    EXPECT_EQ(LastStatementCode(o.lines), L("\tlda a\n\tbeq _I1")) << form;
+    EXPECT_EQ(FragmentCode(std::string("BYTE a\n") + form, "ENDIF"), L("\tlda a\n\tbeq _I1")) << form;
   }
   // Constant conditions fold.
-  EXPECT_EQ(LastStatementCode(CompileSourceLines("BYTE CONST k = 3\nIF k = 3").lines), L(""));
-  EXPECT_EQ(LastStatementCode(CompileSourceLines("IF 0").lines), L("\tjmp _I1"));
+  EXPECT_EQ(FragmentCode("BYTE CONST k = 3\nIF k = 3", "ENDIF"), L(""));
+  EXPECT_EQ(FragmentCode("IF 0", "ENDIF"), L("\tjmp _I1"));
 }
 
 TEST(IfTest, LongJumpFromThePragmaOfTheLine) {
@@ -104,10 +104,10 @@ TEST(WhileTest, LoopsAndBreak) {
   EXPECT_EQ(Code("BYTE a\nWHILE a < 10\nBREAK\nWEND"),
             L("; BYTE a\n; WHILE a < 10\n_LOOPSTART1\n\tlda a\n\tcmp #$0a\n\tbcs _LOOPEND1\n; BREAK\n"
               "\tjmp _LOOPEND1\n; WEND\n\tjmp _LOOPSTART1\n_LOOPEND1"));
-  EXPECT_EQ(LastStatementCode(CompileSourceLines("BYTE a\nWHILE a DO").lines), L("_LOOPSTART1\n\tlda a\n\tbeq _LOOPEND1"));
-  EXPECT_EQ(LastStatementCode(CompileSourceLines("WHILE 1").lines), L("_LOOPSTART1"));
-  EXPECT_EQ(LastStatementCode(CompileSourceLines("WHILE 0").lines), L("_LOOPSTART1\n\tjmp _LOOPEND1"));
-  EXPECT_EQ(LastStatementCode(CompileSourceLines("WORD w\nWHILE w DO").lines),
+  EXPECT_EQ(FragmentCode("BYTE a\nWHILE a DO", "WEND"), L("_LOOPSTART1\n\tlda a\n\tbeq _LOOPEND1"));
+  EXPECT_EQ(FragmentCode("WHILE 1", "WEND"), L("_LOOPSTART1"));
+  EXPECT_EQ(FragmentCode("WHILE 0", "WEND"), L("_LOOPSTART1\n\tjmp _LOOPEND1"));
+  EXPECT_EQ(FragmentCode("WORD w\nWHILE w DO", "WEND"),
             L("_LOOPSTART1\n\tlda w+1\n\tbne _L1\n\tlda w\n\tbeq _LOOPEND1\n_L1"));
   // BREAK leaves the innermost loop of either kind, also from inside an IF.
   auto code = Code("BYTE a\nBYTE i\nWHILE a\nFOR i = 0 TO 9\nIF a\nBREAK\nENDIF\nNEXT\nBREAK\nBREAK\nWEND");
@@ -127,10 +127,10 @@ TEST(ForTest, GeneratedLines) {
             L("; BYTE b\n; FOR b = 0 TO 255\n\tlda #$00\n\tsta b\n_LOOPSTART1\n; NEXT\n\tlda b\n\tcmp #$ff\n"
               "\tbeq _LOOPEND1\n\tinc b\n\tjmp _LOOPSTART1\n_LOOPEND1"));
   // start > end: the folded entry test jumps over the loop.
-  EXPECT_EQ(LastStatementCode(CompileSourceLines("BYTE b\nFOR b = 5 TO 3").lines),
+  EXPECT_EQ(FragmentCode("BYTE b\nFOR b = 5 TO 3", "NEXT"),
             L("\tlda #$05\n\tsta b\n\tjmp _LOOPEND1\n_LOOPSTART1"));
   // The variable as its own start: no assignment, a real entry test.
-  EXPECT_EQ(LastStatementCode(CompileSourceLines("BYTE i\nFOR i = i TO 10").lines),
+  EXPECT_EQ(FragmentCode("BYTE i\nFOR i = i TO 10", "NEXT"),
             L("\tlda #$0a\n\tcmp i\n\tbcc _LOOPEND1\n_LOOPSTART1"));
   // A word loop over variables: byte start, word end, then a byte end.
   EXPECT_EQ(Code("BYTE n\nWORD m\nWORD w\nFOR w = n TO m\nNEXT\nFOR w = 0 TO n\nNEXT"),
@@ -177,15 +177,15 @@ TEST(SwitchTest, GeneratedLines) {
             L("_SKIPCASE2\n_L1"));
   EXPECT_EQ(Code("SWITCH 1\nDEFAULT\nENDSWITCH\nSWITCH 2\nENDSWITCH"),
             L("; SWITCH 1\n; DEFAULT\n; ENDSWITCH\n_L1\n; SWITCH 2\n; ENDSWITCH\n_L2"));
-  EXPECT_EQ(LastStatementCode(CompileSourceLines("BYTE b\nSWITCH b\nCASE 0").lines), L("\tlda b\n\tbne _SKIPCASE1"));
+  EXPECT_EQ(FragmentCode("BYTE b\nSWITCH b\nCASE 0", "ENDSWITCH"), L("\tlda b\n\tbne _SKIPCASE1"));
   // A constant operand folds every test.
   EXPECT_EQ(Code("BYTE CONST k = 2\nSWITCH k\nCASE 1\nCASE 2\nCASE 3\nENDSWITCH"),
             L("; BYTE CONST k = 2\n; SWITCH k\n; CASE 1\n\tjmp _SKIPCASE1\n; CASE 2\n\tjmp _L1\n_SKIPCASE1\n"
               "; CASE 3\n\tjmp _L1\n_SKIPCASE2\n\tjmp _SKIPCASE3\n; ENDSWITCH\n_SKIPCASE3\n_L1"));
   // A variable as CASE value, and a word operand with a value above 255.
-  EXPECT_EQ(LastStatementCode(CompileSourceLines("WORD w\nBYTE x\nSWITCH w\nCASE x").lines),
+  EXPECT_EQ(FragmentCode("WORD w\nBYTE x\nSWITCH w\nCASE x", "ENDSWITCH"),
             L("\tlda w+1\n\tbne _SKIPCASE1\n\tlda w\n\tcmp x\n\tbne _SKIPCASE1"));
-  EXPECT_EQ(LastStatementCode(CompileSourceLines("WORD w\nSWITCH w\nCASE 300").lines),
+  EXPECT_EQ(FragmentCode("WORD w\nSWITCH w\nCASE 300", "ENDSWITCH"),
             L("\tlda w\n\tcmp #$2c\n\tbne _SKIPCASE1\n\tlda w+1\n\tcmp #$01\n\tbne _SKIPCASE1"));
   EXPECT_TRUE(CompileSourceLines("WORD CONST k = 300\nSWITCH k\nCASE 300\nENDSWITCH").ok);
 }
@@ -241,9 +241,19 @@ TEST(ControlTest, ErrorMessages) {
       {"BYTE b\nFOR b = 0 TO 300", "FOR: BYTE variable cannot loop to literal 300 (max 255)"},
       {"WORD CONST big = 256\nBYTE b\nFOR b = 0 TO big", "FOR: BYTE variable cannot loop to literal 256 (max 255)"},
       {"NEXT", "NEXT: not inside FOR loop"},
-      {"WHILE 1\nNEXT", "NEXT: not inside FOR loop"},
+      {"WHILE 1\nNEXT",
+       "NEXT: not inside FOR loop: the innermost open loop is the WHILE at test.tvx:1 (WHILE 1), closed by WEND"},
       {"BYTE i\nFOR i = 0 TO 5\nNEXT i", "NEXT: expected 1 parameter, got 2"},
-      {"BYTE i\nFOR i = 0 TO 5\nWHILE 1\nNEXT", "NEXT: loop stack mismatch"},
+      {"BYTE i\nFOR i = 0 TO 5\nWHILE 1\nNEXT",
+       "NEXT: loop stack mismatch: the innermost open loop is the WHILE at test.tvx:3 (WHILE 1), closed by WEND"},
+      // WEND must not close a FOR loop (it would take the FOR's labels).
+      {"BYTE i\nFOR i = 0 TO 5\n  WEND",
+       "WEND: loop stack mismatch: the innermost open loop is the FOR at test.tvx:2 (FOR i = 0 TO 5), closed by NEXT"},
+      {"BYTE i\nWHILE 1\nFOR i = 0 TO 5\nWEND",
+       "WEND: loop stack mismatch: the innermost open loop is the FOR at test.tvx:3 (FOR i = 0 TO 5), closed by NEXT"},
+      // A lone FEND would emit a return nobody asked for.
+      {"FEND", "FEND: not inside FUNC block"},
+      {"FUNC f\nFEND\nFEND", "FEND: not inside FUNC block"},
       {"SWITCH", "SWITCH: expected 2 parameters (SWITCH <variable>), got 1"},
       {"SWITCH 1 2", "SWITCH: expected 2 parameters (SWITCH <variable>), got 3"},
       {"SWITCH zz", "SWITCH: not a valid variable or expression: term \"zz\": constant \"zz\" not found"},
@@ -263,6 +273,52 @@ TEST(ControlTest, ErrorMessages) {
       {"SWITCH 1\nENDSWITCH\nENDSWITCH", "ENDSWITCH: not inside a SWITCH statement"},
   };
   for (const auto& c : cases) EXPECT_TRUE(testing::FailsWith(c.src, c.want));
+}
+
+// Blocks still open after the last line: each one is an error at its
+// opening line, innermost first; a block closed in between is not named.
+TEST(ControlTest, OpenBlocksAtTheEnd) {
+  struct Case {
+    const char* src;
+    std::vector<std::pair<const char*, int>> errors;  // opening keyword's message, line
+  } cases[] = {
+      {"BYTE a\nIF a", {{"IF: block not closed: ENDIF expected", 2}}},
+      {"BYTE a\nIF a\nELSE", {{"IF: block not closed: ENDIF expected", 2}}},
+      {"WHILE 1\nBREAK", {{"WHILE: block not closed: WEND expected", 1}}},
+      {"BYTE i\nFOR i = 0 TO 5", {{"FOR: block not closed: NEXT expected", 2}}},
+      {"BYTE b\nSWITCH b\nCASE 1\nDEFAULT", {{"SWITCH: block not closed: ENDSWITCH expected", 2}}},
+      {"FUNC f\nFUNC g", {{"FUNC: block not closed: FEND expected", 2}, {"FUNC: block not closed: FEND expected", 1}}},
+      {"BYTE a\nBYTE i\nFUNC f\nFOR i = 0 TO 5\nIF a\nWHILE 1\nWEND\nSWITCH a\nENDSWITCH",
+       {{"IF: block not closed: ENDIF expected", 5},
+        {"FOR: block not closed: NEXT expected", 4},
+        {"FUNC: block not closed: FEND expected", 3}}},
+      // ENDIF closes the innermost IF even across a loop opened after it.
+      {"BYTE a\nIF a\nWHILE 1\nENDIF", {{"WHILE: block not closed: WEND expected", 3}}},
+  };
+  for (const auto& c : cases) {
+    auto o = CompileSourceLines(c.src);
+    ASSERT_FALSE(o.ok) << c.src;
+    EXPECT_EQ(o.error, "compilation failed") << c.src;
+    std::string want;
+    size_t pos = 0;
+    for (const auto& [message, line] : c.errors) {
+      std::string entry =
+          Sprintf("\nError: %s before the end of the program\n  --> test.tvx:%d\n\n", message, line);
+      size_t at = o.err.find(entry, pos);
+      EXPECT_NE(at, std::string::npos) << c.src << "\nwant " << entry << "\nafter " << pos << " in\n" << o.err;
+      if (at != std::string::npos) pos = at + entry.size();
+    }
+    // One error per open block, no more.
+    size_t count = 0;
+    for (size_t at = o.err.find("\nError: "); at != std::string::npos; at = o.err.find("\nError: ", at + 1)) ++count;
+    EXPECT_EQ(count, c.errors.size()) << c.src << "\n" << o.err;
+  }
+  // The whole report of one open block: the form of every statement error.
+  EXPECT_EQ(CompileSourceLines("BYTE a\nIF a").err,
+            "\nError: IF: block not closed: ENDIF expected before the end of the program\n"
+            "  --> test.tvx:2\n\n"
+            "   1 | BYTE a\n"
+            ">> 2 | IF a\n\n");
 }
 
 }  // namespace

@@ -70,6 +70,8 @@ class ForCommand : public Command {
     info->SkipLabel = skipLabel_;
     info->UseLongJump = useLongJump_;
     ctx.Fors.Push(std::move(info));
+    ctx.Blocks.Open(BlockKind::For, ctx.CurrentLine);
+    ctx.NoteLongJumpOwner(ctx.CurrentLine);
     return Ok();
   }
 
@@ -104,13 +106,20 @@ class NextCommand : public Command {
     auto words = ParseParams(line.Text);
     if (!words) return words.error();
     if (words->size() != 1) return Errorf("NEXT: expected 1 parameter, got %d", words->size());
+    // WHILE loops share the loop stacks; a WHILE left open is named.
+    std::string openWhile;
+    if (const OpenBlock* inner = ctx.Blocks.Innermost(BlockKind::While, BlockKind::For);
+        inner && inner->Kind == BlockKind::While) {
+      openWhile = Sprintf(": the innermost open loop is %s, closed by WEND", ctx.DescribeBlock(*inner));
+    }
     auto info = ctx.Fors.Pop();
-    if (!info) return MakeError("NEXT: not inside FOR loop");
+    if (!info) return MakeError("NEXT: not inside FOR loop" + openWhile);
     info_ = *info;
     auto start = ctx.LoopStartStack.Pop();
-    if (!start || *start != info_->LoopLabel) return MakeError("NEXT: loop stack mismatch");
+    if (!start || *start != info_->LoopLabel) return MakeError("NEXT: loop stack mismatch" + openWhile);
     auto end = ctx.LoopEndStack.Pop();
-    if (!end || *end != info_->SkipLabel) return MakeError("NEXT: loop stack mismatch");
+    if (!end || *end != info_->SkipLabel) return MakeError("NEXT: loop stack mismatch" + openWhile);
+    ctx.Blocks.Close(BlockKind::For);
     return Ok();
   }
 

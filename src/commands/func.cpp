@@ -16,6 +16,7 @@ class FuncCommand : public Command {
     auto name = ctx.Functions.HandleFuncDecl(line);
     if (!name) return name.error();
     funcName_ = *name;
+    ctx.Blocks.Open(BlockKind::Func, ctx.CurrentLine);
     return Ok();
   }
 
@@ -32,10 +33,13 @@ class FendCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"FEND"}); }
 
-  Status Interpret(const Line& line, CompilerContext&) override {
+  Status Interpret(const Line& line, CompilerContext& ctx) override {
     auto params = ParseParams(line.Text);
     if (!params) return params.error();
     if (params->size() > 1) return Errorf("FEND: no parameters expected, got %d", params->size() - 1);
+    // A lone FEND would put a return into the code where none was meant.
+    if (ctx.Functions.CurrentFunction().empty()) return MakeError("FEND: not inside FUNC block");
+    ctx.Blocks.CloseAll(BlockKind::Func);
     return Ok();
   }
 

@@ -52,15 +52,14 @@ TEST(FuncTest, NestedFunctionsFormAGroupClosedByOneFend) {
       "FUNC b({BYTE t})\n"
       "t = 3\n"
       "FEND\n"
-      "FEND\n"
       "a\n"
       "b(1)");
   ASSERT_TRUE(o.ok) << o.err;
   std::vector<std::string> want = {
       "; FUNC a",       "; @@FUNC_BEGIN a", "a",    "; BYTE t",          "; FUNC b({BYTE t})",
       "; @@FUNC_BEGIN b", "b",               "; t = 3", "\tlda #$03",      "\tsta b_t",
-      "; FEND",         "\trts",            "; @@FUNC_END a", "; @@FUNC_END b", "; FEND",
-      "\trts",          "; a",              "  jsr a", "; b(1)",          "  lda #1",
+      "; FEND",         "\trts",            "; @@FUNC_END a", "; @@FUNC_END b", "; a",
+      "  jsr a", "; b(1)",          "  lda #1",
       "  sta b_t",      "  jsr b",
   };
   EXPECT_EQ(MainCode(o.lines), want);

@@ -24,6 +24,8 @@ class IfCommand : public Command {
     cond_ = std::move(*c);
     useLongJump_ = UseLongJump(line, ctx);
     skipLabel_ = ctx.IfStack.Push();
+    ctx.Blocks.Open(BlockKind::If, ctx.CurrentLine);
+    ctx.NoteLongJumpOwner(ctx.CurrentLine);
     return Ok();
   }
 
@@ -77,6 +79,7 @@ class EndIfCommand : public Command {
     auto l = ctx.IfStack.Pop();
     if (!l) return MakeError("ENDIF: not inside IF block");
     endLabel_ = *l;
+    ctx.Blocks.Close(BlockKind::If);
     return Ok();
   }
 

@@ -29,6 +29,7 @@ class SwitchCommand : public Command {
     info->UseLongJump = UseLongJump(line, ctx);
     info->EndLabel = ctx.GeneralStack.Push();
     ctx.Switches.Push(std::move(info));
+    ctx.Blocks.Open(BlockKind::Switch, ctx.CurrentLine);
     return Ok();
   }
 
@@ -49,6 +50,8 @@ class CaseCommand : public Command {
     auto v = ParseOperand((*words)[1], ctx);
     if (!v) return Wrapf(v.error(), "CASE: %w");
     caseValue_ = *v;
+    // A CASE's branches take the long-jump mode of its SWITCH.
+    if (const OpenBlock* s = ctx.Blocks.Innermost(BlockKind::Switch)) ctx.NoteLongJumpOwner(s->LineIndex);
     const OperandInfo& sw = *(*top)->SwitchOperand;
     if (!v->IsVar && v->Value >= 256) {
       if (sw.IsVar && sw.Kind == VarByte) {
@@ -127,6 +130,7 @@ class EndSwitchCommand : public Command {
     if (!words) return words.error();
     if (words->size() != 1) return Errorf("ENDSWITCH: expected 1 parameter (ENDSWITCH), got %d", words->size());
     if (ctx.Switches.IsEmpty()) return MakeError("ENDSWITCH: not inside a SWITCH statement");
+    ctx.Blocks.Close(BlockKind::Switch);
     return Ok();
   }
 

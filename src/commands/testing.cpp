@@ -1,5 +1,6 @@
 #include "commands/testing.h"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 
@@ -69,6 +70,40 @@ std::vector<std::string> MainCode(const std::vector<std::string>& lines) {
   while (i < lines.size() && lines[i] != ";Main code") ++i;
   for (i += 2; i < lines.size() && !lines[i].empty(); ++i) code.push_back(lines[i]);
   return code;
+}
+
+std::vector<std::string> FragmentCode(const std::string& fragment, const std::string& closing) {
+  Outcome o = CompileSourceLines(fragment + "\n" + closing);
+  if (!o.ok) {
+    ADD_FAILURE() << fragment << "\n" << closing << "\n" << o.err;
+    return {};
+  }
+  auto split = [](const std::string& src, std::vector<std::string>& texts) {
+    std::istringstream in(src);
+    std::string text;
+    while (std::getline(in, text)) {
+      if (!TrimSpace(text).empty()) texts.push_back(text);
+    }
+  };
+  std::vector<std::string> texts;
+  split(fragment, texts);
+  const size_t last = texts.size();  // the first closing line
+  split(closing, texts);
+  // Find the echo comments of the source lines in order: the fragment's last
+  // statement runs from its echo to the echo of the first closing line.
+  std::vector<std::string> code = MainCode(o.lines);
+  size_t pos = 0, begin = code.size(), end = code.size();
+  for (size_t k = 0; k < texts.size() && pos < code.size(); ++k) {
+    while (pos < code.size() && code[pos] != "; " + texts[k]) ++pos;
+    if (k + 1 == last) begin = std::min(pos + 1, code.size());
+    if (k == last) {
+      end = pos;
+      break;
+    }
+    ++pos;
+  }
+  if (begin > end) begin = end;
+  return std::vector<std::string>(code.begin() + static_cast<long>(begin), code.begin() + static_cast<long>(end));
 }
 
 std::vector<std::string> LastStatementCode(const std::vector<std::string>& lines) {

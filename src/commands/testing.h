@@ -16,6 +16,9 @@ struct Outcome {
   std::string out;                 // what was printed on standard output
   std::string err;                 // what was printed on standard error
   bool halted = false;             // the preprocessor stopped at #HALT
+  // CompileProgram only: per output line, the number and text of the source
+  // line it came from ({0, ""} for none).
+  std::vector<std::pair<int, std::string>> origins;
 };
 
 // Compiles `source` (lines separated by '\n') as the file "test.tvx".
@@ -48,5 +51,10 @@ std::vector<std::string> MainCode(const std::vector<std::string>& lines);
 
 // The generated lines of the last statement (after its "; " echo comment).
 std::vector<std::string> LastStatementCode(const std::vector<std::string>& lines);
+
+// The generated lines of the last line of `fragment`, compiled (as
+// CompileSourceLines does) with `closing` after it: the lines that close the
+// blocks the fragment leaves open, which a program must not leave open.
+std::vector<std::string> FragmentCode(const std::string& fragment, const std::string& closing);
 
 }  // namespace tvx::testing

@@ -50,6 +50,14 @@ Outcome CompileProgram(const std::string& source, const std::string& filename) {
       o.ok = r.ok();
       if (r.ok()) {
         o.lines = std::move(*r);
+        for (int32_t k : compiler.LineOrigins()) {
+          if (k < 0) {
+            o.origins.emplace_back(0, "");
+          } else {
+            const Line& l = pre->lines[static_cast<size_t>(k)];
+            o.origins.emplace_back(l.LineNo, l.Text);
+          }
+        }
       } else {
         o.error = r.error().message;
       }

@@ -26,6 +26,8 @@ class WhileCommand : public Command {
     useLongJump_ = UseLongJump(line, ctx);
     loopLabel_ = ctx.LoopStartStack.Push();
     skipLabel_ = ctx.LoopEndStack.Push();
+    ctx.Blocks.Open(BlockKind::While, ctx.CurrentLine);
+    ctx.NoteLongJumpOwner(ctx.CurrentLine);
     return Ok();
   }
 
@@ -54,12 +56,19 @@ class WendCommand : public Command {
     auto words = ParseParams(line.Text);
     if (!words) return words.error();
     if (words->size() != 1) return Errorf("WEND: expected 1 parameter, got %d", words->size());
+    // FOR loops share the loop stacks: WEND must not take a FOR's labels.
+    if (const OpenBlock* inner = ctx.Blocks.Innermost(BlockKind::While, BlockKind::For);
+        inner && inner->Kind == BlockKind::For) {
+      return Errorf("WEND: loop stack mismatch: the innermost open loop is %s, closed by NEXT",
+                    ctx.DescribeBlock(*inner));
+    }
     auto start = ctx.LoopStartStack.Pop();
     if (!start) return MakeError("WEND: not inside WHILE loop");
     auto end = ctx.LoopEndStack.Pop();
     if (!end) return MakeError("WEND: not inside WHILE loop");
     loopLabel_ = *start;
     skipLabel_ = *end;
+    ctx.Blocks.Close(BlockKind::While);
     return Ok();
   }
 

@@ -1,6 +1,8 @@
 #include "compiler/compiler.h"
 
+#include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "compiler/scriptexec.h"
 #include "util/format.h"
@@ -46,6 +48,16 @@ int findCommentOutsideStrings(const std::string& text) {
   return scanOutsideStrings(text, [&](size_t i) { return text[i] == ';'; });
 }
 
+void Compiler::markOthers(int32_t origin) {
+  if (deferredOrigin_.size() != deferredAsm_.Size()) deferredOrigin_.resize(deferredAsm_.Size(), origin);
+  if (symbolOrigin_.size() != ctx_.Symbols.Count()) symbolOrigin_.push_back(origin);
+  // A FUNC line can declare several locals at once.
+  if (symbolOrigin_.size() != ctx_.Symbols.Count()) symbolOrigin_.resize(ctx_.Symbols.Count(), origin);
+  if (stringOrigin_.size() != ctx_.ConstStrHandler.Strings().size()) {
+    stringOrigin_.resize(ctx_.ConstStrHandler.Strings().size(), origin);
+  }
+}
+
 Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& lines) {
   auto out = CompileToAsm(lines);
   if (!out) return out.error();
@@ -54,15 +66,47 @@ Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& line
 
 Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
   deferredAsm_ = AsmLines();
+  origins_.clear();
   AsmLines mainCode;
   // Typically about three output lines of some twelve characters per line.
   mainCode.Reserve(lines.size() * 3, lines.size() * 36);
   LineKind cur = KindSource;
   int curBlock = 0;
+  int32_t blockStart = -1;  // index of the current block's first line
   Dest dest = Dest::None;
   std::vector<std::string> scriptLines;
   MacroHeader macro;
   std::vector<std::string> macroBody;
+
+  // The handlers see the lines and the index of the one being compiled.
+  struct LinesInContext {
+    CompilerContext& ctx;
+    ~LinesInContext() {
+      ctx.Lines = nullptr;
+      ctx.CurrentLine = -1;
+    }
+  } linesInContext{ctx_};
+  ctx_.Lines = &lines;
+
+  // Where every output line comes from: the index of its source line, or -1.
+  // This runs for every line, so the main code only notes its size after
+  // each line (mainEnd) and the lines that ends of blocks add (blockEnds);
+  // both are spread over the lines at the end. The deferred lines, symbols
+  // and strings, which grow seldom, are marked when they have grown.
+  const bool track = trackOrigins_;
+  std::vector<uint32_t> mainEnd(track ? lines.size() : 0, 0);
+  struct Span {
+    uint32_t first, end;
+    int32_t origin;
+  };
+  std::vector<Span> blockEnds;
+  deferredOrigin_.clear();
+  symbolOrigin_.clear();
+  stringOrigin_.clear();
+  auto othersGrew = [&] {
+    return track && (deferredOrigin_.size() != deferredAsm_.Size() || symbolOrigin_.size() != ctx_.Symbols.Count() ||
+           stringOrigin_.size() != ctx_.ConstStrHandler.Strings().size());
+  };
 
   auto out = [&]() -> AsmLines& { return dest == Dest::Deferred ? deferredAsm_ : mainCode; };
 
@@ -73,6 +117,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
 
   // Leaves the current block, emitting what its end produces.
   auto closeBlock = [&]() -> Status {
+    const auto before = static_cast<uint32_t>(mainCode.Size());
     switch (cur) {
       case KindScript:
       case KindScriptLibrary: {
@@ -96,6 +141,8 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
       case KindSource:
         break;
     }
+    if (track && mainCode.Size() != before) blockEnds.push_back({before, static_cast<uint32_t>(mainCode.Size()), blockStart});
+    if (othersGrew()) markOthers(blockStart);
     cur = KindSource;
     curBlock = 0;
     return Ok();
@@ -135,6 +182,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
       }
       cur = line.Kind;
       curBlock = line.BlockId;
+      blockStart = static_cast<int32_t>(i);
     }
 
     switch (line.Kind) {
@@ -197,6 +245,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
           }
         }
         if (!handler) return fail(i, MakeError("unhandled line (no matching command)"));
+        ctx_.CurrentLine = static_cast<int32_t>(i);
         if (auto st = handler->Interpret(line, ctx_); !st) return fail(i, st.error());
         if (ctx_.IfStack.Size() + ctx_.LoopEndStack.Size() + ctx_.Switches.Size() > kMaxBlockDepth) {
           return fail(i, Errorf("blocks nested more than the limit of %d deep", kMaxBlockDepth));
@@ -209,22 +258,44 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
       }
     }
 
+    if (track) {
+      mainEnd[i] = static_cast<uint32_t>(mainCode.Size());
+      if (othersGrew()) markOthers(static_cast<int32_t>(i));
+    }
     // A block whose closing keyword was read ends with its last line.
     if (line.Kind != KindSource && line.BlockClosed) TVX_RETURN_IF_ERROR(closeBlock());
   }
+  ctx_.CurrentLine = -1;
 
+  // A block left open is shown at its first line.
+  auto unclosed = [&](const char* message) {
+    Error err = MakeError(message);
+    printErrorWithContext(lines, blockStart, err);
+    return err;
+  };
   switch (cur) {
     case KindAsm:
       out().Add("; ENDASM");
-      return MakeError("Unclosed ASM block.");
+      return unclosed("Unclosed ASM block.");
     case KindScript:
-      return MakeError("Unclosed SCRIPT block.");
+      return unclosed("Unclosed SCRIPT block.");
     case KindScriptLibrary:
-      return MakeError("Unclosed SCRIPT LIBRARY block.");
+      return unclosed("Unclosed SCRIPT LIBRARY block.");
     case KindScriptMacro:
-      return MakeError("Unclosed SCRIPT MACRO block.");
+      return unclosed("Unclosed SCRIPT MACRO block.");
     case KindSource:
       break;
+  }
+
+  // Statement blocks still open: each is an error at its opening line,
+  // innermost first.
+  if (!ctx_.Blocks.Empty()) {
+    for (const OpenBlock& b : ctx_.Blocks.InnermostFirst()) {
+      printErrorWithContext(lines, b.LineIndex,
+                            Errorf("%s: block not closed: %s expected before the end of the program",
+                                   BlockOpener(b.Kind), BlockCloser(b.Kind)));
+    }
+    return MakeError("compilation failed");
   }
 
   ctx_.Functions.ReportAbsoluteOverlaps();
@@ -232,8 +303,19 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
     std::cerr << w << "\n";
   }
   for (const auto& w : ctx_.Functions.CheckUnusedFunctions()) std::cerr << w << "\n";
-  Removal r = removeUnusedFunctions(std::move(mainCode));
-  return assembleOutput(std::move(r.kept), r.removed);
+  if (!track) {
+    Removal r = removeUnusedFunctions(std::move(mainCode));
+    return assembleOutput(std::move(r.kept), r.removed);
+  }
+  std::vector<int32_t> mainOrigin(mainCode.Size(), -1);
+  uint32_t from = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::fill(mainOrigin.begin() + from, mainOrigin.begin() + mainEnd[i], static_cast<int32_t>(i));
+    from = mainEnd[i];
+  }
+  for (const Span& s : blockEnds) std::fill(mainOrigin.begin() + s.first, mainOrigin.begin() + s.end, s.origin);
+  Removal r = removeUnusedFunctions(std::move(mainCode), &mainOrigin);
+  return assembleOutput(std::move(r.kept), r.removed, &mainOrigin);
 }
 
 void Compiler::printErrorWithContext(const std::vector<Line>& lines, int index, const Error& err) const {

@@ -30,6 +30,13 @@ class Compiler {
   // The same as separate strings.
   Result<std::vector<std::string>> Compile(const std::vector<Line>& lines);
 
+  // For each output line of the last successful compilation, the index of
+  // the source line it came from, or -1 (headings, empty lines). Kept unless
+  // switched off (when nothing will ask where an output line came from).
+  void TrackOrigins(bool on) { trackOrigins_ = on; }
+  const std::vector<int32_t>& LineOrigins() const { return origins_; }
+  std::vector<int32_t> TakeLineOrigins() { return std::move(origins_); }
+
   // Prints the error with the failing line and its neighbours (standard error).
   void printErrorWithContext(const std::vector<Line>& lines, int index, const Error& err) const;
 
@@ -37,13 +44,27 @@ class Compiler {
     AsmLines kept;
     NameSet removed;
   };
-  Removal removeUnusedFunctions(AsmLines mainCode) const;
-  AsmLines assembleOutput(AsmLines mainCode, const NameSet& removed) const;
+  // With mainOrigin (one entry per main code line), the origins of the
+  // dropped lines are dropped with them.
+  Removal removeUnusedFunctions(AsmLines mainCode, std::vector<int32_t>* mainOrigin = nullptr) const;
+  // With mainOrigin, also fills LineOrigins() for the assembled lines.
+  AsmLines assembleOutput(AsmLines mainCode, const NameSet& removed, const std::vector<int32_t>* mainOrigin = nullptr);
 
  private:
+  // Gives the deferred lines, symbols and strings added since the last call
+  // their origin.
+  void markOthers(int32_t origin);
+
   CompilerContext& ctx_;
   CommandRegistry registry_;
   AsmLines deferredAsm_;
+  bool trackOrigins_ = true;
+  // Source line indexes of the deferred lines, the symbols (in table order),
+  // the constant strings (in pool order) and the assembled output.
+  std::vector<int32_t> deferredOrigin_;
+  std::vector<int32_t> symbolOrigin_;
+  std::vector<int32_t> stringOrigin_;
+  std::vector<int32_t> origins_;
 };
 
 // Position of the first '|' at or after `start` outside quoted strings, or -1.
@@ -52,9 +73,13 @@ int findPipeOutsideStrings(const std::string& text, size_t start);
 int findCommentOutsideStrings(const std::string& text);
 
 // The data sections of the output (constants, absolutes, variables),
-// appended to out.
-void GenerateConstants(const SymbolTable& table, const NameSet& skip, AsmLines& out);
-void GenerateAbsolutes(const SymbolTable& table, const NameSet& skip, AsmLines& out);
-void GenerateVariables(const SymbolTable& table, const NameSet& skip, AsmLines& out);
+// appended to out. With `from`, each added line's symbol position in the
+// table is added to it (SIZE_MAX for the heading and empty lines).
+void GenerateConstants(const SymbolTable& table, const NameSet& skip, AsmLines& out,
+                       std::vector<size_t>* from = nullptr);
+void GenerateAbsolutes(const SymbolTable& table, const NameSet& skip, AsmLines& out,
+                       std::vector<size_t>* from = nullptr);
+void GenerateVariables(const SymbolTable& table, const NameSet& skip, AsmLines& out,
+                       std::vector<size_t>* from = nullptr);
 
 }  // namespace tvx

@@ -59,12 +59,13 @@ std::string wrapInFunction(const std::string& name, const std::string& text) {
   return out;
 }
 
-// Trailing line feeds removed, then split at line feeds; no output gives no lines.
+// Trailing line feeds removed, then split at line feeds. No output gives no
+// lines; output of line feeds only (print("")) gives one empty line.
 std::vector<std::string> splitOutput(const std::string& buffer) {
   std::vector<std::string> lines;
+  if (buffer.empty()) return lines;
   size_t end = buffer.size();
   while (end > 0 && buffer[end - 1] == '\n') --end;
-  if (end == 0) return lines;
   size_t start = 0;
   for (;;) {
     size_t nl = buffer.find('\n', start);

@@ -85,7 +85,12 @@ Status CheckACMEAvailable() {
   return MakeError(AcmeMissingText(DetectPackageManager()));
 }
 
-Status RunACME(const std::string& asmFile, const std::string& output, bool noCbm, std::ostream& out) {
+std::string AcmeFileArgument(const std::string& asmFile) {
+  return !asmFile.empty() && asmFile[0] == '-' ? "./" + asmFile : asmFile;
+}
+
+Status RunACME(const std::string& asmFile, const std::string& output, bool noCbm, std::ostream& out,
+               const AcmeExtraOutputs& extra, std::string* messages) {
   std::string acme = FindOnPath("acme");
   if (acme.empty()) return Errorf("acme assembler not found in PATH");
 
@@ -94,12 +99,20 @@ Status RunACME(const std::string& asmFile, const std::string& output, bool noCbm
     args.push_back("-f");
     args.push_back("cbm");
   }
-  // A file name starting with '-' would be read as an option.
-  args.push_back(!asmFile.empty() && asmFile[0] == '-' ? "./" + asmFile : asmFile);
+  if (!extra.viceLabels.empty()) {
+    args.push_back("--vicelabels");
+    args.push_back(extra.viceLabels);
+  }
+  if (!extra.report.empty()) {
+    args.push_back("-r");
+    args.push_back(extra.report);
+  }
+  args.push_back(AcmeFileArgument(asmFile));
 
   out << Sprintf("Running ACME assembler: %s %s\n", acme, joinArgs(args));
   out.flush();
-  if (Status st = RunProgram(acme, args); !st.ok()) return Wrapf(st.error(), "acme failed: %w");
+  Status st = messages ? RunProgramCapture(acme, args, messages) : RunProgram(acme, args);
+  if (!st.ok()) return Wrapf(st.error(), "acme failed: %w");
   out << Sprintf("Assembled to: %s\n", output);
   return Ok();
 }

@@ -50,8 +50,21 @@ std::string AcmeMissingText(const PackageManagerInfo& pm);
 // error whose message is the installation hint.
 Status CheckACMEAvailable();
 
-// RunACME assembles asmFile into output ("-o OUTPUT [-f cbm] ASMFILE"),
-// printing the command line and the result line on out.
-Status RunACME(const std::string& asmFile, const std::string& output, bool noCbm, std::ostream& out);
+// Files ACME writes besides the program, when named.
+struct AcmeExtraOutputs {
+  std::string viceLabels;  // --vicelabels FILE: labels for the VICE monitor
+  std::string report;      // -r FILE: the report listing
+};
+
+// The name under which ACME is given (and names in its messages) asmFile: a
+// name starting with '-' would be read as an option.
+std::string AcmeFileArgument(const std::string& asmFile);
+
+// RunACME assembles asmFile into output ("-o OUTPUT [-f cbm] [extras]
+// ASMFILE"), printing the command line and the result line on out. With
+// messages, what ACME prints on its standard error is collected there
+// instead of shown.
+Status RunACME(const std::string& asmFile, const std::string& output, bool noCbm, std::ostream& out,
+               const AcmeExtraOutputs& extra = {}, std::string* messages = nullptr);
 
 }  // namespace tvx

@@ -9,9 +9,21 @@
 
 namespace tvx {
 
+struct BuildOptions {
+  bool keepAsm = false;       // leave the assembler file in place
+  bool noCbm = false;         // leave out ACME's "-f cbm"
+  bool autoLongJump = false;  // rebuild IF/WHILE/FOR/SWITCH whose branches are out of range with long jumps
+  std::string viceLabels;     // write a VICE monitor label file here ("" for none)
+  std::string sourceMap;      // write a source map here ("" for none)
+};
+
 // Build compiles input into an assembler file named after the input in the
-// current directory and runs ACME on it to make output. keepAsm leaves the
-// assembler file in place; noCbm leaves out ACME's "-f cbm".
+// current directory and runs ACME on it to make output. ACME's messages
+// appear on err, each followed by the same message at its source line.
+Status Build(const std::string& input, const std::string& output, const BuildOptions& options, std::ostream& out,
+             std::ostream& err);
+
+// The same with only the two switches, ACME's messages going to std::cerr.
 Status Build(const std::string& input, const std::string& output, bool keepAsm, bool noCbm, std::ostream& out);
 
 }  // namespace tvx

@@ -14,6 +14,10 @@ int runBuildCommand(const std::vector<std::string>& args, std::ostream& out, std
   std::string* output = fs.String("o", "", "output .prg file (default: <input>.prg)");
   bool* keepAsm = fs.Bool("keep-asm", false, "keep intermediate assembly file");
   bool* noCbm = fs.Bool("no-cbm", false, "don't add -f cbm flag to ACME");
+  bool* autoLongJump = fs.Bool("auto-long-jump", false,
+                               "when branches are out of range, rebuild their IF, WHILE, FOR or SWITCH with long jumps");
+  std::string* viceLabels = fs.String("vice-labels", "", "write a VICE monitor label file");
+  std::string* sourceMap = fs.String("source-map", "", "write a source map (addresses to .tvx lines) for tevix-run --map");
   switch (fs.Parse(args, err)) {
     case FlagSet::Outcome::Help: return 0;
     case FlagSet::Outcome::Error: return 2;
@@ -26,7 +30,13 @@ int runBuildCommand(const std::vector<std::string>& args, std::ostream& out, std
   }
   std::string outPath = output->empty() ? DefaultOutputName(*input, ".prg") : *output;
   outPath = EnsureExtension(outPath, ".prg");
-  if (Status st = Build(*input, outPath, *keepAsm, *noCbm, out); !st.ok()) return HandleError(st.error(), out, err);
+  BuildOptions options;
+  options.keepAsm = *keepAsm;
+  options.noCbm = *noCbm;
+  options.autoLongJump = *autoLongJump;
+  options.viceLabels = *viceLabels;
+  options.sourceMap = *sourceMap;
+  if (Status st = Build(*input, outPath, options, out, err); !st.ok()) return HandleError(st.error(), out, err);
   out << "Build successful.\n";
   return 0;
 }
@@ -86,7 +96,7 @@ int runSmartMode(const std::vector<std::string>& args, std::ostream& out, std::o
   if (output.empty()) output = DefaultOutputName(input, ".prg");
 
   if (HasExtensionFold(output, ".prg")) {
-    if (Status st = Build(input, output, false, false, out); !st.ok()) return HandleError(st.error(), out, err);
+    if (Status st = Build(input, output, BuildOptions{}, out, err); !st.ok()) return HandleError(st.error(), out, err);
     out << "Build successful.\n";
   } else {
     if (Status st = CompileOnly(input, output, out); !st.ok()) return HandleError(st.error(), out, err);
@@ -120,6 +130,9 @@ void PrintUsage(std::ostream& out) {
          "  -o, --output  Output file (default: <input>.prg for build, <input>.asm for compile)\n"
          "  --keep-asm    Keep intermediate assembly file (build command only)\n"
          "  --no-cbm      Don't add -f cbm flag to ACME (build command only)\n"
+         "  --auto-long-jump    Rebuild statements with long jumps when branches are out of range (build command only)\n"
+         "  --vice-labels FILE  Write a VICE monitor label file (build command only)\n"
+         "  --source-map FILE   Write an address-to-source-line map for tevix-run --map (build command only)\n"
          "  -V, --version Show version\n";
 }
 

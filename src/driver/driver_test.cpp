@@ -36,14 +36,20 @@ const std::string kUsage =
     "  -o, --output  Output file (default: <input>.prg for build, <input>.asm for compile)\n"
     "  --keep-asm    Keep intermediate assembly file (build command only)\n"
     "  --no-cbm      Don't add -f cbm flag to ACME (build command only)\n"
+    "  --auto-long-jump    Rebuild statements with long jumps when branches are out of range (build command only)\n"
+    "  --vice-labels FILE  Write a VICE monitor label file (build command only)\n"
+    "  --source-map FILE   Write an address-to-source-line map for tevix-run --map (build command only)\n"
     "  -V, --version Show version\n";
 
 const std::string kBuildFlags =
     "Usage of build:\n"
+    "  -auto-long-jump\n    \twhen branches are out of range, rebuild their IF, WHILE, FOR or SWITCH with long jumps\n"
     "  -i string\n    \tinput .tvx file (required)\n"
     "  -keep-asm\n    \tkeep intermediate assembly file\n"
     "  -no-cbm\n    \tdon't add -f cbm flag to ACME\n"
-    "  -o string\n    \toutput .prg file (default: <input>.prg)\n";
+    "  -o string\n    \toutput .prg file (default: <input>.prg)\n"
+    "  -source-map string\n    \twrite a source map (addresses to .tvx lines) for tevix-run --map\n"
+    "  -vice-labels string\n    \twrite a VICE monitor label file\n";
 
 const std::string kCompileFlags =
     "Usage of compile:\n"

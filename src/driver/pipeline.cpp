@@ -1,37 +1,110 @@
 #include "driver/pipeline.h"
 
+#include <iostream>
+#include <sstream>
+
 #include "commands/register.h"
 #include "compiler/compiler.h"
 #include "compiler/context.h"
 #include "driver/write_output.h"
-#include "preproc/preproc.h"
 
 namespace tvx {
+namespace {
 
+// Compiles prog.pre into prog's lines and, with positions, the origins and
+// long-jump owners.
+Status compileInto(CompiledProgram& prog, bool positions) {
+  std::unique_ptr<CompilerContext> ctx = NewCompilerContext(prog.pre.pragma);
+  ctx->LongJumps.Forced = prog.forcedLongJump;
+  Compiler compiler(*ctx);
+  compiler.TrackOrigins(positions);
+  RegisterCommands(compiler);
+  auto lines = compiler.CompileToAsm(prog.pre.lines);
+  if (!lines.ok()) return Wrapf(lines.error(), "compilation failed: %w");
+  prog.lines = std::move(lines).value();
+  prog.origins = compiler.TakeLineOrigins();
+  prog.longJumpOwner = std::move(ctx->LongJumps.Owner);
+  return Ok();
+}
+
+// Sends std::cout and std::cerr into a sink while alive.
+class Silence {
+ public:
+  Silence() : out_(std::cout.rdbuf(sink_.rdbuf())), err_(std::cerr.rdbuf(sink_.rdbuf())) {}
+  ~Silence() {
+    std::cout.rdbuf(out_);
+    std::cerr.rdbuf(err_);
+  }
+  Silence(const Silence&) = delete;
+  Silence& operator=(const Silence&) = delete;
+
+ private:
+  std::ostringstream sink_;
+  std::streambuf* out_;
+  std::streambuf* err_;
+};
+
+Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader* reader, std::ostream& out,
+                                       bool positions) {
+  auto pre = PreProcess(inputPath, reader, out);
+  if (!pre.ok()) return Wrapf(pre.error(), "preprocessing failed: %w");
+  out << Sprintf("Preprocessed %d lines\n", pre->lines.size());
+
+  CompiledProgram prog;
+  prog.pre = std::move(pre).value();
+  if (Status st = compileInto(prog, positions); !st.ok()) return st.error();
+  out << Sprintf("Generated %d lines of assembly\n", prog.lines.Size());
+  return prog;
+}
+
+Result<CompiledProgram> compileToFile(const std::string& inputPath, const std::string& outputPath, std::ostream& out,
+                                      bool positions) {
+  // Writing over the source file would destroy it.
+  if (SameFile(inputPath, outputPath)) return Errorf("output file %s is the input file", outputPath);
+  auto prog = compileProgram(inputPath, nullptr, out, positions);
+  if (!prog.ok()) return prog.error();
+  if (Status st = WriteOutputText(outputPath, prog->lines.Text()); !st.ok()) {
+    return Wrapf(st.error(), "failed to write output: %w");
+  }
+  return prog;
+}
+
+}  // namespace
+
+const Line* CompiledProgram::SourceOf(int outputLine) const {
+  if (outputLine < 1 || static_cast<size_t>(outputLine) > origins.size()) return nullptr;
+  int32_t origin = origins[static_cast<size_t>(outputLine) - 1];
+  if (origin < 0 || static_cast<size_t>(origin) >= pre.lines.size()) return nullptr;
+  return &pre.lines[static_cast<size_t>(origin)];
+}
+
+Result<CompiledProgram> CompileProgram(const std::string& inputPath, std::ostream& out) {
+  return compileProgram(inputPath, nullptr, out, true);
+}
+
+Status RecompileProgram(CompiledProgram& prog) {
+  Silence quiet;
+  return compileInto(prog, true);
+}
+
+// Without an assembler run nothing asks where an output line came from.
 Result<AsmLines> CompileToLines(const std::string& inputPath, std::ostream& out) {
   return CompileToLines(inputPath, nullptr, out);
 }
 
 Result<AsmLines> CompileToLines(const std::string& inputPath, FileReader* reader, std::ostream& out) {
-  auto pre = PreProcess(inputPath, reader, out);
-  if (!pre.ok()) return Wrapf(pre.error(), "preprocessing failed: %w");
-  out << Sprintf("Preprocessed %d lines\n", pre->lines.size());
+  auto prog = compileProgram(inputPath, reader, out, false);
+  if (!prog.ok()) return prog.error();
+  return std::move(prog->lines);
+}
 
-  std::unique_ptr<CompilerContext> ctx = NewCompilerContext(pre->pragma);
-  Compiler compiler(*ctx);
-  RegisterCommands(compiler);
-  auto lines = compiler.CompileToAsm(pre->lines);
-  if (!lines.ok()) return Wrapf(lines.error(), "compilation failed: %w");
-  out << Sprintf("Generated %d lines of assembly\n", lines->Size());
-  return std::move(lines).value();
+Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, std::ostream& out) {
+  return compileToFile(inputPath, outputPath, out, true);
 }
 
 Status CompileOnly(const std::string& inputPath, const std::string& outputPath, std::ostream& out) {
-  // Writing over the source file would destroy it.
-  if (SameFile(inputPath, outputPath)) return Errorf("output file %s is the input file", outputPath);
-  auto lines = CompileToLines(inputPath, out);
-  if (!lines.ok()) return lines.error();
-  if (Status st = WriteOutputText(outputPath, lines->Text()); !st.ok()) return Wrapf(st.error(), "failed to write output: %w");
+  auto prog = compileToFile(inputPath, outputPath, out, false);
+  if (!prog.ok()) return prog.error();
   return Ok();
 }
 

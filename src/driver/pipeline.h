@@ -1,19 +1,46 @@
 // The compile pipeline: preprocess, compile, write.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/asmlines.h"
 #include "preproc/filereader.h"
+#include "preproc/preproc.h"
 #include "util/result.h"
 
 namespace tvx {
 
-// CompileToLines preprocesses inputPath, compiles the lines with every
-// statement handler registered, and returns the output lines. Progress lines
-// ("Preprocessed %d lines", "Generated %d lines of assembly") go to out.
+// A compiled program with what is needed to explain the assembler's view
+// of it: the preprocessed lines, and for every output line the index of the
+// source line it came from.
+struct CompiledProgram {
+  PreprocResult pre;             // kept for a rebuild and for positions
+  AsmLines lines;                // the assembler file's lines
+  std::vector<int32_t> origins;  // per output line: index into pre.lines, or -1
+  // Per index into pre.lines: the statement whose long-jump mode decides the
+  // line's conditional branches (itself, or the SWITCH of a CASE), or -1.
+  std::vector<int32_t> longJumpOwner;
+  std::unordered_set<int32_t> forcedLongJump;  // statements built in long-jump form on request
+
+  // The source line behind an output line (1-based), or nullptr.
+  const Line* SourceOf(int outputLine) const;
+};
+
+// CompileProgram preprocesses inputPath and compiles the lines with every
+// statement handler registered. Progress lines ("Preprocessed %d lines",
+// "Generated %d lines of assembly") go to out.
+Result<CompiledProgram> CompileProgram(const std::string& inputPath, std::ostream& out);
+
+// RecompileProgram compiles the kept lines again, building the statements
+// in prog.forcedLongJump in long-jump form. What the compilation prints
+// (warnings, notes) was already printed by the first one and is dropped.
+Status RecompileProgram(CompiledProgram& prog);
+
+// CompileToLines is CompileProgram without the positions.
 Result<AsmLines> CompileToLines(const std::string& inputPath, std::ostream& out);
 // The same with the sources read through reader (nullptr: the default reader).
 Result<AsmLines> CompileToLines(const std::string& inputPath, FileReader* reader, std::ostream& out);
@@ -21,5 +48,8 @@ Result<AsmLines> CompileToLines(const std::string& inputPath, FileReader* reader
 // CompileOnly runs CompileToLines and writes the lines to outputPath. Nothing
 // is written after an error.
 Status CompileOnly(const std::string& inputPath, const std::string& outputPath, std::ostream& out);
+
+// CompileToFile is CompileOnly keeping the compiled program.
+Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, std::ostream& out);
 
 }  // namespace tvx

@@ -50,6 +50,17 @@ int waitFor(pid_t pid) {
   return status;
 }
 
+// The result of a finished program from its wait status.
+Status exitResult(int status) {
+  if (status < 0) return Errorf("wait: %s", SystemErrorText(errno));
+  if (WIFEXITED(status)) {
+    if (WEXITSTATUS(status) == 0) return Ok();
+    return Errorf("exit status %d", WEXITSTATUS(status));
+  }
+  if (WIFSIGNALED(status)) return MakeError(signalText(WTERMSIG(status)));
+  return Errorf("unexpected wait status %d", status);
+}
+
 }  // namespace
 
 std::string SystemErrorText(int err) {
@@ -76,15 +87,13 @@ std::string FindOnPath(const std::string& name) {
   return "";
 }
 
-Status RunProgram(const std::string& path, const std::vector<std::string>& args) {
-  // Whatever we printed must reach the console before the program's output.
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
+namespace {
 
-  std::vector<char*> argv = makeArgv(path, args);
-  // The interrupt signals wait until the child is registered to be stopped
-  // with us; the child starts with our usual signal mask.
+// Starts path and registers it to be stopped with us on an interrupt. The
+// interrupt signals wait until the child is registered; the child starts
+// with our usual signal mask.
+int spawnStoppable(pid_t* pid, const std::string& path, const posix_spawn_file_actions_t* actions,
+                   std::vector<char*>& argv, std::optional<StopOnInterrupt>& stop) {
   sigset_t interrupts, old;
   sigemptyset(&interrupts);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, sig);
@@ -93,21 +102,61 @@ Status RunProgram(const std::string& path, const std::vector<std::string>& args)
   posix_spawnattr_init(&attr);
   posix_spawnattr_setsigmask(&attr, &old);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+  int rc = posix_spawn(pid, path.c_str(), actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
-  std::optional<StopOnInterrupt> stop;
-  if (rc == 0) stop.emplace(pid);
+  if (rc == 0) stop.emplace(*pid);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return rc;
+}
+
+}  // namespace
+
+Status RunProgram(const std::string& path, const std::vector<std::string>& args) {
+  // Whatever we printed must reach the console before the program's output.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+
+  std::vector<char*> argv = makeArgv(path, args);
+  pid_t pid = 0;
+  std::optional<StopOnInterrupt> stop;
+  int rc = spawnStoppable(&pid, path, nullptr, argv, stop);
   if (rc != 0) return Errorf("fork/exec %s: %s", path, SystemErrorText(rc));
-  int status = waitFor(pid);
-  if (status < 0) return Errorf("wait: %s", SystemErrorText(errno));
-  if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 0) return Ok();
-    return Errorf("exit status %d", WEXITSTATUS(status));
+  return exitResult(waitFor(pid));
+}
+
+Status RunProgramCapture(const std::string& path, const std::vector<std::string>& args, std::string* errText) {
+  constexpr size_t kMaxCaptured = 4 << 20;
+  errText->clear();
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return Errorf("pipe: %s", SystemErrorText(errno));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  std::vector<char*> argv = makeArgv(path, args);
+  pid_t pid = 0;
+  std::optional<StopOnInterrupt> stop;
+  int rc = spawnStoppable(&pid, path, &actions, argv, stop);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return Errorf("fork/exec %s: %s", path, SystemErrorText(rc));
   }
-  if (WIFSIGNALED(status)) return MakeError(signalText(WTERMSIG(status)));
-  return Errorf("unexpected wait status %d", status);
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    size_t room = kMaxCaptured - std::min(kMaxCaptured, errText->size());
+    errText->append(buf, std::min(room, static_cast<size_t>(n)));
+  }
+  close(fds[0]);
+  return exitResult(waitFor(pid));
 }
 
 bool RunQuietly(const std::string& path, const std::vector<std::string>& args,

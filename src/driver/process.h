@@ -21,6 +21,11 @@ std::string FindOnPath(const std::string& name);
 // "signal: NAME" or the reason it could not start.
 Status RunProgram(const std::string& path, const std::vector<std::string>& args);
 
+// RunProgramCapture runs like RunProgram, but what the program writes on
+// its standard error is collected in *errText (up to a few megabytes; the
+// rest is read and dropped) instead of reaching ours.
+Status RunProgramCapture(const std::string& path, const std::vector<std::string>& args, std::string* errText);
+
 // RunQuietly runs the program at path with args, its streams connected to
 // /dev/null, and tells whether it ended with status zero before the deadline.
 // At the deadline the program (with its process group) is killed. A program

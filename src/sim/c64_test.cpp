@@ -95,6 +95,31 @@ TEST(C64Test, EntersAtSysAddressWithSentinelOnStack) {
   EXPECT_EQ(r.instructions, 4u);
 }
 
+// The program starts with A, X, Y and P taken from $030c-$030f, as SYS does.
+TEST(C64Test, StartsWithTheRegistersSysLoads) {
+  // php; sta $c000; stx $c001; sty $c002; pla; sta $c003; rts
+  const std::vector<uint8_t> store = {0x08, 0x8d, 0x00, 0xc0, 0x8e, 0x01, 0xc0, 0x8c, 0x02, 0xc0,
+                                      0x68, 0x8d, 0x03, 0xc0, 0x60};
+  // After power-on the cells are zero: only the B and unused bits are pushed.
+  C64RunResult zero = RunAt(0xc100, store);
+  ASSERT_TRUE(zero.returned()) << zero.message;
+  EXPECT_EQ((*zero.memory)[0xc000], 0x00);
+  EXPECT_EQ((*zero.memory)[0xc001], 0x00);
+  EXPECT_EQ((*zero.memory)[0xc002], 0x00);
+  EXPECT_EQ((*zero.memory)[0xc003], 0x30);
+
+  // A program loaded over the cells sets them: $ea is NOP, so it starts by
+  // running through them, with A = X = Y = $ea and N, V, D and Z set.
+  std::vector<uint8_t> cells = {0xea, 0xea, 0xea, 0xea};
+  cells.insert(cells.end(), store.begin(), store.end());
+  C64RunResult loaded = RunAt(0x030c, cells);
+  ASSERT_TRUE(loaded.returned()) << loaded.message;
+  EXPECT_EQ((*loaded.memory)[0xc000], 0xea);
+  EXPECT_EQ((*loaded.memory)[0xc001], 0xea);
+  EXPECT_EQ((*loaded.memory)[0xc002], 0xea);
+  EXPECT_EQ((*loaded.memory)[0xc003], 0xfa);
+}
+
 TEST(C64Test, PetsciiText) {
   EXPECT_EQ(PetsciiToText("A\rB\r"), "A\nB\n");
   EXPECT_EQ(TextToPetscii("A\nB"), "A\rB");

@@ -19,6 +19,12 @@ C64RunResult RunC64(const Prg& prg, const C64RunOptions& options) {
   mmc64.Install(cpu);
   result.start_address = StartAddress(prg);
   cpu.regs.pc = result.start_address;
+  // SYS loads A, X, Y and the status register from these cells before it
+  // jumps (all zero after power-on, so the interrupt flag starts clear).
+  cpu.regs.a = mem[kSysRegA];
+  cpu.regs.x = mem[kSysRegX];
+  cpu.regs.y = mem[kSysRegY];
+  cpu.regs.p = static_cast<uint8_t>(mem[kSysRegP] | kFlagU);
   cpu.PushReturnSentinel();
 
   result.reason = cpu.Run(options.max_cycles);

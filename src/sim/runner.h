@@ -1,5 +1,5 @@
 // Runs a C64 program headlessly: loads it, enters it at its start address
-// with a sentinel return address on the stack, serves the ROM text routines
+// with the registers SYS sets and a sentinel return address on the stack, serves the ROM text routines
 // (c64.h) and stops when the program returns with RTS, or earlier on a BRK,
 // an undocumented opcode, an unhandled ROM call or the cycle limit. An MMC64
 // cartridge (mmc64.h) is always plugged in, with the card given or an empty
@@ -19,6 +19,12 @@
 namespace tvx::sim {
 
 inline constexpr uint64_t kDefaultMaxCycles = 100'000'000;
+
+// Where BASIC's SYS takes the registers it enters the program with.
+inline constexpr uint16_t kSysRegA = 0x030c;
+inline constexpr uint16_t kSysRegX = 0x030d;
+inline constexpr uint16_t kSysRegY = 0x030e;
+inline constexpr uint16_t kSysRegP = 0x030f;
 
 struct C64RunOptions {
   std::string input;  // for CHRIN/GETIN; a line feed is read as PETSCII 13

@@ -4,15 +4,19 @@
 #include "sim/prg.h"
 #include "sim/runner.h"
 #include "sim/sd_card.h"
+#include "util/sourcemap.h"
 
 #include <fmt/format.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace tvx::sim {
 namespace {
 
 constexpr std::string_view kUsage =
     "usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]...\n"
-    "                 [--mmc64 IMAGE [--mmc64-readonly]] PROGRAM.prg\n"
+    "                 [--mmc64 IMAGE [--mmc64-readonly]] [--stats] [--map FILE] PROGRAM.prg\n"
     "\n"
     "Runs a C64 program on a simulated 6502 until its top level returns with RTS,\n"
     "then prints what it printed and the memory bytes asked for.\n"
@@ -28,6 +32,8 @@ constexpr std::string_view kUsage =
     "  --mmc64-readonly   set the card's write-protect tab: the file is not written\n"
     "  --stats            after the run print on standard error the instructions\n"
     "                     and cycles executed and the time they take on a PAL C64\n"
+    "  --map FILE         a source map (tevix build -source-map FILE): when the\n"
+    "                     program stops early, show the source line it stopped in\n"
     "  -h, --help         show this text\n"
     "\n"
     "Numbers may be written as $c000, 0xc000 or decimal.\n"
@@ -43,6 +49,7 @@ struct Args {
   std::string input;
   uint64_t max_cycles = kDefaultMaxCycles;
   std::vector<Peek> peeks;
+  std::string map;
   std::string program;
   std::string mmc64_image;
   bool mmc64_readonly = false;
@@ -78,7 +85,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
       (name == "--stats" ? parsed->stats : parsed->mmc64_readonly) = true;
       continue;
     }
-    if (name != "--input" && name != "--max-cycles" && name != "--peek" && name != "--mmc64") {
+    if (name != "--input" && name != "--max-cycles" && name != "--peek" && name != "--mmc64" && name != "--map") {
       return fmt::format("unknown option {}", name);
     }
     if (!value) {
@@ -87,6 +94,8 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
     }
     if (name == "--input") {
       parsed->input = *value;
+    } else if (name == "--map") {
+      parsed->map = *value;
     } else if (name == "--mmc64") {
       if (value->empty()) return "option --mmc64 needs an image file name";
       parsed->mmc64_image = *value;
@@ -118,6 +127,36 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
   if (positional.size() > 1) return fmt::format("unexpected argument \"{}\"", positional[1]);
   parsed->program = positional[0];
   return "";
+}
+
+// "A=$01 X=$00 Y=$00 SP=$fd P=$34"
+std::string RegisterText(const Registers& r) {
+  return fmt::format("A=${:02x} X=${:02x} Y=${:02x} SP=${:02x} P=${:02x}", r.a, r.x, r.y, r.sp, r.p);
+}
+
+// Where a run that stopped early stopped, in source terms: the line whose
+// code holds the program counter, or, inside a ROM routine that the program
+// called with JSR, the line of the call.
+void PrintStopPlace(const C64RunResult& run, const std::vector<SourceMapEntry>& map, std::ostream& err) {
+  const Registers& r = run.regs;
+  const Memory& mem = *run.memory;
+  std::string regs = RegisterText(r);
+  if (const SourceMapEntry* e = FindInSourceMap(map, r.pc)) {
+    err << fmt::format("{}:{}: stopped at ${:04x}: {}\n{:5} | {}\n", e->File, e->Line, r.pc, regs, e->Line, e->Text);
+    return;
+  }
+  // A JSR pushed its own address + 2; the call is 3 bytes before the return.
+  uint16_t ret = static_cast<uint16_t>(mem[static_cast<uint16_t>(0x100 + static_cast<uint8_t>(r.sp + 1))] |
+                                       mem[static_cast<uint16_t>(0x100 + static_cast<uint8_t>(r.sp + 2))] << 8);
+  auto call = static_cast<uint16_t>(ret - 2);
+  bool calledHere = mem[call] == 0x20 &&
+                    (mem[static_cast<uint16_t>(call + 1)] | mem[static_cast<uint16_t>(call + 2)] << 8) == r.pc;
+  if (const SourceMapEntry* e = calledHere ? FindInSourceMap(map, call) : nullptr) {
+    err << fmt::format("{}:{}: stopped at ${:04x}, called from ${:04x}: {}\n{:5} | {}\n", e->File, e->Line, r.pc,
+                       call, regs, e->Line, e->Text);
+    return;
+  }
+  err << fmt::format("tevix-run: no source line for ${:04x}: {}\n", r.pc, regs);
 }
 
 }  // namespace
@@ -163,6 +202,20 @@ int TevixRunMain(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "tevix-run: " << prg.error().message << "\n";
     return kExitUsage;
   }
+  std::vector<SourceMapEntry> map;
+  if (!parsed.map.empty()) {
+    std::ifstream in(parsed.map, std::ios::binary);
+    if (!in) {
+      err << fmt::format("tevix-run: cannot open source map \"{}\"\n", parsed.map);
+      return kExitUsage;
+    }
+    auto entries = ParseSourceMap(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    if (!entries.ok()) {
+      err << fmt::format("tevix-run: {}: {}\n", parsed.map, entries.error().message);
+      return kExitUsage;
+    }
+    map = std::move(entries).value();
+  }
 
   std::unique_ptr<SdCard> card;
   if (!parsed.mmc64_image.empty()) {
@@ -189,7 +242,10 @@ int TevixRunMain(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   out.flush();
 
-  if (!run.returned()) err << "tevix-run: " << run.message << "\n";
+  if (!run.returned()) {
+    err << "tevix-run: " << run.message << "\n";
+    if (!parsed.map.empty()) PrintStopPlace(run, map, err);
+  }
   if (parsed.stats) err << RunStatsLine(run.instructions, run.cycles) << "\n";
   switch (run.reason) {
     case StopReason::Returned:

@@ -196,7 +196,7 @@ TEST_F(TevixRunTest, Mmc64CardInTheSlot) {
 TEST_F(TevixRunTest, Help) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(out_.find("usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]...\n"
-                      "                 [--mmc64 IMAGE [--mmc64-readonly]] PROGRAM.prg\n"),
+                      "                 [--mmc64 IMAGE [--mmc64-readonly]] [--stats] [--map FILE] PROGRAM.prg\n"),
             std::string::npos);
   EXPECT_NE(out_.find("(default 100000000)"), std::string::npos);
   EXPECT_EQ(err_, "");

@@ -878,7 +878,9 @@ Value SliceValue(const Value& x, const Value& lo, const Value& hi, const Value& 
       auto* r = x.as<RangeObj>();
       int64_t nstart = r->start + start * r->step;
       int64_t nstep = r->step * step;
-      int64_t nstop = nstart + count * nstep;
+      // The stop is the slice's end index mapped through the range, so
+      // range(10)[::-3] reads range(9, -1, -3), not range(9, -3, -3).
+      int64_t nstop = r->start + end * r->step;
       return Value::Obj(new RangeObj(nstart, nstop, nstep, count));
     }
     default: break;

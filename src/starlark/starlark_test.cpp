@@ -364,6 +364,27 @@ TEST(FormatTest, NoWidthOrFlags) {
   EXPECT_EQ(ok.output, "$ab,q,\"q\" aba\n");
 }
 
+// A sliced range keeps the stop the reference computes: the slice's end
+// index mapped back through the range, not one step past the last element.
+TEST(RangeTest, SlicedRangeReprAndElements) {
+  struct Case {
+    const char* expr;
+    const char* want;  // repr, then the elements
+  } cases[] = {
+      {"range(10)[::-3]", "range(9, -1, -3) [9, 6, 3, 0]\n"},
+      {"range(10)[::4]", "range(0, 10, 4) [0, 4, 8]\n"},
+      {"range(10)[2:5]", "range(2, 5) [2, 3, 4]\n"},
+      {"range(10)[8:2]", "range(8, 8) []\n"},
+      {"range(0, 10, 2)[::-2]", "range(8, -2, -4) [8, 4, 0]\n"},
+      {"range(5, 0, -1)[1:3]", "range(4, 2, -1) [4, 3]\n"},
+  };
+  for (const auto& c : cases) {
+    Outcome run = Exec(std::string("r = ") + c.expr + "\nprint(repr(r), list(r))\n");
+    ASSERT_TRUE(run.result.ok) << c.expr << ": " << run.result.error;
+    EXPECT_EQ(run.output, c.want) << c.expr;
+  }
+}
+
 // Reference cycles made by scripts are collected once they are unreachable.
 TEST(HeapTest, CyclesAreCollected) {
   CollectCycles(true);

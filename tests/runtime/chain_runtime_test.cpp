@@ -32,6 +32,24 @@ TEST(ChainRuntimeTest, PrintsThroughAsmBlockAndStoresVariables) {
   EXPECT_EQ(r.start_address, 0x0810);
 }
 
+// SYS enters with the status register from $030f, zero after power-on: the
+// pushed byte holds only the break and unused bits, the interrupt flag is clear.
+TEST(ChainRuntimeTest, StartsWithTheStatusRegisterSysLoads) {
+  auto r = RunTvx(
+      "#INCLUDE <c64start.tvx>\n"
+      "BYTE flags\n"
+      "BYTE regs\n"
+      "ASM\n"
+      "\tphp\n"
+      "\tsta |regs|\n"
+      "\tpla\n"
+      "\tsta |flags|\n"
+      "ENDASM\n");
+  ASSERT_TRUE(r.ok()) << r;
+  EXPECT_EQ(r.PeekSymbol("flags"), 0x30);
+  EXPECT_EQ(r.PeekSymbol("regs"), 0);
+}
+
 TEST(ChainRuntimeTest, StringPointerAndLabelPointer) {
   auto r = RunTvx(
       "#INCLUDE <c64start.tvx>\n"
