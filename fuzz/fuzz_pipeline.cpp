@@ -49,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tvx::MemoryFileReader reader(splitFiles(std::string_view(reinterpret_cast<const char*>(data), size)));
   std::ostringstream progress;
   auto lines = tvx::CompileToLines("main.tvx", &reader, progress);
-  if (lines.ok() && lines->empty()) __builtin_trap();  // a compiled program always has its frame
+  if (lines.ok() && lines->Empty()) __builtin_trap();  // a compiled program always has its frame
   return 0;
 }
