@@ -34,10 +34,8 @@ std::vector<std::string> CompileWithPragmas(const std::string& source) {
       pragma.AddPragma(words[1], words.size() > 2 ? words[2] : "");
       continue;
     }
-    Line l;
-    l.RawText = l.Text = text;
-    l.Filename = "test.tvx";
-    l.LineNo = no;
+    Line l = LineFromText(text, "test.tvx", no);
+    l.Text = text;  // untrimmed, as this test has always compiled it
     l.PragmaSetIndex = pragma.GetCurrentPragmaSetIndex();
     lines.push_back(l);
   }

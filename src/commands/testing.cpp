@@ -37,12 +37,7 @@ Outcome CompileSourceLines(const std::string& source) {
   std::string text;
   int no = 0;
   while (std::getline(in, text)) {
-    Line l;
-    l.RawText = text;
-    l.Text = TrimRight(text, " \t");
-    l.Filename = "test.tvx";
-    l.LineNo = ++no;
-    lines.push_back(l);
+    lines.push_back(LineFromText(text, "test.tvx", ++no));
   }
   Pragma pragma;
   auto ctx = NewCompilerContext(pragma);

@@ -11,7 +11,9 @@
 #include <iostream>
 
 #include "preproc/hybridfilereader.h"
+#include "preproc/line.h"
 #include "preproc/pathutil.h"
+#include "util/strings.h"
 
 namespace tvx {
 
@@ -40,6 +42,19 @@ SourceFilePtr NewSourceFile(std::string name, std::string content) {
   f->content = std::move(content);
   f->lines = SplitLineViews(f->content);
   return f;
+}
+
+Line LineFromText(std::string text, std::string filename, int lineNo) {
+  auto f = std::make_shared<SourceFile>();
+  f->name = filename;
+  f->content = std::move(text);
+  Line l;
+  l.RawText = f->content;
+  l.Text = TrimRight(f->content, " \t");
+  l.Filename = std::move(filename);
+  l.LineNo = lineNo;
+  l.File = std::move(f);
+  return l;
 }
 
 Result<FileLines> FileReader::ReadLines(const std::string& spec, const std::string& dir) {

@@ -18,7 +18,10 @@ enum LineKind : int {
 struct SourceFile;
 
 struct Line {
-  std::string_view RawText;  // as read, without the line feed: a view into File's text
+  // As read, without the line feed: a view into File's text, so only valid
+  // while File holds it. A line made by hand gets its text with
+  // LineFromText, never a view of a temporary.
+  std::string_view RawText;
   std::string Text;      // source lines: defines substituted, cut at "//", right-trimmed
   std::string Filename;  // resolved name of the file holding the line
   int LineNo = 0;        // 1-based
@@ -33,5 +36,9 @@ struct Line {
   // lines made without a file).
   std::shared_ptr<const SourceFile> File;
 };
+
+// A line of text made outside the preprocessor: RawText is the given text,
+// kept in a file of its own; Text is the same text right-trimmed.
+Line LineFromText(std::string text, std::string filename, int lineNo);
 
 }  // namespace tvx
