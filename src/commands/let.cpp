@@ -9,26 +9,33 @@
 
 namespace tvx {
 
-std::vector<std::string> GenerateAssignment(const OperandInfo& src, const std::string& dest, VarKind destKind) {
-  std::vector<std::string> out;
-  out.reserve(4);
+void GenerateAssignmentInto(const OperandInfo& src, std::string_view dest, VarKind destKind, AsmLines& out) {
   if (src.IsVar) {
-    out.push_back("\tlda " + src.VarName);
-    out.push_back("\tsta " + dest);
+    out.Add("\tlda ", src.VarName);
+    out.Add("\tsta ", dest);
     if (destKind == VarWord) {
-      out.push_back(src.Kind == VarWord ? "\tlda " + src.VarName + "+1" : std::string("\tlda #0"));
-      out.push_back("\tsta " + dest + "+1");
+      if (src.Kind == VarWord) {
+        out.Add("\tlda ", src.VarName, "+1");
+      } else {
+        out.Add("\tlda #0");
+      }
+      out.Add("\tsta ", dest, "+1");
     }
-    return out;
+    return;
   }
   int lo = src.Value & 0xff, hi = src.Value >> 8;
-  out.push_back("\tlda #" + HexByte(lo));
-  out.push_back("\tsta " + dest);
+  out.Add("\tlda #", HexByte(lo));
+  out.Add("\tsta ", dest);
   if (destKind == VarWord) {
-    if (hi != lo) out.push_back("\tlda #" + HexByte(hi));
-    out.push_back("\tsta " + dest + "+1");
+    if (hi != lo) out.Add("\tlda #", HexByte(hi));
+    out.Add("\tsta ", dest, "+1");
   }
-  return out;
+}
+
+std::vector<std::string> GenerateAssignment(const OperandInfo& src, const std::string& dest, VarKind destKind) {
+  AsmLines out;
+  GenerateAssignmentInto(src, dest, destKind, out);
+  return out.ToVector();
 }
 
 namespace {
@@ -76,6 +83,11 @@ class LetCommand : public Command {
 
   Result<std::vector<std::string>> Generate(CompilerContext&) override {
     return GenerateAssignment(source_, destVarName_, destVarKind_);
+  }
+
+  Status GenerateInto(CompilerContext&, AsmLines& out) override {
+    GenerateAssignmentInto(source_, destVarName_, destVarKind_, out);
+    return Ok();
   }
 
  private:

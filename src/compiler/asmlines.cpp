@@ -15,6 +15,14 @@ void AsmLines::Add(std::string_view a, std::string_view b) {
   ends_.push_back(static_cast<uint32_t>(text_.size()));
 }
 
+void AsmLines::Add(std::string_view a, std::string_view b, std::string_view c) {
+  text_.append(a);
+  text_.append(b);
+  text_.append(c);
+  text_.push_back('\n');
+  ends_.push_back(static_cast<uint32_t>(text_.size()));
+}
+
 void AsmLines::Add(const std::vector<std::string>& lines) {
   for (const auto& l : lines) Add(l);
 }

@@ -19,6 +19,8 @@ class AsmLines {
   void Add(std::string_view line);
   // Adds one line made of a followed by b.
   void Add(std::string_view a, std::string_view b);
+  // Adds one line made of a, b and c.
+  void Add(std::string_view a, std::string_view b, std::string_view c);
   void Add(const std::vector<std::string>& lines);
   void Add(const AsmLines& lines);
   // Puts lines before the first line (the text moves up in place).

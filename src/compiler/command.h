@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/asmlines.h"
 #include "preproc/line.h"
 #include "util/result.h"
 
@@ -24,6 +25,14 @@ class Command {
   virtual Status Interpret(const Line& line, CompilerContext& ctx) = 0;
   // The assembler lines of the line just interpreted.
   virtual Result<std::vector<std::string>> Generate(CompilerContext& ctx) = 0;
+  // Generate, appending the lines to out; a handler of a frequent statement
+  // overrides it to skip the intermediate vector.
+  virtual Status GenerateInto(CompilerContext& ctx, AsmLines& out) {
+    auto gen = Generate(ctx);
+    if (!gen) return gen.error();
+    out.Add(*gen);
+    return Ok();
+  }
 };
 
 class CommandRegistry {

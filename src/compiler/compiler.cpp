@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "compiler/linesplit.h"
 #include "compiler/scriptexec.h"
 #include "util/format.h"
 #include "util/strings.h"
@@ -82,6 +83,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
   struct LinesInContext {
     CompilerContext& ctx;
     ~LinesInContext() {
+      SetCompiledLine(nullptr);
       ctx.Lines = nullptr;
       ctx.CurrentLine = -1;
     }
@@ -237,6 +239,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
         break;
       case KindSource: {
         if (TrimSpace(line.Text).empty()) break;
+        SetCompiledLine(&line);
         Command* handler = nullptr;
         for (const auto& c : registry_.Commands()) {
           if (c->WillHandle(line)) {
@@ -250,10 +253,10 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
         if (ctx_.IfStack.Size() + ctx_.LoopEndStack.Size() + ctx_.Switches.Size() > kMaxBlockDepth) {
           return fail(i, Errorf("blocks nested more than the limit of %d deep", kMaxBlockDepth));
         }
-        auto gen = handler->Generate(ctx_);
-        if (!gen) return fail(i, gen.error());
+        // The echo comment goes first; a failed generation fails the
+        // whole compile, so what it may have added is never seen.
         mainCode.Add("; ", line.Text);
-        mainCode.Add(*gen);
+        if (auto st = handler->GenerateInto(ctx_, mainCode); !st) return fail(i, st.error());
         break;
       }
     }

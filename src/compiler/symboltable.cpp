@@ -47,6 +47,7 @@ std::unique_ptr<Symbol> newSymbol(const std::string& name, const std::string& sc
   auto s = std::make_unique<Symbol>();
   s->Name = name;
   s->Scope = scope;
+  s->Full = scope.empty() ? name : scope + "_" + name;
   s->Flags = flags;
   s->DeclLine = line;
   return s;

@@ -40,7 +40,9 @@ struct Symbol {
   uint8_t Usage = 0;
   Line DeclLine;
 
-  std::string FullName() const { return Scope.empty() ? Name : Scope + "_" + Name; }
+  std::string Full;  // the assembler name: Name, or Scope_Name in a function (set by the table)
+
+  const std::string& FullName() const { return Full; }
   VarKind GetVarKind() const { return IsByte() ? VarByte : VarWord; }
   bool Has(SymbolFlags f) const { return (Flags & f) != 0; }
   bool HasAll(SymbolFlags mask) const { return (Flags & mask) == mask; }

@@ -1,0 +1,23 @@
+// The parameters of a source line, split once for all the handlers that
+// look at it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "preproc/line.h"
+
+namespace tvx {
+
+// Splits the line's text; an empty list when splitting fails (an unclosed
+// string). The split of the last text is kept and handed out again while
+// the text stays the same, since the driver offers each line to every
+// handler in turn.
+const std::vector<std::string>& SplitOrEmpty(const Line& line);
+
+// Marks the line the driver is compiling (nullptr: none): until the next
+// call, SplitOrEmpty of that very line returns its split without comparing
+// the text again. The line must stay unchanged while it is marked.
+void SetCompiledLine(const Line* line);
+
+}  // namespace tvx
