@@ -1,5 +1,6 @@
 #include "preproc/preproc.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string_view>
@@ -114,6 +115,11 @@ Result<std::string> Preproc::substitute(std::string_view text) const {
 }
 
 void Preproc::pushFrame(SourceFilePtr file) {
+  // Room for the file's lines up front, growing geometrically, so that the
+  // lines are seldom moved.
+  auto& lines = result.lines;
+  size_t want = lines.size() + file->lines.size();
+  if (want > lines.capacity()) lines.reserve(std::max(want, 2 * lines.capacity()));
   Frame f;
   f.dir = DirPath(file->name);
   f.file = std::move(file);
@@ -151,7 +157,7 @@ Status Preproc::run(const std::string& path) {
 
 void Preproc::produce(std::string_view raw, std::string text, LineKind kind) {
   const Frame& f = stack_.back();
-  Line l;
+  Line& l = result.lines.emplace_back();
   l.RawText = raw;
   l.Text = std::move(text);
   l.Filename = f.file->name;
@@ -160,7 +166,6 @@ void Preproc::produce(std::string_view raw, std::string text, LineKind kind) {
   l.Kind = kind;
   l.PragmaSetIndex = result.pragma.GetCurrentPragmaSetIndex();
   l.BlockId = blockId_;
-  result.lines.push_back(std::move(l));
 }
 
 void Preproc::closeBlock() {
