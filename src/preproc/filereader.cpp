@@ -13,15 +13,17 @@
 #include "preproc/hybridfilereader.h"
 #include "preproc/line.h"
 #include "preproc/pathutil.h"
+#include "preproc/preproc.h"
 #include "util/strings.h"
 
 namespace tvx {
 
-std::vector<std::string_view> SplitLineViews(std::string_view content) {
+std::vector<std::string_view> SplitLineViews(std::string_view content, size_t maxLines) {
   std::vector<std::string_view> lines;
   size_t start = 0;
   for (;;) {
     size_t lf = content.find('\n', start);
+    if (lines.size() + 1 >= maxLines) lf = std::string_view::npos;
     if (lf == std::string_view::npos) {
       lines.push_back(content.substr(start));
       return lines;
@@ -40,7 +42,10 @@ SourceFilePtr NewSourceFile(std::string name, std::string content) {
   auto f = std::make_shared<SourceFile>();
   f->name = std::move(name);
   f->content = std::move(content);
-  f->lines = SplitLineViews(f->content);
+  // Past the line limit the preprocessor stops with an error, so a file of
+  // millions of empty lines is not split further: its views would take
+  // sixteen times its size.
+  f->lines = SplitLineViews(f->content, kMaxSourceLines + 1);
   return f;
 }
 

@@ -2,6 +2,7 @@
 // and hand out its lines together with the resolved name.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -42,8 +43,9 @@ class FileReader {
 // content split at every line feed; a carriage return before it stays, and
 // content ending with a line feed gives a last, empty line.
 std::vector<std::string> SplitLines(std::string_view content);
-// The same lines as views into content.
-std::vector<std::string_view> SplitLineViews(std::string_view content);
+// The same lines as views into content; with maxLines, at most that many,
+// the last holding the rest of the content.
+std::vector<std::string_view> SplitLineViews(std::string_view content, size_t maxLines = SIZE_MAX);
 
 // True for "<...>": first character "<" and last ">".
 bool IsAngleBracketSpec(std::string_view spec);

@@ -9,6 +9,7 @@
 #include "preproc/embeddedlib.h"
 #include "preproc/hybridfilereader.h"
 #include "preproc/pathutil.h"
+#include "preproc/preproc.h"
 #include "preproc/testutil.h"
 
 namespace tvx {
@@ -25,6 +26,19 @@ TEST(FileReaderTest, SplitLines) {
   EXPECT_EQ(SplitLines("a\r\nb\r\n"), (Lines{"a\r", "b\r", ""}));
   EXPECT_EQ(SplitLines("\n\n"), (Lines{"", "", ""}));
   EXPECT_EQ(SplitLines("x\ry"), Lines{"x\ry"});
+
+  using Views = std::vector<std::string_view>;
+  EXPECT_EQ(SplitLineViews("a\nb\nc\n", 2), (Views{"a", "b\nc\n"}));
+  EXPECT_EQ(SplitLineViews("a\nb", 2), (Views{"a", "b"}));
+}
+
+// A file of millions of empty lines is split only as far as the line limit
+// reaches: the preprocessor stops with an error at the line after it.
+TEST(FileReaderTest, SourceFileSplitStopsAfterTheLineLimit) {
+  SourceFilePtr f = NewSourceFile("big.tvx", std::string(kMaxSourceLines + 100, '\n'));
+  ASSERT_EQ(f->lines.size(), kMaxSourceLines + 1);
+  EXPECT_EQ(f->lines.back().size(), 100u);
+  EXPECT_EQ(NewSourceFile("small.tvx", "a\nb\n")->lines, (std::vector<std::string_view>{"a", "b", ""}));
 }
 
 TEST(FileReaderTest, AngleBracketSpecs) {

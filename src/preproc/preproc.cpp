@@ -116,9 +116,9 @@ Result<std::string> Preproc::substitute(std::string_view text) const {
 
 void Preproc::pushFrame(SourceFilePtr file) {
   // Room for the file's lines up front, growing geometrically, so that the
-  // lines are seldom moved.
+  // lines are seldom moved; never more than the line limit lets through.
   auto& lines = result.lines;
-  size_t want = lines.size() + file->lines.size();
+  size_t want = std::min(lines.size() + file->lines.size(), kMaxSourceLines);
   if (want > lines.capacity()) lines.reserve(std::max(want, 2 * lines.capacity()));
   Frame f;
   f.dir = DirPath(file->name);
