@@ -1,14 +1,11 @@
 #include "driver/build.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <memory>
 #include <optional>
-#include <sstream>
 
 #include "driver/acme.h"
 #include "driver/acme_messages.h"
@@ -18,72 +15,11 @@
 #include "driver/pipeline.h"
 #include "driver/process.h"
 #include "driver/write_output.h"
+#include "preproc/filereader.h"
+#include "util/strings.h"
 
 namespace tvx {
 namespace {
-
-// A file name reserved beside `path` (or in the temporary directory when
-// `path` is empty), removed again when the holder goes unless kept.
-class TempFile {
- public:
-  explicit TempFile(const std::string& path) {
-    std::string tmpl;
-    if (path.empty()) {
-      const char* dir = std::getenv("TMPDIR");
-      tmpl = std::string(dir && *dir ? dir : "/tmp") + "/tevix-XXXXXX";
-    } else {
-      size_t slash = path.rfind('/');
-      tmpl = slash == std::string::npos ? "." + path + ".tmp-XXXXXX"
-                                        : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".tmp-XXXXXX";
-    }
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-      error_ = Errorf("open %s: %s", path.empty() ? tmpl : path, SystemErrorText(errno));
-      return;
-    }
-    if (!path.empty()) {
-      // The file that replaces `path` gets its bits, or those of a new file.
-      struct stat st {};
-      mode_t mode = 0;
-      if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        mode = st.st_mode & 07777;
-      } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0644 & ~mask;
-      }
-      fchmod(fd, mode);
-    }
-    close(fd);
-    name_ = name.data();
-  }
-  ~TempFile() {
-    if (!name_.empty()) unlink(name_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  const std::string& name() const { return name_; }
-  const Status& status() const { return error_; }
-  // Moves the file to path; it is no longer removed.
-  Status MoveTo(const std::string& path) {
-    if (rename(name_.c_str(), path.c_str()) != 0) return Errorf("rename %s: %s", path, SystemErrorText(errno));
-    name_.clear();
-    return Ok();
-  }
-
- private:
-  std::string name_;
-  Status error_;
-};
-
-Result<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Errorf("open %s: %s", path, SystemErrorText(errno));
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The last address of the program in a .prg file, or 0 when unknown.
 uint16_t programEnd(const std::string& prgText, bool cbm) {
@@ -95,25 +31,18 @@ uint16_t programEnd(const std::string& prgText, bool cbm) {
 
 Status writeSourceMap(const std::string& reportFile, const std::string& output, bool cbm,
                       const CompiledProgram& prog, const std::string& mapFile) {
-  auto report = readFile(reportFile);
+  auto report = ReadFileContent(reportFile);
   if (!report.ok()) return report.error();
-  auto prg = readFile(output);
+  auto prg = ReadFileContent(output);
   if (!prg.ok()) return prg.error();
   auto entries = BuildSourceMap(ParseAcmeReport(*report, programEnd(*prg, cbm)), prog);
-  std::vector<std::string> lines;
-  std::istringstream text(FormatSourceMap(entries));
-  for (std::string l; std::getline(text, l);) lines.push_back(l);
-  return WriteOutput(mapFile, lines);
+  return WriteOutputText(mapFile, FormatSourceMap(entries));
 }
 
 // The statement keyword of a source line, for notes ("IF", "SWITCH", ...).
 std::string keyword(const Line& line) {
-  size_t b = line.Text.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  size_t e = line.Text.find_first_of(" \t", b);
-  std::string w = line.Text.substr(b, e == std::string::npos ? std::string::npos : e - b);
-  for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return w;
+  std::vector<std::string> words = Fields(line.Text);
+  return words.empty() ? "" : ToUpper(words[0]);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ struct Entry {
   struct stat before {};
 };
 
-constexpr int kEntries = 8;  // a build registers at most three files at once
+constexpr int kEntries = 8;  // a build registers at most five files at once
 Entry entries[kEntries];
 std::atomic<pid_t> child{0};
 

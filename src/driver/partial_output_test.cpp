@@ -133,39 +133,49 @@ TEST_F(PartialOutputTest, UnwritableOutputDirectory) {
 
 // tevix killed by a signal while the assembler writes: the assembler is
 // stopped, and neither its half-written program nor the intermediate file
-// stays.
+// stays; with the label and map flags, neither do the temporary files made
+// for ACME's label file and report (the report's in TMPDIR, here the
+// build's directory).
 TEST(InterruptTest, InterruptedBuildLeavesNothingBehind) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(sig));
-    TempDir dir;
-    std::string bin = dir / "bin";
-    WriteFile(bin + "/acme", "#!/bin/sh\necho $$ > acme.pid\nprintf PR > \"$2\"\nexec sleep 30\n", 0755);
-    WriteFile(dir / "game.tvx", "BYTE x = 5\n");
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (chdir(dir.path().c_str()) != 0) _exit(126);
-      // Started in the background, the test may have inherited ignored signals.
-      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
-      setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      execl(TEVIX_BINARY, TEVIX_BINARY, "build", "-i", "game.tvx", static_cast<char*>(nullptr));
-      _exit(127);
+  const std::vector<std::vector<std::string>> extraFlags = {{}, {"-vice-labels", "game.lbl", "-source-map", "game.map"}};
+  for (const auto& extra : extraFlags) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(strsignal(sig));
+      SCOPED_TRACE(extra.empty() ? "no extra files" : "labels and source map");
+      TempDir dir;
+      std::string bin = dir / "bin";
+      WriteFile(bin + "/acme", "#!/bin/sh\necho $$ > acme.pid\nprintf PR > \"$2\"\nexec sleep 30\n", 0755);
+      WriteFile(dir / "game.tvx", "BYTE x = 5\n");
+      std::vector<const char*> argv = {TEVIX_BINARY, "build", "-i", "game.tvx"};
+      for (const auto& f : extra) argv.push_back(f.c_str());
+      argv.push_back(nullptr);
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        // Started in the background, the test may have inherited ignored signals.
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+        setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+        setenv("TMPDIR", dir.path().c_str(), 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execv(TEVIX_BINARY, const_cast<char* const*>(argv.data()));
+        _exit(127);
+      }
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!FileExists(dir / "game.prg") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_TRUE(FileExists(dir / "game.prg")) << "the assembler did not start";
+      pid_t acme = std::stoi(ReadFile(dir / "acme.pid"));
+      kill(pid, sig);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      EXPECT_EQ(kill(acme, 0), -1);  // the assembler is gone
+      EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"acme.pid", "bin", "game.tvx"}));
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!FileExists(dir / "game.prg") && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(FileExists(dir / "game.prg")) << "the assembler did not start";
-    pid_t acme = std::stoi(ReadFile(dir / "acme.pid"));
-    kill(pid, sig);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    EXPECT_EQ(kill(acme, 0), -1);  // the assembler is gone
-    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"acme.pid", "bin", "game.tvx"}));
   }
 }
 

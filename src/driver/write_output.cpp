@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "driver/interrupt.h"
@@ -20,6 +21,22 @@ std::string resolveTarget(const std::string& path) {
   if (!std::filesystem::is_symlink(path, ec)) return path;
   auto real = std::filesystem::canonical(path, ec);
   return ec ? path : real.string();
+}
+
+// The mkstemp template of a temporary file beside target: the same
+// directory, the name hidden and marked.
+std::string tempTemplateBeside(const std::string& target) {
+  size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return "." + target + ".tmp-XXXXXX";
+  return target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".tmp-XXXXXX";
+}
+
+// mkstemp on a template held in a std::string; the name it made, or "".
+std::string makeTemp(const std::string& tmpl, int* fd) {
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  *fd = mkstemp(name.data());
+  return *fd < 0 ? std::string() : std::string(name.data());
 }
 
 mode_t newFileMode(const std::string& target) {
@@ -66,17 +83,9 @@ Status WriteOutput(const std::string& path, const std::vector<std::string>& line
 
 Status WriteOutputText(const std::string& path, std::string_view text) {
   std::string target = resolveTarget(path);
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (dir.back() != '/') dir += '/';
-  std::string tmpl = dir + "." + base + ".tmp-XXXXXX";
-  std::vector<char> tmpName(tmpl.begin(), tmpl.end());
-  tmpName.push_back('\0');
-
-  int fd = mkstemp(tmpName.data());
+  int fd = -1;
+  std::string tmp = makeTemp(tempTemplateBeside(target), &fd);
   if (fd < 0) return Errorf("open %s: %s", path, SystemErrorText(errno));
-  std::string tmp = tmpName.data();
   RemoveOnInterrupt tmpGuard(tmp);
 
   auto fail = [&](const char* op, int e) {
@@ -95,6 +104,35 @@ Status WriteOutputText(const std::string& path, std::string_view text) {
   }
   if (close(fd) != 0) return fail("close", errno);
   if (rename(tmp.c_str(), target.c_str()) != 0) return fail("rename", errno);
+  return Ok();
+}
+
+TempFile::TempFile(const std::string& path) {
+  std::string tmpl;
+  if (path.empty()) {
+    const char* dir = std::getenv("TMPDIR");
+    tmpl = std::string(dir && *dir ? dir : "/tmp") + "/tevix-XXXXXX";
+  } else {
+    tmpl = tempTemplateBeside(path);
+  }
+  int fd = -1;
+  name_ = makeTemp(tmpl, &fd);
+  if (fd < 0) {
+    error_ = Errorf("open %s: %s", path.empty() ? tmpl : path, SystemErrorText(errno));
+    return;
+  }
+  guard_.emplace(name_);
+  if (!path.empty()) fchmod(fd, newFileMode(path));
+  close(fd);
+}
+
+TempFile::~TempFile() {
+  if (!name_.empty()) unlink(name_.c_str());
+}
+
+Status TempFile::MoveTo(const std::string& path) {
+  if (rename(name_.c_str(), path.c_str()) != 0) return Errorf("rename %s: %s", path, SystemErrorText(errno));
+  name_.clear();
   return Ok();
 }
 
