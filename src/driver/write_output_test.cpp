@@ -55,6 +55,13 @@ TEST(WriteOutputTest, ReplacesExistingFileWholeAndKeepsItsMode) {
   EXPECT_EQ(ReadFile(dir / "out.asm"), "new\n");
   EXPECT_EQ(modeOf(dir / "out.asm"), 0600u);
   EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"out.asm"});
+
+  // The name gets a new file: another link to the old one keeps the old text.
+  ASSERT_EQ(link((dir / "out.asm").c_str(), (dir / "other.asm").c_str()), 0);
+  ASSERT_TRUE(WriteOutput(dir / "out.asm", {"newer"}).ok());
+  EXPECT_EQ(ReadFile(dir / "out.asm"), "newer\n");
+  EXPECT_EQ(ReadFile(dir / "other.asm"), "new\n");
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"other.asm", "out.asm"}));
 }
 
 TEST(WriteOutputTest, WritesThroughSymbolicLink) {

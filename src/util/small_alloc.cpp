@@ -2,27 +2,37 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 
 namespace tvx::smallalloc {
 namespace {
 
-constexpr size_t kGranule = 16;                      // block sizes are multiples of this
-constexpr size_t kClasses = kMaxSmall / kGranule;    // size class c holds blocks of c * kGranule bytes
-constexpr size_t kSlabSize = size_t{64} << 10;       // a slab holds blocks of one class
-constexpr size_t kRangeSize = size_t{4} << 30;       // address space reserved for all slabs
-constexpr size_t kSlabCount = kRangeSize / kSlabSize;
+constexpr size_t kStep = 16;                       // fine sizes are multiples of this
+constexpr size_t kFineClasses = kMaxFine / kStep;  // classes 1..16: c * 16 bytes
+// Above kMaxFine, each doubling of the size is split into four classes:
+// 320, 384, 448, 512, 640, ... A block then wastes at most a fifth of itself.
+constexpr int kFirstDoubling = std::bit_width(kMaxFine) - 1;  // 256 = 1 << 8
+constexpr size_t kClasses = kFineClasses + 4 * static_cast<size_t>(std::bit_width(kMaxSmall) - 1 - kFirstDoubling);
+constexpr size_t kRunSize = size_t{64} << 10;           // blocks are carved from runs of this many bytes
+constexpr size_t kRangeSize = size_t{4} << 30;          // address space reserved for all runs
+constexpr size_t kRunCount = kRangeSize / kRunSize;
+constexpr size_t kHugePage = size_t{2} << 20;
+
+static_assert(std::has_single_bit(kMaxSmall) && kMaxSmall > kMaxFine && kRunSize % kMaxFine == 0);
 
 char* gBase = nullptr;
-std::atomic<size_t> gNextSlab{0};
-unsigned char gSlabClass[kSlabCount];  // the class of every slab handed out
+std::atomic<size_t> gNextRun{0};
+unsigned char gRunClass[kRunCount];   // the class of the blocks starting in every run handed out
 
 struct FreeBlock {
   FreeBlock* next;
 };
 
-// The free lists and the slab being filled, per class, of one thread.
+// The free lists and the run being carved, per class, of one thread.
 struct Pool {
   FreeBlock* free[kClasses + 1] = {};
   char* next[kClasses + 1] = {};
@@ -30,14 +40,44 @@ struct Pool {
 };
 thread_local Pool tPool;
 
+size_t classOf(size_t n) {
+  if (n <= kMaxFine) return n == 0 ? 1 : (n + kStep - 1) / kStep;
+  int k = std::bit_width(n - 1) - 1;  // 2^k < n <= 2^(k+1)
+  size_t quarter = size_t{1} << (k - 2);
+  size_t j = (n - (size_t{1} << k) + quarter - 1) / quarter;  // 1..4
+  return kFineClasses + 4 * static_cast<size_t>(k - kFirstDoubling) + j;
+}
+
+size_t classSize(size_t c) {
+  if (c <= kFineClasses) return c * kStep;
+  size_t i = c - kFineClasses - 1;
+  int k = kFirstDoubling + static_cast<int>(i / 4);
+  return (size_t{1} << k) + (i % 4 + 1) * (size_t{1} << (k - 2));
+}
+
+// Gives the pool a new run for class c; false when the range is used up.
+bool refill(Pool& pool, size_t c, size_t size) {
+  size_t runs = (size + kRunSize - 1) / kRunSize;
+  size_t first = gNextRun.fetch_add(runs, std::memory_order_relaxed);
+  if (first + runs > kRunCount) return false;
+  gRunClass[first] = static_cast<unsigned char>(c);
+  char* start = gBase + first * kRunSize;
+  pool.next[c] = start;
+  pool.end[c] = start + runs * kRunSize;
+  return true;
+}
+
 }  // namespace
 
 void Init() {
   if (gBase != nullptr) return;
-  void* p = mmap(nullptr, kRangeSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  // Room to start on a huge-page boundary.
+  void* p = mmap(nullptr, kRangeSize + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                 -1, 0);
   if (p == MAP_FAILED) return;
-  madvise(p, kRangeSize, MADV_HUGEPAGE);
-  gBase = static_cast<char*>(p);
+  auto aligned = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) / kHugePage * kHugePage;
+  gBase = reinterpret_cast<char*>(aligned);
+  madvise(gBase, kRangeSize, MADV_HUGEPAGE);
 }
 
 bool IsSmall(const void* p) {
@@ -47,20 +87,14 @@ bool IsSmall(const void* p) {
 
 void* Allocate(size_t n) {
   if (n > kMaxSmall || gBase == nullptr) return std::malloc(n == 0 ? 1 : n);
-  size_t c = n == 0 ? 1 : (n + kGranule - 1) / kGranule;
+  size_t c = classOf(n);
   Pool& pool = tPool;
   if (FreeBlock* b = pool.free[c]) {
     pool.free[c] = b->next;
     return b;
   }
-  size_t size = c * kGranule;
-  if (pool.next[c] == nullptr || static_cast<size_t>(pool.end[c] - pool.next[c]) < size) {
-    size_t slab = gNextSlab.fetch_add(1, std::memory_order_relaxed);
-    if (slab >= kSlabCount) return std::malloc(n);
-    gSlabClass[slab] = static_cast<unsigned char>(c);
-    pool.next[c] = gBase + slab * kSlabSize;
-    pool.end[c] = pool.next[c] + kSlabSize;
-  }
+  size_t size = classSize(c);
+  if (static_cast<size_t>(pool.end[c] - pool.next[c]) < size && !refill(pool, c, size)) return std::malloc(n);
   void* p = pool.next[c];
   pool.next[c] += size;
   return p;
@@ -72,7 +106,7 @@ void Free(void* p) {
     std::free(p);
     return;
   }
-  size_t c = gSlabClass[static_cast<size_t>(static_cast<char*>(p) - gBase) / kSlabSize];
+  size_t c = gRunClass[static_cast<size_t>(static_cast<char*>(p) - gBase) / kRunSize];
   auto* b = static_cast<FreeBlock*>(p);
   Pool& pool = tPool;
   b->next = pool.free[c];

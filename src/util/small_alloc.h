@@ -1,18 +1,25 @@
-// A fast allocator for the many small blocks (strings, vectors, nodes) of a
-// short compiler run.
+// A fast allocator for the many blocks (strings, vectors, nodes) of a short
+// compiler run.
 #pragma once
 
 #include <cstddef>
 
 namespace tvx::smallalloc {
 
-// Blocks of up to kMaxSmall bytes come from per-size free lists in slabs of
-// one reserved address range; freeing puts a block back on its list, so a
-// block costs a few instructions each way. The range is reserved once and
-// backed by memory only where it is used (with huge pages where the kernel
-// offers them). Larger blocks, and every block when the range cannot be
-// reserved or is used up, come from malloc. Each thread has its own lists.
-inline constexpr size_t kMaxSmall = 256;
+// Blocks of up to kMaxSmall bytes come from per-size free lists in one
+// reserved address range; freeing puts a block back on its list, so a block
+// costs a few instructions each way. Up to kMaxFine bytes the sizes step by
+// 16 bytes, above that by a quarter of the power of two below. Larger
+// blocks (few, and often grown, where malloc's merging of free space pays),
+// and every block when the range cannot be reserved or is used up, come
+// from malloc. Each thread has its own lists.
+//
+// Memory: the range is backed only where blocks have been handed out, with
+// huge pages where the kernel offers them. Blocks of all sizes share it, so
+// a compile touches few of them: every huge page first touched costs about
+// as much as a few dozen small page faults, and a small compile needs one.
+inline constexpr size_t kMaxFine = 256;
+inline constexpr size_t kMaxSmall = size_t{1} << 18;
 
 // Reserves the range; without it every block comes from malloc. Call it
 // once, before the first Allocate.
@@ -23,7 +30,7 @@ void Init();
 void* Allocate(size_t n);
 // Gives back a block from Allocate (nullptr is ignored).
 void Free(void* p);
-// True when p lies in the reserved range (a small block).
+// True when p lies in the reserved range (a block of this allocator).
 bool IsSmall(const void* p);
 
 }  // namespace tvx::smallalloc

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -18,8 +19,18 @@ TEST(SmallAllocTest, BlocksOfEverySize) {
     size_t n;
   };
   std::vector<Block> blocks;
-  for (size_t n = 0; n <= kMaxSmall + 64; n += 7) {
-    for (int k = 0; k < 50; ++k) {
+  std::vector<size_t> sizes;
+  for (size_t n = 0; n <= kMaxFine + 64; n += 7) sizes.push_back(n);
+  // Around every step of the coarse sizes (a quarter of a doubling), up to
+  // blocks that take several runs, and past the largest size.
+  for (size_t n = kMaxFine; n < kMaxSmall * 2; n *= 2) {
+    for (size_t q = 1; q <= 4; ++q) {
+      size_t m = n + q * n / 4;
+      for (size_t x : {m - 1, m, m + 1}) sizes.push_back(x);
+    }
+  }
+  for (size_t n : sizes) {
+    for (int k = 0; k < (n > (size_t{64} << 10) ? 3 : 50); ++k) {
       auto* p = static_cast<unsigned char*>(Allocate(n));
       ASSERT_NE(p, nullptr);
       EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << n;
@@ -32,9 +43,12 @@ TEST(SmallAllocTest, BlocksOfEverySize) {
     for (size_t j = 0; j < blocks[i].n; ++j) ASSERT_EQ(blocks[i].p[j], i & 0xff) << "block " << i;
   }
   // A freed block is the next one handed out for its size.
-  Block& b = blocks[60];
-  Free(b.p);
-  EXPECT_EQ(Allocate(b.n), b.p);
+  for (size_t n : {size_t{63}, size_t{4096}, (size_t{64} << 10) + 1, kMaxSmall}) {
+    auto it = std::find_if(blocks.begin(), blocks.end(), [&](const Block& b) { return b.n == n; });
+    ASSERT_NE(it, blocks.end()) << n;
+    Free(it->p);
+    EXPECT_EQ(Allocate(n), it->p) << n;
+  }
   for (const auto& x : blocks) Free(x.p);
   Free(nullptr);
 }
