@@ -10,8 +10,7 @@
 #include "driver/interrupt.h"
 
 int main(int argc, char** argv) {
-  tvx::PrepareHeap();
-  tvx::smallalloc::Init();
+  tvx::smallalloc::Init(tvx::PrepareHeap);
   std::vector<std::string> args(argv + 1, argv + argc);
   tvx::InstallInterruptCleanup();
   int code = tvx::RunMain(args, std::cout, std::cerr);

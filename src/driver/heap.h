@@ -7,8 +7,9 @@ namespace tvx {
 // instead of in separate mappings, never gives memory back during the run,
 // and asks the kernel to back it with huge pages where it offers them. A
 // compile touches a few megabytes once; taking them as a few huge pages
-// instead of a thousand small ones saves most of the page-fault cost. Call it
-// first thing in main; it only tunes the allocator, so it is safe anywhere.
+// instead of a thousand small ones saves most of the page-fault cost. The
+// program's allocator calls it before the first block it takes from malloc;
+// it only tunes the allocator, so it is safe anywhere.
 void PrepareHeap();
 
 }  // namespace tvx

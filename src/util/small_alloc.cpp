@@ -25,6 +25,7 @@ constexpr size_t kHugePage = size_t{2} << 20;
 static_assert(std::has_single_bit(kMaxSmall) && kMaxSmall > kMaxFine && kRunSize % kMaxFine == 0);
 
 char* gBase = nullptr;
+void (*gBeforeFirstLarge)() = nullptr;
 std::atomic<size_t> gNextRun{0};
 unsigned char gRunClass[kRunCount];   // the class of the blocks starting in every run handed out
 
@@ -67,10 +68,21 @@ bool refill(Pool& pool, size_t c, size_t size) {
   return true;
 }
 
+// A block from malloc, the heap prepared first (once Init has named the
+// preparation: blocks of static constructors before it do not count).
+void* fromMalloc(size_t n) {
+  if (gBeforeFirstLarge != nullptr) {
+    static const bool prepared = (gBeforeFirstLarge(), true);
+    (void)prepared;
+  }
+  return std::malloc(n == 0 ? 1 : n);
+}
+
 }  // namespace
 
-void Init() {
+void Init(void (*beforeFirstLarge)()) {
   if (gBase != nullptr) return;
+  gBeforeFirstLarge = beforeFirstLarge;
   // Room to start on a huge-page boundary.
   void* p = mmap(nullptr, kRangeSize + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                  -1, 0);
@@ -86,7 +98,7 @@ bool IsSmall(const void* p) {
 }
 
 void* Allocate(size_t n) {
-  if (n > kMaxSmall || gBase == nullptr) return std::malloc(n == 0 ? 1 : n);
+  if (n > kMaxSmall || gBase == nullptr) return fromMalloc(n);
   size_t c = classOf(n);
   Pool& pool = tPool;
   if (FreeBlock* b = pool.free[c]) {
@@ -94,7 +106,7 @@ void* Allocate(size_t n) {
     return b;
   }
   size_t size = classSize(c);
-  if (static_cast<size_t>(pool.end[c] - pool.next[c]) < size && !refill(pool, c, size)) return std::malloc(n);
+  if (static_cast<size_t>(pool.end[c] - pool.next[c]) < size && !refill(pool, c, size)) return fromMalloc(n);
   void* p = pool.next[c];
   pool.next[c] += size;
   return p;

@@ -22,8 +22,10 @@ inline constexpr size_t kMaxFine = 256;
 inline constexpr size_t kMaxSmall = size_t{1} << 18;
 
 // Reserves the range; without it every block comes from malloc. Call it
-// once, before the first Allocate.
-void Init();
+// once, before the first Allocate. beforeFirstLarge, when given, runs once
+// before the first block is taken from malloc (the program prepares
+// malloc's heap there, so a run that never needs it does not pay for it).
+void Init(void (*beforeFirstLarge)() = nullptr);
 
 // A block of at least n bytes, aligned to 16 bytes; nullptr when memory is
 // exhausted.

@@ -10,10 +10,15 @@
 namespace tvx::smallalloc {
 namespace {
 
+int largeHookCalls = 0;
+
 // Blocks of every size keep their contents apart, are aligned, and a freed
-// block is handed out again for the same size.
+// block is handed out again for the same size. The hook runs once, when the
+// first block comes from malloc.
 TEST(SmallAllocTest, BlocksOfEverySize) {
-  Init();
+  Init([] { ++largeHookCalls; });
+  Free(Allocate(kMaxSmall));
+  EXPECT_EQ(largeHookCalls, 0);
   struct Block {
     unsigned char* p;
     size_t n;
@@ -51,6 +56,7 @@ TEST(SmallAllocTest, BlocksOfEverySize) {
   }
   for (const auto& x : blocks) Free(x.p);
   Free(nullptr);
+  EXPECT_EQ(largeHookCalls, 1);
 }
 
 }  // namespace
