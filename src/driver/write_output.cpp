@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -40,30 +39,12 @@ std::string makeTemp(const std::string& tmpl, int* fd) {
   return *fd < 0 ? std::string() : std::string(name.data());
 }
 
-// The permission bits for the file replacing target: those of target when
-// it is a regular file, else those of a new file. *exists tells which.
-mode_t newFileMode(const std::string& target, bool* exists = nullptr) {
+mode_t newFileMode(const std::string& target) {
   struct stat st {};
-  bool regular = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  if (exists != nullptr) *exists = regular;
-  if (regular) return st.st_mode & 07777;
+  if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
   mode_t mask = umask(0);
   umask(mask);
   return 0644 & ~mask;
-}
-
-// Puts the finished file tmp in place of target. An existing regular file
-// is swapped with tmp in one step and then removed under tmp's name: the
-// target name always holds a whole file, and ext4 does not flush the new
-// file's data to disk as it does when a rename replaces a file (a large
-// part of a small compile's time). Plain rename where the swap is not
-// possible.
-int replaceFile(const std::string& tmp, const std::string& target, bool targetExists) {
-  if (targetExists && renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-    unlink(tmp.c_str());
-    return 0;
-  }
-  return rename(tmp.c_str(), target.c_str());
 }
 
 bool writeAll(int fd, std::string_view data) {
@@ -116,14 +97,13 @@ Status WriteOutputText(const std::string& path, std::string_view text) {
     close(fd);
     return fail("write", e);
   }
-  bool targetExists = false;
-  if (fchmod(fd, newFileMode(target, &targetExists)) != 0) {
+  if (fchmod(fd, newFileMode(target)) != 0) {
     int e = errno;
     close(fd);
     return fail("chmod", e);
   }
   if (close(fd) != 0) return fail("close", errno);
-  if (replaceFile(tmp, target, targetExists) != 0) return fail("rename", errno);
+  if (rename(tmp.c_str(), target.c_str()) != 0) return fail("rename", errno);
   return Ok();
 }
 
