@@ -57,6 +57,8 @@ class ArithCommand : public Command {
  public:
   explicit ArithCommand(const ArithSpec& spec) : spec_(spec) {}
 
+  CommandShape Shape() const override { return {ParamCount(5) | ParamCount(6), {}}; }
+
   bool WillHandle(const Line& line) override {
     const auto& p = SplitOrEmpty(line);
     if (p.empty()) return false;

@@ -12,6 +12,7 @@ class DeclareCommand : public Command {
   explicit DeclareCommand(VarKind kind) : kind_(kind), keyword_(kind == VarByte ? "BYTE" : "WORD") {}
 
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {keyword_}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {keyword_}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     varName_.clear();

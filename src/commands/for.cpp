@@ -17,6 +17,7 @@ namespace {
 class ForCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"FOR"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"FOR"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     varName_.clear();
@@ -100,6 +101,7 @@ class ForCommand : public Command {
 class NextCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"NEXT"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"NEXT"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     info_ = nullptr;

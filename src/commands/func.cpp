@@ -10,6 +10,7 @@ namespace {
 class FuncCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"FUNC"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"FUNC"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     funcName_.clear();
@@ -32,6 +33,7 @@ class FuncCommand : public Command {
 class FendCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"FEND"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"FEND"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     auto params = ParseParams(line.Text);

@@ -18,6 +18,7 @@ struct RegisterVar {
 class GosubCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"GOSUB"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"GOSUB"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     targetName_.clear();
@@ -131,6 +132,7 @@ class GosubCommand : public Command {
 class SubEndCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"SUBEND", "EXIT"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"SUBEND", "EXIT"}}; }
 
   Status Interpret(const Line& line, CompilerContext&) override {
     auto params = ParseParams(line.Text);

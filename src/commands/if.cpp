@@ -12,6 +12,7 @@ namespace {
 class IfCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"IF"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"IF"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     cond_ = Condition{};
@@ -44,6 +45,7 @@ class IfCommand : public Command {
 class ElseCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"ELSE"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"ELSE"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     skipLabel_.clear();
@@ -70,6 +72,7 @@ class ElseCommand : public Command {
 class EndIfCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"ENDIF"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"ENDIF"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     endLabel_.clear();

@@ -19,6 +19,8 @@ class IncDecCommand : public Command {
         longName_(increment ? "INCREMENT" : "DECREMENT"),
         postfix_(increment ? "++" : "--") {}
 
+  CommandShape Shape() const override { return {ParamCount(1) | ParamCount(2), {}}; }
+
   bool WillHandle(const Line& line) override {
     const auto& p = SplitOrEmpty(line);
     if (p.empty()) return false;

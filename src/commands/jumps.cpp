@@ -9,6 +9,7 @@ namespace {
 class GotoCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"GOTO"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"GOTO"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     targetName_.clear();
@@ -64,6 +65,7 @@ class GotoCommand : public Command {
 class LabelCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"LABEL"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"LABEL"}}; }
 
   Status Interpret(const Line& line, CompilerContext&) override {
     labelName_.clear();
@@ -86,6 +88,7 @@ class LabelCommand : public Command {
 class OriginCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"ORIGIN", "ORGIN"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"ORIGIN", "ORGIN"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     address_ = 0;

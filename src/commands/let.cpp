@@ -42,6 +42,8 @@ namespace {
 
 class LetCommand : public Command {
  public:
+  CommandShape Shape() const override { return {ParamCount(3) | ParamCount(4), {}}; }
+
   bool WillHandle(const Line& line) override {
     const auto& p = SplitOrEmpty(line);
     if (p.empty()) return false;

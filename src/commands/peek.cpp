@@ -10,7 +10,7 @@ namespace {
 
 // The words of a PEEK line: "PEEK a GIVING d", "PEEK a -> d" or "d = PEEK a".
 bool takesLine(const Line& line, const char* keyword) {
-  auto p = SplitOrEmpty(line);
+  const auto& p = SplitOrEmpty(line);
   if (p.size() != 4) return false;
   return ToUpper(p[0]) == keyword || (p[1] == "=" && ToUpper(p[2]) == keyword);
 }
@@ -41,6 +41,7 @@ Result<PeekWords> splitPeek(const Line& line, const char* keyword) {
 class PeekCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return takesLine(line, "PEEK"); }
+  CommandShape Shape() const override { return {ParamCount(4), {}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     addr_ = MemAddress{};
@@ -118,6 +119,7 @@ class PeekCommand : public Command {
 class PeekWCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return takesLine(line, "PEEKW"); }
+  CommandShape Shape() const override { return {ParamCount(4), {}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     addr_ = MemAddress{};

@@ -9,8 +9,10 @@ namespace {
 
 class PointerCommand : public Command {
  public:
+  CommandShape Shape() const override { return {ParamCount(4), {"POINTER"}}; }
+
   bool WillHandle(const Line& line) override {
-    auto p = SplitOrEmpty(line);
+    const auto& p = SplitOrEmpty(line);
     return p.size() == 4 && ToUpper(p[0]) == "POINTER";
   }
 

@@ -29,13 +29,14 @@ void append(std::vector<std::string>& out, const std::vector<std::string>& more)
 }
 
 bool takesLine(const Line& line, const char* keyword) {
-  auto p = SplitOrEmpty(line);
+  const auto& p = SplitOrEmpty(line);
   return p.size() == 4 && ToUpper(p[0]) == keyword;
 }
 
 class PokeCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return takesLine(line, "POKE"); }
+  CommandShape Shape() const override { return {ParamCount(4), {"POKE"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     addr_ = MemAddress{};
@@ -95,6 +96,7 @@ class PokeCommand : public Command {
 class PokeWCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return takesLine(line, "POKEW"); }
+  CommandShape Shape() const override { return {ParamCount(4), {"POKEW"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     addr_ = MemAddress{};

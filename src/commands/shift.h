@@ -18,6 +18,7 @@ class ShiftCommand : public Command {
   explicit ShiftCommand(bool left);
 
   bool WillHandle(const Line& line) override;
+  CommandShape Shape() const override { return {ParamCount(5) | ParamCount(6), {}}; }
   Status Interpret(const Line& line, CompilerContext& ctx) override;
   Result<std::vector<std::string>> Generate(CompilerContext& ctx) override;
 

@@ -15,6 +15,7 @@ namespace {
 class SwitchCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"SWITCH"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"SWITCH"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     auto words = ParseParams(line.Text);
@@ -39,6 +40,7 @@ class SwitchCommand : public Command {
 class CaseCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"CASE"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"CASE"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     caseValue_ = OperandInfo{};
@@ -93,6 +95,7 @@ class CaseCommand : public Command {
 class DefaultCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"DEFAULT"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"DEFAULT"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     auto words = ParseParams(line.Text);
@@ -124,6 +127,7 @@ class DefaultCommand : public Command {
 class EndSwitchCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"ENDSWITCH"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"ENDSWITCH"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     auto words = ParseParams(line.Text);

@@ -12,6 +12,7 @@ namespace {
 class WhileCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"WHILE"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"WHILE"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     cond_ = Condition{};
@@ -49,6 +50,7 @@ class WhileCommand : public Command {
 class WendCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"WEND"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"WEND"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     loopLabel_.clear();
@@ -84,6 +86,7 @@ class WendCommand : public Command {
 class BreakCommand : public Command {
  public:
   bool WillHandle(const Line& line) override { return FirstWordIs(line, {"BREAK"}); }
+  CommandShape Shape() const override { return {kAnyParamCount, {"BREAK"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     skipLabel_.clear();

@@ -1,6 +1,7 @@
 // The statement interface and the ordered registry of statement handlers.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,19 @@ namespace tvx {
 
 struct CompilerContext;
 
+// What a handler can take, known before it is asked: the driver offers a
+// line only to the handlers whose shape fits it, in their order. Both parts
+// must be necessary conditions of WillHandle.
+struct CommandShape {
+  // Bit n: lines split into n parameters (bit 63: 63 or more; bit 0 also
+  // stands for a line whose split failed).
+  uint64_t paramCounts = ~uint64_t{0};
+  // When not empty, the first parameter must be one of these (any case).
+  std::vector<const char*> keywords;
+};
+inline constexpr uint64_t kAnyParamCount = ~uint64_t{0};
+inline constexpr uint64_t ParamCount(size_t n) { return uint64_t{1} << (n < 63 ? n : 63); }
+
 // One handler object per statement type. Generate is called only right
 // after a successful Interpret of the same line, so a handler keeps the
 // parsed line in its own fields between the two calls.
@@ -21,6 +35,8 @@ class Command {
   virtual ~Command() = default;
   // True if the handler takes this line; changes no state.
   virtual bool WillHandle(const Line& line) = 0;
+  // The lines the handler may take (see CommandShape); any by default.
+  virtual CommandShape Shape() const { return {}; }
   // Parses and checks the line and makes its changes to the context.
   virtual Status Interpret(const Line& line, CompilerContext& ctx) = 0;
   // The assembler lines of the line just interpreted.
@@ -37,11 +53,21 @@ class Command {
 
 class CommandRegistry {
  public:
-  void Register(std::unique_ptr<Command> c) { commands_.push_back(std::move(c)); }
+  void Register(std::unique_ptr<Command> c) {
+    shapes_.push_back(c->Shape());
+    commands_.push_back(std::move(c));
+  }
   const std::vector<std::unique_ptr<Command>>& Commands() const { return commands_; }
+
+  // The first handler, in the order registered, that takes the line whose
+  // split is params (empty when the split failed); nullptr if none does.
+  // The same handler as asking each in turn, but only those whose shape
+  // fits are asked.
+  Command* Find(const Line& line, const std::vector<std::string>& params) const;
 
  private:
   std::vector<std::unique_ptr<Command>> commands_;
+  std::vector<CommandShape> shapes_;
 };
 
 }  // namespace tvx

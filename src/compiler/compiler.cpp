@@ -240,13 +240,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
       case KindSource: {
         if (TrimSpace(line.Text).empty()) break;
         SetCompiledLine(&line);
-        Command* handler = nullptr;
-        for (const auto& c : registry_.Commands()) {
-          if (c->WillHandle(line)) {
-            handler = c.get();
-            break;
-          }
-        }
+        Command* handler = registry_.Find(line, SplitOrEmpty(line));
         if (!handler) return fail(i, MakeError("unhandled line (no matching command)"));
         ctx_.CurrentLine = static_cast<int32_t>(i);
         if (auto st = handler->Interpret(line, ctx_); !st) return fail(i, st.error());

@@ -49,7 +49,7 @@ std::unique_ptr<Symbol> newSymbol(const std::string& name, const std::string& sc
   s->Scope = scope;
   s->Full = scope.empty() ? name : scope + "_" + name;
   s->Flags = flags;
-  s->DeclLine = line;
+  s->DeclLine = DeclPos{line.Filename, line.LineNo, line.PragmaSetIndex};
   return s;
 }
 }  // namespace
@@ -143,7 +143,7 @@ std::vector<std::string> SymbolTable::CheckUnused(const NameSet& skipFuncs) cons
       auto it = skipFuncs.find(s->Scope);
       if (it != skipFuncs.end() && it->second) continue;
     }
-    if (pragma_ && pragma_->IsOn(s->DeclLine, "_P_IGNORE_UNUSED")) continue;
+    if (pragma_ && pragma_->IsOn(s->DeclLine.PragmaSetIndex, "_P_IGNORE_UNUSED")) continue;
     if (s->IsUsed()) continue;
     std::string where = s->Scope.empty() ? "" : Sprintf(" in function '%s'", s->Scope);
     warnings.push_back(Sprintf("%s:%d: warning: variable '%s'%s declared but never used", s->DeclLine.Filename,

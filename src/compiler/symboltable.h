@@ -30,6 +30,14 @@ using VarKind = uint8_t;
 constexpr VarKind VarByte = 0;
 constexpr VarKind VarWord = 1;
 
+// Where a symbol was declared: what its warnings and pragmas need of the
+// line (a whole Line would be copied with its texts for every symbol).
+struct DeclPos {
+  std::string Filename;
+  int LineNo = 0;
+  int PragmaSetIndex = 0;
+};
+
 struct Symbol {
   std::string Name;
   std::string Scope;  // function name, empty for a global
@@ -38,7 +46,7 @@ struct Symbol {
   uint16_t AbsAddr = 0;
   std::string LabelRef;
   uint8_t Usage = 0;
-  Line DeclLine;
+  DeclPos DeclLine;
 
   std::string Full;  // the assembler name: Name, or Scope_Name in a function (set by the table)
 
