@@ -1,8 +1,21 @@
 #include "compiler/command.h"
 
-#include "util/strings.h"
-
 namespace tvx {
+namespace {
+
+// a equals the upper-case keyword k in any case.
+bool isKeyword(const std::string& a, const char* k) {
+  size_t i = 0;
+  for (; i < a.size(); ++i) {
+    if (k[i] == '\0') return false;
+    char c = a[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (k[i] != c) return false;
+  }
+  return k[i] == '\0';
+}
+
+}  // namespace
 
 Command* CommandRegistry::Find(const Line& line, const std::vector<std::string>& params) const {
   const uint64_t count = ParamCount(params.size());
@@ -13,7 +26,7 @@ Command* CommandRegistry::Find(const Line& line, const std::vector<std::string>&
       if (params.empty()) continue;
       bool match = false;
       for (const char* k : shape.keywords) {
-        if (EqualFold(params[0], k)) {
+        if (isKeyword(params[0], k)) {
           match = true;
           break;
         }

@@ -21,7 +21,8 @@ struct CommandShape {
   // Bit n: lines split into n parameters (bit 63: 63 or more; bit 0 also
   // stands for a line whose split failed).
   uint64_t paramCounts = ~uint64_t{0};
-  // When not empty, the first parameter must be one of these (any case).
+  // When not empty, the first parameter must be one of these upper-case
+  // words, in any case.
   std::vector<const char*> keywords;
 };
 inline constexpr uint64_t kAnyParamCount = ~uint64_t{0};

@@ -73,6 +73,16 @@ class FunctionHandlerInterface {
 };
 
 using ScopeList = std::vector<std::string>;
+
+// The symbol tables' hash: names are short, and FNV-1a over a few bytes is
+// several times cheaper than the library's general string hash.
+struct NameHash {
+  size_t operator()(const std::string& s) const noexcept {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return static_cast<size_t>(h);
+  }
+};
 using NameSet = std::map<std::string, bool>;
 
 class SymbolTable {
@@ -104,9 +114,9 @@ class SymbolTable {
   Symbol* find(const std::string& name, const ScopeList& scopes) const;
 
   std::vector<std::unique_ptr<Symbol>> symbols_;
-  std::unordered_map<std::string, Symbol*> byFullName_;
-  std::unordered_map<std::string, Symbol*> globals_;  // by name
-  std::unordered_map<std::string, std::unordered_map<std::string, Symbol*>> byScope_;  // functions' symbols
+  std::unordered_map<std::string, Symbol*, NameHash> byFullName_;
+  std::unordered_map<std::string, Symbol*, NameHash> globals_;  // by name
+  std::unordered_map<std::string, std::unordered_map<std::string, Symbol*, NameHash>, NameHash> byScope_;  // functions' symbols
   FunctionHandlerInterface* funcHandler_ = nullptr;
   const Pragma* pragma_ = nullptr;
 };
