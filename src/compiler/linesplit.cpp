@@ -7,9 +7,9 @@ namespace {
 
 struct SplitCache {
   bool valid = false;
-  std::string text;                 // the text split last
-  std::vector<std::string> params;  // its split, empty when it failed
-  const Line* marked = nullptr;     // the line SetCompiledLine marked, holding text
+  std::string text;                 // the text split last, when valid
+  std::vector<std::string> params;  // the split, empty when it failed
+  const Line* marked = nullptr;     // the line SetCompiledLine marked and split
 };
 
 thread_local SplitCache cache;
@@ -34,7 +34,10 @@ void SetCompiledLine(const Line* line) {
   SplitCache& c = cache;
   c.marked = nullptr;
   if (!line) return;
-  splitInto(c, line->Text);
+  // The marked line is found by its address, so its text is not kept; the
+  // split is then no longer known by text.
+  c.valid = false;
+  if (!ParseParamsInto(line->Text, &c.params)) c.params.clear();
   c.marked = line;
 }
 
