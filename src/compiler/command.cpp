@@ -3,7 +3,8 @@
 namespace tvx {
 namespace {
 
-// a equals the upper-case keyword k in any case.
+// a equals the upper-case keyword k in any case. EqualFold would measure k
+// on every call; this runs for most handlers on every line.
 bool isKeyword(const std::string& a, const char* k) {
   size_t i = 0;
   for (; i < a.size(); ++i) {

@@ -14,10 +14,15 @@ struct SplitCache {
 
 thread_local SplitCache cache;
 
+// Splits text into c.params, left empty when the split fails.
+void splitParams(SplitCache& c, const std::string& text) {
+  if (!ParseParamsInto(text, &c.params)) c.params.clear();
+}
+
 void splitInto(SplitCache& c, const std::string& text) {
   if (c.valid && c.text == text) return;
   c.marked = nullptr;
-  if (!ParseParamsInto(text, &c.params)) c.params.clear();
+  splitParams(c, text);
   c.text = text;
   c.valid = true;
 }
@@ -37,7 +42,7 @@ void SetCompiledLine(const Line* line) {
   // The marked line is found by its address, so its text is not kept; the
   // split is then no longer known by text.
   c.valid = false;
-  if (!ParseParamsInto(line->Text, &c.params)) c.params.clear();
+  splitParams(c, line->Text);
   c.marked = line;
 }
 
