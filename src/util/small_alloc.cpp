@@ -17,17 +17,22 @@ constexpr size_t kFineClasses = kMaxFine / kStep;  // classes 1..16: c * 16 byte
 // 320, 384, 448, 512, 640, ... A block then wastes at most a fifth of itself.
 constexpr int kFirstDoubling = std::bit_width(kMaxFine) - 1;  // 256 = 1 << 8
 constexpr size_t kClasses = kFineClasses + 4 * static_cast<size_t>(std::bit_width(kMaxSmall) - 1 - kFirstDoubling);
-constexpr size_t kRunSize = size_t{64} << 10;           // blocks are carved from runs of this many bytes
-constexpr size_t kRangeSize = size_t{4} << 30;          // address space reserved for all runs
-constexpr size_t kRunCount = kRangeSize / kRunSize;
+// Blocks are carved from runs. A class's first run is one page (or one
+// block, when larger), and each further run twice the last, up to
+// kMaxRun: a size asked for a few times then takes a page, not a whole
+// large run, and the runs in use stay close together, in few huge pages.
+constexpr size_t kPage = size_t{4} << 10;
+constexpr size_t kMaxRun = size_t{64} << 10;
+constexpr size_t kRangeSize = size_t{4} << 30;  // address space reserved for all runs
+constexpr size_t kPageCount = kRangeSize / kPage;
 constexpr size_t kHugePage = size_t{2} << 20;
 
-static_assert(std::has_single_bit(kMaxSmall) && kMaxSmall > kMaxFine && kRunSize % kMaxFine == 0);
+static_assert(std::has_single_bit(kMaxSmall) && kMaxSmall > kMaxFine && kPage % kMaxFine == 0);
 
 char* gBase = nullptr;
 void (*gBeforeFirstLarge)() = nullptr;
-std::atomic<size_t> gNextRun{0};
-unsigned char gRunClass[kRunCount];   // the class of the blocks starting in every run handed out
+std::atomic<size_t> gNextPage{0};
+unsigned char gPageClass[kPageCount];  // the class of the blocks in every page handed out
 
 struct FreeBlock {
   FreeBlock* next;
@@ -38,6 +43,7 @@ struct Pool {
   FreeBlock* free[kClasses + 1] = {};
   char* next[kClasses + 1] = {};
   char* end[kClasses + 1] = {};
+  size_t lastRun[kClasses + 1] = {};  // bytes of the class's last run
 };
 thread_local Pool tPool;
 
@@ -58,13 +64,15 @@ size_t classSize(size_t c) {
 
 // Gives the pool a new run for class c; false when the range is used up.
 bool refill(Pool& pool, size_t c, size_t size) {
-  size_t runs = (size + kRunSize - 1) / kRunSize;
-  size_t first = gNextRun.fetch_add(runs, std::memory_order_relaxed);
-  if (first + runs > kRunCount) return false;
-  gRunClass[first] = static_cast<unsigned char>(c);
-  char* start = gBase + first * kRunSize;
+  size_t bytes = std::max(std::min(pool.lastRun[c] * 2, kMaxRun), (size + kPage - 1) / kPage * kPage);
+  size_t pages = bytes / kPage;
+  size_t first = gNextPage.fetch_add(pages, std::memory_order_relaxed);
+  if (first + pages > kPageCount) return false;
+  std::fill_n(gPageClass + first, pages, static_cast<unsigned char>(c));
+  char* start = gBase + first * kPage;
   pool.next[c] = start;
-  pool.end[c] = start + runs * kRunSize;
+  pool.end[c] = start + bytes;
+  pool.lastRun[c] = bytes;
   return true;
 }
 
@@ -118,7 +126,7 @@ void Free(void* p) {
     std::free(p);
     return;
   }
-  size_t c = gRunClass[static_cast<size_t>(static_cast<char*>(p) - gBase) / kRunSize];
+  size_t c = gPageClass[static_cast<size_t>(static_cast<char*>(p) - gBase) / kPage];
   auto* b = static_cast<FreeBlock*>(p);
   Pool& pool = tPool;
   b->next = pool.free[c];

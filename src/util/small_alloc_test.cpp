@@ -27,7 +27,7 @@ TEST(SmallAllocTest, BlocksOfEverySize) {
   std::vector<size_t> sizes;
   for (size_t n = 0; n <= kMaxFine + 64; n += 7) sizes.push_back(n);
   // Around every step of the coarse sizes (a quarter of a doubling), up to
-  // blocks that take several runs, and past the largest size.
+  // blocks larger than a whole run, and past the largest size.
   for (size_t n = kMaxFine; n < kMaxSmall * 2; n *= 2) {
     for (size_t q = 1; q <= 4; ++q) {
       size_t m = n + q * n / 4;
