@@ -5,14 +5,13 @@
 // includes read the embedded library.
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "driver/pipeline.h"
 #include "preproc/memoryfilereader.h"
+#include "util/out.h"
 
 namespace {
 
@@ -30,24 +29,18 @@ std::map<std::string, std::string> splitFiles(std::string_view input) {
   return files;
 }
 
-// Swallows the error context, warnings and progress lines.
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return c; }
-};
-
 }  // namespace
 
+// Swallows the error context, warnings and progress lines.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static NullBuffer null;
-  std::cout.rdbuf(&null);
-  std::cerr.rdbuf(&null);
+  tvx::StdOut() = tvx::Out::Discard();
+  tvx::StdErr() = tvx::Out::Discard();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tvx::MemoryFileReader reader(splitFiles(std::string_view(reinterpret_cast<const char*>(data), size)));
-  std::ostringstream progress;
+  tvx::Out progress = tvx::Out::Discard();
   auto lines = tvx::CompileToLines("main.tvx", &reader, progress);
   if (lines.ok() && lines->Empty()) __builtin_trap();  // a compiled program always has its frame
   return 0;

@@ -1,11 +1,11 @@
 // tevix: compiles .tvx programs for the Commodore 64 into ACME assembler
 // source, and in build mode into .prg program files.
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "driver/driver.h"
 #include "driver/heap.h"
+#include "util/out.h"
 #include "util/small_alloc.h"
 #include "driver/interrupt.h"
 
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   tvx::smallalloc::Init(tvx::PrepareHeap);
   std::vector<std::string> args(argv + 1, argv + argc);
   tvx::InstallInterruptCleanup();
-  int code = tvx::RunMain(args, std::cout, std::cerr);
-  std::cout.flush();
+  int code = tvx::RunMain(args, tvx::StdOut(), tvx::StdErr());
+  tvx::StdOut().Flush();
   return code;
 }

@@ -2,13 +2,13 @@
 // the generated lines of whole statements and their error messages.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <sstream>
 
 #include "commands/register.h"
 #include "commands/testing.h"
 #include "compiler/compiler.h"
 #include "util/format.h"
+#include "util/out.h"
 #include "util/strings.h"
 
 namespace tvx {
@@ -42,10 +42,11 @@ std::vector<std::string> CompileWithPragmas(const std::string& source) {
   auto ctx = NewCompilerContext(pragma);
   Compiler compiler(*ctx);
   RegisterCommands(compiler);
-  std::ostringstream err;
-  auto* old = std::cerr.rdbuf(err.rdbuf());
-  auto r = compiler.Compile(lines);
-  std::cerr.rdbuf(old);
+  StringOut err;
+  auto r = [&] {
+    Redirect toErr(StdErr(), err);
+    return compiler.Compile(lines);
+  }();
   EXPECT_TRUE(r.ok()) << err.str();
   return r.ok() ? MainCode(*r) : std::vector<std::string>{};
 }

@@ -2,7 +2,6 @@
 // upwards. FOR assigns the start value, skips the loop when start > end and
 // places the loop label; NEXT leaves when var has reached end, before
 // incrementing it, so a loop up to 255 (byte) or 65535 (word) never wraps.
-#include <iostream>
 
 #include "commands/commands.h"
 #include "commands/comparison.h"
@@ -10,6 +9,7 @@
 #include "commands/let.h"
 #include "commands/util.h"
 #include "util/format.h"
+#include "util/out.h"
 
 namespace tvx {
 namespace {
@@ -50,12 +50,12 @@ class ForCommand : public Command {
         return Errorf("FOR: BYTE variable cannot loop to literal %d (max 255)", end->Value);
       }
       if (start->IsVar && start->Kind == VarWord) {
-        std::cerr << Sprintf("%s:%d: warning: BYTE loop variable with WORD start value truncates to low byte\n",
-                             line.Filename, line.LineNo);
+        StdErr() << Sprintf("%s:%d: warning: BYTE loop variable with WORD start value truncates to low byte\n",
+                            line.Filename, line.LineNo);
       }
       if (end->IsVar && end->Kind == VarWord) {
-        std::cerr << Sprintf("%s:%d: warning: BYTE loop variable with WORD end value may cause infinite loop\n",
-                             line.Filename, line.LineNo);
+        StdErr() << Sprintf("%s:%d: warning: BYTE loop variable with WORD end value may cause infinite loop\n",
+                            line.Filename, line.LineNo);
       }
     }
     startOp_ = *start;

@@ -3,11 +3,10 @@
 // a variable amount counts down in X.
 #include "commands/shift.h"
 
-#include <iostream>
-
 #include "commands/commands.h"
 #include "commands/util.h"
 #include "util/format.h"
+#include "util/out.h"
 
 namespace tvx {
 
@@ -80,8 +79,8 @@ Result<std::vector<std::string>> ShiftCommand::Generate(CompilerContext& ctx) {
 }
 
 void ShiftCommand::warnAllBitsOut(int bits) const {
-  std::cerr << Sprintf("%s:%d: warning: shift amount %d >= %d bits, value will be zero\n", line_.Filename,
-                       line_.LineNo, amount_.Value, bits);
+  StdErr() << Sprintf("%s:%d: warning: shift amount %d >= %d bits, value will be zero\n", line_.Filename,
+                      line_.LineNo, amount_.Value, bits);
 }
 
 std::string ShiftCommand::loadSourceLow() const {

@@ -1,32 +1,27 @@
 #include "commands/testing.h"
 
 #include <algorithm>
-#include <iostream>
 #include <sstream>
 
 #include "commands/register.h"
 #include "compiler/compiler.h"
+#include "util/out.h"
 #include "util/strings.h"
 
 namespace tvx::testing {
 
 namespace {
 
-// Redirects std::cout and std::cerr into strings for its lifetime.
+// Redirects standard output and standard error into strings for its lifetime.
 class Capture {
  public:
-  Capture() : oldOut_(std::cout.rdbuf(out_.rdbuf())), oldErr_(std::cerr.rdbuf(err_.rdbuf())) {}
-  ~Capture() {
-    std::cout.rdbuf(oldOut_);
-    std::cerr.rdbuf(oldErr_);
-  }
   std::string Out() const { return out_.str(); }
   std::string Err() const { return err_.str(); }
 
  private:
-  std::ostringstream out_, err_;
-  std::streambuf* oldOut_;
-  std::streambuf* oldErr_;
+  StringOut out_, err_;
+  Redirect toOut_{StdOut(), out_};
+  Redirect toErr_{StdErr(), err_};
 };
 
 }  // namespace

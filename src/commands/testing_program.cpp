@@ -6,14 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "commands/register.h"
 #include "commands/testing.h"
 #include "compiler/compiler.h"
 #include "preproc/hybridfilereader.h"
 #include "preproc/preproc.h"
+#include "util/out.h"
 
 namespace tvx::testing {
 
@@ -33,12 +32,12 @@ Outcome CompileProgram(const std::string& source, const std::string& filename) {
     std::ofstream f(path, std::ios::binary);
     f << source;
   }
-  std::ostringstream outBuf, errBuf;
-  std::streambuf* oldOut = std::cout.rdbuf(outBuf.rdbuf());
-  std::streambuf* oldErr = std::cerr.rdbuf(errBuf.rdbuf());
+  StringOut outBuf, errBuf;
   {
+    Redirect toOut(StdOut(), outBuf);
+    Redirect toErr(StdErr(), errBuf);
     auto reader = NewHybridFileReader();
-    auto pre = PreProcess(path.string(), reader.get(), std::cout);
+    auto pre = PreProcess(path.string(), reader.get(), StdOut());
     if (!pre) {
       o.error = pre.error().message;
       o.halted = pre.error().Is(ErrorKind::Halt);
@@ -63,8 +62,6 @@ Outcome CompileProgram(const std::string& source, const std::string& filename) {
       }
     }
   }
-  std::cout.rdbuf(oldOut);
-  std::cerr.rdbuf(oldErr);
   o.out = outBuf.str();
   o.err = errBuf.str();
   std::error_code ec;

@@ -3,10 +3,10 @@
 // the functions to remove from the output.
 #include <algorithm>
 #include <deque>
-#include <iostream>
 
 #include "compiler/funchandler.h"
 #include "util/format.h"
+#include "util/out.h"
 
 namespace tvx {
 
@@ -71,7 +71,7 @@ std::vector<AbsoluteOverlap> FunctionHandler::AnalyzeAbsoluteOverlaps() const {
   return out;
 }
 
-void FunctionHandler::ReportAbsoluteOverlaps(std::ostream& os) const {
+void FunctionHandler::ReportAbsoluteOverlaps(Out& os) const {
   auto records = AnalyzeAbsoluteOverlaps();
   if (records.empty()) return;
   // Names per address, in the order the (sorted) records mention them.
@@ -94,7 +94,7 @@ void FunctionHandler::ReportAbsoluteOverlaps(std::ostream& os) const {
   os << "  These conflicts may cause data corruption when functions are active simultaneously.\n\n";
 }
 
-void FunctionHandler::ReportAbsoluteOverlaps() const { ReportAbsoluteOverlaps(std::cerr); }
+void FunctionHandler::ReportAbsoluteOverlaps() const { ReportAbsoluteOverlaps(StdErr()); }
 
 std::vector<std::string> FunctionHandler::CheckUnusedFunctions() const {
   std::vector<std::string> warnings;

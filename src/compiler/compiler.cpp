@@ -1,12 +1,12 @@
 #include "compiler/compiler.h"
 
 #include <algorithm>
-#include <iostream>
 #include <utility>
 
 #include "compiler/linesplit.h"
 #include "compiler/scriptexec.h"
 #include "util/format.h"
+#include "util/out.h"
 #include "util/strings.h"
 
 namespace tvx {
@@ -297,9 +297,9 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
 
   ctx_.Functions.ReportAbsoluteOverlaps();
   for (const auto& w : ctx_.Symbols.CheckUnused(ctx_.Functions.GetFunctionsWithRemovePragma())) {
-    std::cerr << w << "\n";
+    StdErr() << w << "\n";
   }
-  for (const auto& w : ctx_.Functions.CheckUnusedFunctions()) std::cerr << w << "\n";
+  for (const auto& w : ctx_.Functions.CheckUnusedFunctions()) StdErr() << w << "\n";
   if (!track) {
     Removal r = removeUnusedFunctions(std::move(mainCode));
     return assembleOutput(std::move(r.kept), r.removed);
@@ -316,7 +316,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
 }
 
 void Compiler::printErrorWithContext(const std::vector<Line>& lines, int index, const Error& err) const {
-  std::ostream& os = std::cerr;
+  Out& os = StdErr();
   if (index < 0 || static_cast<size_t>(index) >= lines.size()) {
     os << "Error: " << err.message << "\n";
     return;

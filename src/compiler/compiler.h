@@ -3,7 +3,6 @@
 // assembles the output file's lines.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <vector>
 

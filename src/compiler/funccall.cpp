@@ -1,10 +1,10 @@
 // Function calls: argument checking, the copy-in and copy-out code around
 // the jsr, and the record of who calls whom.
-#include <iostream>
 
 #include "compiler/funchandler.h"
 #include "compiler/funcparse.h"
 #include "compiler/operand.h"
+#include "util/out.h"
 #include "util/params.h"
 #include "util/strings.h"
 
@@ -149,9 +149,9 @@ Status FunctionHandler::processVarArg(const std::string& argName, const FuncPara
     code.copyIn.push_back(Sprintf("  lda %s", A));
     code.copyIn.push_back(Sprintf("  sta %s", P));
     if (s->IsByte() && !a->IsByte()) {
-      std::cout << Sprintf("%s:%d: warning: CALL %s: truncating word '%s' to byte parameter '%s'", line.Filename,
-                           line.LineNo, func, a->Name, s->Name)
-                << "\n";
+      StdOut() << Sprintf("%s:%d: warning: CALL %s: truncating word '%s' to byte parameter '%s'", line.Filename,
+                          line.LineNo, func, a->Name, s->Name)
+               << "\n";
     } else if (!s->IsByte() && a->IsByte()) {
       code.copyIn.push_back("  lda #0");
       code.copyIn.push_back(Sprintf("  sta %s+1", P));
@@ -164,9 +164,9 @@ Status FunctionHandler::processVarArg(const std::string& argName, const FuncPara
     code.copyOut.push_back(Sprintf("  lda %s", P));
     code.copyOut.push_back(Sprintf("  sta %s", A));
     if (!s->IsByte() && a->IsByte()) {
-      std::cout << Sprintf("%s:%d: warning: CALL %s: truncating word parameter '%s' to byte '%s'", line.Filename,
-                           line.LineNo, func, s->Name, a->Name)
-                << "\n";
+      StdOut() << Sprintf("%s:%d: warning: CALL %s: truncating word parameter '%s' to byte '%s'", line.Filename,
+                          line.LineNo, func, s->Name, a->Name)
+               << "\n";
     } else if (s->IsByte() && !a->IsByte()) {
       code.copyOut.push_back("  lda #0");
       code.copyOut.push_back(Sprintf("  sta %s+1", A));

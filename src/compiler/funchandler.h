@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <map>
 #include <memory>
 #include <set>
@@ -16,6 +15,7 @@
 #include "compiler/symboltable.h"
 #include "preproc/line.h"
 #include "preproc/pragma.h"
+#include "util/out.h"
 #include "util/result.h"
 
 namespace tvx {
@@ -89,7 +89,7 @@ class FunctionHandler : public FunctionHandlerInterface {
   // End-of-compilation analyses.
   std::vector<AbsoluteOverlap> AnalyzeAbsoluteOverlaps() const;
   // Prints the overlap report (nothing when there are no overlaps).
-  void ReportAbsoluteOverlaps(std::ostream& os) const;
+  void ReportAbsoluteOverlaps(Out& os) const;
   void ReportAbsoluteOverlaps() const;
   std::vector<std::string> CheckUnusedFunctions() const;
   NameSet GetFunctionsToRemove() const;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace tvx {
 namespace {
 
@@ -200,7 +198,7 @@ TEST_F(FuncFixture, OverlapThroughAnIndirectCallAndSelfRecursion) {
   ASSERT_TRUE(byPair.count("r>r@41"));
   EXPECT_EQ(byPair["r>r@40"]->CallChain, (std::vector<std::string>{"r"}));
 
-  std::ostringstream os;
+  StringOut os;
   fh.ReportAbsoluteOverlaps(os);
   EXPECT_EQ(os.str(),
             "\nWarning: Detected overlapping absolute addresses in function call chains:\n\n"

@@ -1,10 +1,10 @@
 // Output assembly: cutting removed functions out of the main code, and the
 // fixed order of the output file's sections.
 #include <cstdint>
-#include <iostream>
 
 #include "compiler/compiler.h"
 #include "util/format.h"
+#include "util/out.h"
 #include "util/strings.h"
 
 namespace tvx {
@@ -57,11 +57,11 @@ Compiler::Removal Compiler::removeUnusedFunctions(AsmLines mainCode, std::vector
     for (const auto& n : names) {
       const FuncDecl* decl = ctx_.Functions.findFunc(n);
       if (!decl || decl->DeclLine.Filename.empty()) {
-        std::cout << Sprintf("info:unknown:0:FUNC %s removed.", n) << "\n";
+        StdOut() << Sprintf("info:unknown:0:FUNC %s removed.", n) << "\n";
       } else {
-        std::cout << Sprintf("info:%s:%d:FUNC %s removed.", baseName(decl->DeclLine.Filename),
-                             decl->DeclLine.LineNo, n)
-                  << "\n";
+        StdOut() << Sprintf("info:%s:%d:FUNC %s removed.", baseName(decl->DeclLine.Filename),
+                            decl->DeclLine.LineNo, n)
+                 << "\n";
       }
     }
     std::set<std::string> open(names.begin(), names.end());

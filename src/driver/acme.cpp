@@ -89,7 +89,7 @@ std::string AcmeFileArgument(const std::string& asmFile) {
   return !asmFile.empty() && asmFile[0] == '-' ? "./" + asmFile : asmFile;
 }
 
-Status RunACME(const std::string& asmFile, const std::string& output, bool noCbm, std::ostream& out,
+Status RunACME(const std::string& asmFile, const std::string& output, bool noCbm, Out& out,
                const AcmeExtraOutputs& extra, std::string* messages) {
   std::string acme = FindOnPath("acme");
   if (acme.empty()) return Errorf("acme assembler not found in PATH");
@@ -110,7 +110,7 @@ Status RunACME(const std::string& asmFile, const std::string& output, bool noCbm
   args.push_back(AcmeFileArgument(asmFile));
 
   out << Sprintf("Running ACME assembler: %s %s\n", acme, joinArgs(args));
-  out.flush();
+  out.Flush();
   Status st = messages ? RunProgramCapture(acme, args, messages) : RunProgram(acme, args);
   if (!st.ok()) return Wrapf(st.error(), "acme failed: %w");
   out << Sprintf("Assembled to: %s\n", output);

@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <functional>
-#include <ostream>
 #include <string>
 
+#include "util/out.h"
 #include "util/result.h"
 
 namespace tvx {
@@ -64,7 +64,7 @@ std::string AcmeFileArgument(const std::string& asmFile);
 // ASMFILE"), printing the command line and the result line on out. With
 // messages, what ACME prints on its standard error is collected there
 // instead of shown.
-Status RunACME(const std::string& asmFile, const std::string& output, bool noCbm, std::ostream& out,
+Status RunACME(const std::string& asmFile, const std::string& output, bool noCbm, Out& out,
                const AcmeExtraOutputs& extra = {}, std::string* messages = nullptr);
 
 }  // namespace tvx

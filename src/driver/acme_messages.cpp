@@ -72,7 +72,7 @@ std::vector<AcmeMessage> ParseAcmeMessages(std::string_view output) {
 bool IsBranchOutOfRange(const AcmeMessage& m) { return StartsWith(m.text, "Target out of range"); }
 
 void ReportAcmeMessages(const std::vector<AcmeMessage>& messages, const std::string& asmFile,
-                        const CompiledProgram& prog, std::ostream& err) {
+                        const CompiledProgram& prog, Out& err) {
   std::set<std::tuple<bool, int, std::string>> shown;
   for (const AcmeMessage& m : messages) {
     int32_t origin = originOf(m, asmFile, prog);

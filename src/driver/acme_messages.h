@@ -8,12 +8,12 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "driver/pipeline.h"
+#include "util/out.h"
 
 namespace tvx {
 
@@ -35,7 +35,7 @@ bool IsBranchOutOfRange(const AcmeMessage& m);
 // beneath; a branch out of range adds a hint. Repeated messages (ACME
 // repeats warnings on every pass) are shown once.
 void ReportAcmeMessages(const std::vector<AcmeMessage>& messages, const std::string& asmFile,
-                        const CompiledProgram& prog, std::ostream& err);
+                        const CompiledProgram& prog, Out& err);
 
 // When every error is a branch out of range in the code of an IF, WHILE,
 // FOR or CASE statement that is not yet built in long-jump form: the

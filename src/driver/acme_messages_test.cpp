@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "driver/acme_report.h"
 
 namespace tvx {
@@ -74,7 +72,7 @@ TEST(AcmeMessagesTest, ShownAtSourceLines) {
                      msg("Error", 1, "Value not defined (x).") +                              // no source line
                      msg("Error", 2, "Value not defined (y).", "other.asm") +                 // another file
                      msg("Error", 99, "Value not defined (z).");                              // past the end
-  std::ostringstream err;
+  StringOut err;
   ReportAcmeMessages(ParseAcmeMessages(acme), "a.asm", p, err);
   EXPECT_EQ(err.str(),
             "/p/a.tvx:3: error: Target out of range (200; 73 too far).\n"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 
 #include "driver/test_util.h"
 
@@ -114,12 +113,12 @@ class RunAcmeTest : public ::testing::Test {
 
 TEST_F(RunAcmeTest, ArgumentsWithAndWithoutCbm) {
   EXPECT_TRUE(CheckACMEAvailable().ok());
-  std::ostringstream out;
+  StringOut out;
   ASSERT_TRUE(RunACME("game.asm", "game.prg", false, out).ok());
   EXPECT_EQ(ReadFile("acme_args.txt"), "-o\ngame.prg\n-f\ncbm\ngame.asm\n");
   EXPECT_EQ(out.str(), "Running ACME assembler: " + bin + "/acme -o game.prg -f cbm game.asm\nAssembled to: game.prg\n");
 
-  out.str("");
+  out.clear();
   ASSERT_TRUE(RunACME("game.asm", "out.prg", true, out).ok());
   EXPECT_EQ(ReadFile("acme_args.txt"), "-o\nout.prg\ngame.asm\n");
   EXPECT_EQ(ReadFile("out.prg"), "PRG\n");
@@ -130,7 +129,7 @@ TEST_F(RunAcmeTest, ArgumentsWithAndWithoutCbm) {
 }
 
 TEST_F(RunAcmeTest, Failures) {
-  std::ostringstream out;
+  StringOut out;
   {
     ScopedEnv fail("FAKE_ACME_EXIT", "3");
     Status st = RunACME("game.asm", "game.prg", false, out);

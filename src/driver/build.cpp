@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -16,6 +15,7 @@
 #include "driver/process.h"
 #include "driver/write_output.h"
 #include "preproc/filereader.h"
+#include "util/out.h"
 #include "util/strings.h"
 
 namespace tvx {
@@ -47,8 +47,7 @@ std::string keyword(const Line& line) {
 
 }  // namespace
 
-Status Build(const std::string& input, const std::string& output, const BuildOptions& options, std::ostream& out,
-             std::ostream& err) {
+Status Build(const std::string& input, const std::string& output, const BuildOptions& options, Out& out, Out& err) {
   if (Status st = CheckACMEAvailable(); !st.ok()) return st;
 
   // ACME would write the program over the source file.
@@ -109,7 +108,7 @@ Status Build(const std::string& input, const std::string& output, const BuildOpt
     }
     err << messages;
     ReportAcmeMessages(parsed, acmeName, *prog, err);
-    err.flush();
+    err.Flush();
     if (!st.ok()) {
       if (prgGuard.Changed()) unlink(output.c_str());
       return Wrapf(st.error(), "assembly failed: %w");
@@ -138,11 +137,11 @@ Status Build(const std::string& input, const std::string& output, const BuildOpt
   return Ok();
 }
 
-Status Build(const std::string& input, const std::string& output, bool keepAsm, bool noCbm, std::ostream& out) {
+Status Build(const std::string& input, const std::string& output, bool keepAsm, bool noCbm, Out& out) {
   BuildOptions options;
   options.keepAsm = keepAsm;
   options.noCbm = noCbm;
-  return Build(input, output, options, out, std::cerr);
+  return Build(input, output, options, out, StdErr());
 }
 
 }  // namespace tvx

@@ -2,9 +2,9 @@
 // ACME into a program file, and remove the intermediate file.
 #pragma once
 
-#include <ostream>
 #include <string>
 
+#include "util/out.h"
 #include "util/result.h"
 
 namespace tvx {
@@ -20,10 +20,9 @@ struct BuildOptions {
 // Build compiles input into an assembler file named after the input in the
 // current directory and runs ACME on it to make output. ACME's messages
 // appear on err, each followed by the same message at its source line.
-Status Build(const std::string& input, const std::string& output, const BuildOptions& options, std::ostream& out,
-             std::ostream& err);
+Status Build(const std::string& input, const std::string& output, const BuildOptions& options, Out& out, Out& err);
 
-// The same with only the two switches, ACME's messages going to std::cerr.
-Status Build(const std::string& input, const std::string& output, bool keepAsm, bool noCbm, std::ostream& out);
+// The same with only the two switches, ACME's messages going to standard error.
+Status Build(const std::string& input, const std::string& output, bool keepAsm, bool noCbm, Out& out);
 
 }  // namespace tvx

@@ -8,7 +8,7 @@
 namespace tvx {
 namespace {
 
-int runBuildCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runBuildCommand(const std::vector<std::string>& args, Out& out, Out& err) {
   FlagSet fs("build");
   std::string* input = fs.String("i", "", "input .tvx file (required)");
   std::string* output = fs.String("o", "", "output .prg file (default: <input>.prg)");
@@ -41,7 +41,7 @@ int runBuildCommand(const std::vector<std::string>& args, std::ostream& out, std
   return 0;
 }
 
-int runCompileCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runCompileCommand(const std::vector<std::string>& args, Out& out, Out& err) {
   FlagSet fs("compile");
   std::string* input = fs.String("i", "", "input .tvx file (required)");
   std::string* output = fs.String("o", "", "output .asm file (default: <input>.asm)");
@@ -64,7 +64,7 @@ int runCompileCommand(const std::vector<std::string>& args, std::ostream& out, s
 
 // The smart default mode: a bare input file, with -i/-in and -o/-out also
 // understood; ".prg" outputs are built, anything else only compiled.
-int runSmartMode(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runSmartMode(const std::vector<std::string>& args, Out& out, Out& err) {
   std::string input, output;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -107,13 +107,13 @@ int runSmartMode(const std::vector<std::string>& args, std::ostream& out, std::o
 
 }  // namespace
 
-void PrintBanner(std::ostream& out) {
+void PrintBanner(Out& out) {
   out << "tevix - A 6502 Cross-Compiler for the ACME Cross-Assembler.\n"
       << "Compiles .tvx programs into Commodore 64 assembler and programs, v" << kVersion << "\n"
       << "\n";
 }
 
-void PrintUsage(std::ostream& out) {
+void PrintUsage(Out& out) {
   out << "Usage:\n"
          "  tevix build -i <input.tvx> [-o <output.prg>] [--keep-asm] [--no-cbm]\n"
          "  tevix compile -i <input.tvx> [-o <output.asm>]\n"
@@ -136,7 +136,7 @@ void PrintUsage(std::ostream& out) {
          "  -V, --version Show version\n";
 }
 
-int HandleError(const Error& e, std::ostream& out, std::ostream& err) {
+int HandleError(const Error& e, Out& out, Out& err) {
   if (e.Is(ErrorKind::Halt)) {
     out << "Halted by #HALT directive\n";
     return 2;
@@ -145,7 +145,7 @@ int HandleError(const Error& e, std::ostream& out, std::ostream& err) {
   return 1;
 }
 
-int RunMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunMain(const std::vector<std::string>& args, Out& out, Out& err) {
   if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
     out << "tevix v" << kVersion << "\n";
     return 0;

@@ -2,10 +2,10 @@
 // subcommands and the smart default mode.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "util/out.h"
 #include "util/result.h"
 
 namespace tvx {
@@ -15,12 +15,12 @@ inline constexpr const char* kVersion = "1.4";
 // RunMain runs the program with args (without the program name), writing to
 // out and err, and returns the process exit code: 0 success, 1 failure,
 // 2 a #HALT stop or a subcommand flag error.
-int RunMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunMain(const std::vector<std::string>& args, Out& out, Out& err);
 
-void PrintBanner(std::ostream& out);
-void PrintUsage(std::ostream& out);
+void PrintBanner(Out& out);
+void PrintUsage(Out& out);
 
 // HandleError reports a fatal error and gives the exit code to end with.
-int HandleError(const Error& e, std::ostream& out, std::ostream& err);
+int HandleError(const Error& e, Out& out, Out& err);
 
 }  // namespace tvx

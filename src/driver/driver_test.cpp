@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <regex>
-#include <sstream>
 
 #include "driver/test_util.h"
 
@@ -58,7 +57,7 @@ const std::string kCompileFlags =
 
 // The banner: the fixed first line, a notice ending in " v1.4", an empty line.
 std::string banner() {
-  std::ostringstream out;
+  StringOut out;
   PrintBanner(out);
   return out.str();
 }
@@ -87,7 +86,7 @@ class DriverTest : public ::testing::Test {
   ScopedEnv acmeExit{"FAKE_ACME_EXIT", std::nullopt};
 
   RunResult run(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
+    StringOut out, err;
     int code = RunMain(args, out, err);
     return {code, out.str(), err.str()};
   }

@@ -96,7 +96,7 @@ int FlagSet::parseOne(const std::vector<std::string>& args, size_t& pos) {
   return 1;
 }
 
-FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args, std::ostream& err) {
+FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args, Out& err) {
   size_t pos = 0;
   rest_.clear();
   for (;;) {
@@ -115,12 +115,12 @@ FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args, std::ostre
   return Outcome::Ok;
 }
 
-void FlagSet::PrintUsage(std::ostream& err) const {
+void FlagSet::PrintUsage(Out& err) const {
   err << "Usage of " << name_ << ":\n";
   PrintDefaults(err);
 }
 
-void FlagSet::PrintDefaults(std::ostream& err) const {
+void FlagSet::PrintDefaults(Out& err) const {
   for (const auto& [name, f] : flags_) {
     std::string line = "  -" + name;
     if (!f.isBool) line += " string";

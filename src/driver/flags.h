@@ -9,9 +9,10 @@
 
 #include <map>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "util/out.h"
 
 namespace tvx {
 
@@ -31,15 +32,15 @@ class FlagSet {
 
   // Parses args (without the subcommand word). Diagnostics and the flag list
   // go to err.
-  Outcome Parse(const std::vector<std::string>& args, std::ostream& err);
+  Outcome Parse(const std::vector<std::string>& args, Out& err);
 
   // The arguments left after the flags.
   const std::vector<std::string>& Args() const { return rest_; }
 
   // Writes "Usage of NAME:" and the flag list.
-  void PrintUsage(std::ostream& err) const;
+  void PrintUsage(Out& err) const;
   // Writes the flag list alone, one flag after the other in name order.
-  void PrintDefaults(std::ostream& err) const;
+  void PrintDefaults(Out& err) const;
 
   const std::string& Name() const { return name_; }
 

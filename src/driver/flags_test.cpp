@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace tvx {
 namespace {
 
@@ -29,7 +27,7 @@ const char* const kBuildList =
 
 TEST(FlagSetTest, FlagListFormat) {
   BuildFlags f;
-  std::ostringstream err;
+  StringOut err;
   f.fs.PrintUsage(err);
   EXPECT_EQ(err.str(), kBuildList);
 }
@@ -39,7 +37,7 @@ TEST(FlagSetTest, OneLetterSwitchAndDefaultsInList) {
   fs.Bool("v", false, "verbose");
   fs.String("name", "abc", "a name");
   fs.Bool("on", true, "on by default");
-  std::ostringstream err;
+  StringOut err;
   fs.PrintDefaults(err);
   EXPECT_EQ(err.str(),
             "  -name string\n"
@@ -92,7 +90,7 @@ TEST(FlagSetTest, ParseTable) {
     for (const auto& a : c.args) label += "[" + a + "]";
     SCOPED_TRACE(label);
     BuildFlags f;
-    std::ostringstream err;
+    StringOut err;
     ASSERT_EQ(f.fs.Parse(c.args, err), c.outcome);
     EXPECT_EQ(*f.i, c.i);
     switch (c.outcome) {
@@ -116,7 +114,7 @@ TEST(FlagSetTest, ParseTable) {
 TEST(FlagSetTest, DefinedHelpFlagIsAnOrdinaryFlag) {
   FlagSet fs("x");
   bool* h = fs.Bool("h", false, "hosts");
-  std::ostringstream err;
+  StringOut err;
   EXPECT_EQ(fs.Parse({"-h"}, err), FlagSet::Outcome::Ok);
   EXPECT_TRUE(*h);
 }

@@ -3,13 +3,12 @@
 // a crash, a hang or the machine running out of memory.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "driver/pipeline.h"
 #include "preproc/memoryfilereader.h"
+#include "util/out.h"
 
 namespace tvx {
 namespace {
@@ -35,10 +34,11 @@ struct Compiled {
 // Compiles main.tvx from files held in memory.
 Compiled compile(std::map<std::string, std::string> files) {
   MemoryFileReader reader(std::move(files));
-  std::ostringstream out, err;
-  std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
-  auto lines = CompileToLines("main.tvx", &reader, out);
-  std::cerr.rdbuf(oldErr);
+  StringOut out, err;
+  auto lines = [&] {
+    Redirect toErr(StdErr(), err);
+    return CompileToLines("main.tvx", &reader, out);
+  }();
   Compiled c;
   c.ok = lines.ok();
   if (!c.ok) c.error = lines.error().message + "\n" + err.str();

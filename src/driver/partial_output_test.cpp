@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <thread>
 
 #include "driver/driver.h"
@@ -53,7 +52,7 @@ class PartialOutputTest : public ::testing::Test {
   };
   Result run(const std::vector<std::string>& args, const std::string& acmeScript) {
     ScopedEnv script("ACME_SCRIPT", acmeScript);
-    std::ostringstream out, err;
+    StringOut out, err;
     int code = RunMain(args, out, err);
     return {code, out.str(), err.str()};
   }

@@ -1,12 +1,10 @@
 #include "driver/pipeline.h"
 
-#include <iostream>
-#include <sstream>
-
 #include "commands/register.h"
 #include "compiler/compiler.h"
 #include "compiler/context.h"
 #include "driver/write_output.h"
+#include "util/out.h"
 
 namespace tvx {
 namespace {
@@ -27,25 +25,14 @@ Status compileInto(CompiledProgram& prog, bool positions) {
   return Ok();
 }
 
-// Sends std::cout and std::cerr into a sink while alive.
+// Drops what is written to standard output and standard error while alive.
 class Silence {
- public:
-  Silence() : out_(std::cout.rdbuf(sink_.rdbuf())), err_(std::cerr.rdbuf(sink_.rdbuf())) {}
-  ~Silence() {
-    std::cout.rdbuf(out_);
-    std::cerr.rdbuf(err_);
-  }
-  Silence(const Silence&) = delete;
-  Silence& operator=(const Silence&) = delete;
-
  private:
-  std::ostringstream sink_;
-  std::streambuf* out_;
-  std::streambuf* err_;
+  Redirect out_{StdOut(), Out::Discard()};
+  Redirect err_{StdErr(), Out::Discard()};
 };
 
-Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader* reader, std::ostream& out,
-                                       bool positions) {
+Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader* reader, Out& out, bool positions) {
   auto pre = PreProcess(inputPath, reader, out);
   if (!pre.ok()) return Wrapf(pre.error(), "preprocessing failed: %w");
   out << Sprintf("Preprocessed %d lines\n", pre->lines.size());
@@ -57,7 +44,7 @@ Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader*
   return prog;
 }
 
-Result<CompiledProgram> compileToFile(const std::string& inputPath, const std::string& outputPath, std::ostream& out,
+Result<CompiledProgram> compileToFile(const std::string& inputPath, const std::string& outputPath, Out& out,
                                       bool positions) {
   // Writing over the source file would destroy it.
   if (SameFile(inputPath, outputPath)) return Errorf("output file %s is the input file", outputPath);
@@ -78,7 +65,7 @@ const Line* CompiledProgram::SourceOf(int outputLine) const {
   return &pre.lines[static_cast<size_t>(origin)];
 }
 
-Result<CompiledProgram> CompileProgram(const std::string& inputPath, std::ostream& out) {
+Result<CompiledProgram> CompileProgram(const std::string& inputPath, Out& out) {
   return compileProgram(inputPath, nullptr, out, true);
 }
 
@@ -88,21 +75,21 @@ Status RecompileProgram(CompiledProgram& prog) {
 }
 
 // Without an assembler run nothing asks where an output line came from.
-Result<AsmLines> CompileToLines(const std::string& inputPath, std::ostream& out) {
+Result<AsmLines> CompileToLines(const std::string& inputPath, Out& out) {
   return CompileToLines(inputPath, nullptr, out);
 }
 
-Result<AsmLines> CompileToLines(const std::string& inputPath, FileReader* reader, std::ostream& out) {
+Result<AsmLines> CompileToLines(const std::string& inputPath, FileReader* reader, Out& out) {
   auto prog = compileProgram(inputPath, reader, out, false);
   if (!prog.ok()) return prog.error();
   return std::move(prog->lines);
 }
 
-Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, std::ostream& out) {
+Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, Out& out) {
   return compileToFile(inputPath, outputPath, out, true);
 }
 
-Status CompileOnly(const std::string& inputPath, const std::string& outputPath, std::ostream& out) {
+Status CompileOnly(const std::string& inputPath, const std::string& outputPath, Out& out) {
   auto prog = compileToFile(inputPath, outputPath, out, false);
   if (!prog.ok()) return prog.error();
   return Ok();

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "compiler/asmlines.h"
 #include "preproc/filereader.h"
 #include "preproc/preproc.h"
+#include "util/out.h"
 #include "util/result.h"
 
 namespace tvx {
@@ -33,7 +33,7 @@ struct CompiledProgram {
 // CompileProgram preprocesses inputPath and compiles the lines with every
 // statement handler registered. Progress lines ("Preprocessed %d lines",
 // "Generated %d lines of assembly") go to out.
-Result<CompiledProgram> CompileProgram(const std::string& inputPath, std::ostream& out);
+Result<CompiledProgram> CompileProgram(const std::string& inputPath, Out& out);
 
 // RecompileProgram compiles the kept lines again, building the statements
 // in prog.forcedLongJump in long-jump form. What the compilation prints
@@ -41,15 +41,15 @@ Result<CompiledProgram> CompileProgram(const std::string& inputPath, std::ostrea
 Status RecompileProgram(CompiledProgram& prog);
 
 // CompileToLines is CompileProgram without the positions.
-Result<AsmLines> CompileToLines(const std::string& inputPath, std::ostream& out);
+Result<AsmLines> CompileToLines(const std::string& inputPath, Out& out);
 // The same with the sources read through reader (nullptr: the default reader).
-Result<AsmLines> CompileToLines(const std::string& inputPath, FileReader* reader, std::ostream& out);
+Result<AsmLines> CompileToLines(const std::string& inputPath, FileReader* reader, Out& out);
 
 // CompileOnly runs CompileToLines and writes the lines to outputPath. Nothing
 // is written after an error.
-Status CompileOnly(const std::string& inputPath, const std::string& outputPath, std::ostream& out);
+Status CompileOnly(const std::string& inputPath, const std::string& outputPath, Out& out);
 
 // CompileToFile is CompileOnly keeping the compiled program.
-Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, std::ostream& out);
+Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, Out& out);
 
 }  // namespace tvx

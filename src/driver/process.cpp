@@ -1,6 +1,7 @@
 #include "driver/process.h"
 
 #include "driver/interrupt.h"
+#include "util/out.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <optional>
 #include <thread>
 
@@ -113,8 +113,8 @@ int spawnStoppable(pid_t* pid, const std::string& path, const posix_spawn_file_a
 
 Status RunProgram(const std::string& path, const std::vector<std::string>& args) {
   // Whatever we printed must reach the console before the program's output.
-  std::cout.flush();
-  std::cerr.flush();
+  StdOut().Flush();
+  StdErr().Flush();
   std::fflush(nullptr);
 
   std::vector<char*> argv = makeArgv(path, args);
@@ -128,8 +128,8 @@ Status RunProgram(const std::string& path, const std::vector<std::string>& args)
 Status RunProgramCapture(const std::string& path, const std::vector<std::string>& args, std::string* errText) {
   constexpr size_t kMaxCaptured = 4 << 20;
   errText->clear();
-  std::cout.flush();
-  std::cerr.flush();
+  StdOut().Flush();
+  StdErr().Flush();
   std::fflush(nullptr);
 
   int fds[2];

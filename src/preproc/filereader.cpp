@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 #include "preproc/hybridfilereader.h"
 #include "preproc/line.h"
 #include "preproc/pathutil.h"
 #include "preproc/preproc.h"
+#include "util/out.h"
 #include "util/strings.h"
 
 namespace tvx {
@@ -152,7 +152,7 @@ Result<SourceFilePtr> DiskFileReader::ReadFile(const std::string& spec, const st
   return file;
 }
 
-std::unique_ptr<FileReader> NewDefaultFileReader(std::ostream& out) {
+std::unique_ptr<FileReader> NewDefaultFileReader(Out& out) {
   const char* lib = std::getenv("TVXLIBPATH");
   if (lib != nullptr && *lib != '\0') {
     out << "Using external library from: " << lib << '\n';
@@ -162,6 +162,6 @@ std::unique_ptr<FileReader> NewDefaultFileReader(std::ostream& out) {
   return NewHybridFileReader();
 }
 
-std::unique_ptr<FileReader> NewDefaultFileReader() { return NewDefaultFileReader(std::cout); }
+std::unique_ptr<FileReader> NewDefaultFileReader() { return NewDefaultFileReader(StdOut()); }
 
 }  // namespace tvx

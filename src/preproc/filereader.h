@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "util/out.h"
 #include "util/result.h"
 
 namespace tvx {
@@ -76,7 +76,7 @@ Result<std::string> ReadFileContent(const std::string& path);
 // The reader for one compilation: a DiskFileReader on TVXLIBPATH when that
 // is set and not empty, else a HybridFileReader serving the embedded library.
 // Prints which library source is used on out.
-std::unique_ptr<FileReader> NewDefaultFileReader(std::ostream& out);
-std::unique_ptr<FileReader> NewDefaultFileReader();  // prints on std::cout
+std::unique_ptr<FileReader> NewDefaultFileReader(Out& out);
+std::unique_ptr<FileReader> NewDefaultFileReader();  // prints on standard output
 
 }  // namespace tvx

@@ -181,7 +181,7 @@ TEST(DefaultFileReaderTest, ChoiceFollowsTVXLIBPATH) {
   tmp.Write("lib/c64defs.tvx", "external");
   {
     ScopedEnv env("TVXLIBPATH", tmp.Path("lib"));
-    std::ostringstream out;
+    StringOut out;
     auto r = NewDefaultFileReader(out);
     EXPECT_EQ(out.str(), "Using external library from: " + tmp.Path("lib") + "\n");
     auto got = r->ReadLines("<c64defs.tvx>", "");
@@ -192,7 +192,7 @@ TEST(DefaultFileReaderTest, ChoiceFollowsTVXLIBPATH) {
   }
   for (std::optional<std::string> unset : {std::optional<std::string>(), std::optional<std::string>("")}) {
     ScopedEnv env("TVXLIBPATH", unset);
-    std::ostringstream out;
+    StringOut out;
     auto r = NewDefaultFileReader(out);
     EXPECT_EQ(out.str(), "Using embedded standard library\n");
     auto got = r->ReadLines("<c64defs.tvx>", "");

@@ -1,13 +1,13 @@
 #include "preproc/preproc.h"
 
 #include <algorithm>
-#include <iostream>
 #include <memory>
 #include <string_view>
 #include <utility>
 
 #include "preproc/definelist.h"
 #include "preproc/pathutil.h"
+#include "util/out.h"
 
 namespace tvx {
 namespace {
@@ -67,7 +67,7 @@ struct Frame {
 
 class Preproc {
  public:
-  Preproc(FileReader* reader, std::ostream& out) : reader_(reader), out_(out) {
+  Preproc(FileReader* reader, Out& out) : reader_(reader), out_(out) {
     // The depth limit keeps the stack from reallocating while a frame is in use.
     stack_.reserve(kMaxIncludeDepth);
   }
@@ -90,7 +90,7 @@ class Preproc {
   Result<std::string> substitute(std::string_view text) const;
 
   FileReader* reader_;
-  std::ostream& out_;
+  Out& out_;
   DefineList defs_;
   std::vector<bool> cond_;
   size_t falseConds_ = 0;  // false entries in cond_
@@ -263,7 +263,7 @@ Status Preproc::handleDirective(std::string_view raw, std::string_view trimmed) 
     Result<std::string> message = substitute(rest);
     if (!message.ok()) return message.error();
     out_ << *message << '\n';
-    out_.flush();
+    out_.Flush();
     return Ok();
   }
   if (name == "#UNDEF") {
@@ -313,7 +313,7 @@ Status Preproc::include(std::string_view spec) {
 
 }  // namespace
 
-PreprocOutcome RunPreProcess(const std::string& path, FileReader* reader, std::ostream& out) {
+PreprocOutcome RunPreProcess(const std::string& path, FileReader* reader, Out& out) {
   std::unique_ptr<FileReader> owned;
   if (reader == nullptr) {
     owned = NewDefaultFileReader(out);
@@ -326,14 +326,14 @@ PreprocOutcome RunPreProcess(const std::string& path, FileReader* reader, std::o
   return outcome;
 }
 
-Result<PreprocResult> PreProcess(const std::string& path, FileReader* reader, std::ostream& out) {
+Result<PreprocResult> PreProcess(const std::string& path, FileReader* reader, Out& out) {
   PreprocOutcome o = RunPreProcess(path, reader, out);
   if (!o.status.ok()) return o.status.error();
   return std::move(o.result);
 }
 
 Result<PreprocResult> PreProcess(const std::string& path, FileReader* reader) {
-  return PreProcess(path, reader, std::cout);
+  return PreProcess(path, reader, StdOut());
 }
 
 }  // namespace tvx

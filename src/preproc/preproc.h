@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstddef>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "preproc/filereader.h"
 #include "preproc/line.h"
 #include "preproc/pragma.h"
+#include "util/out.h"
 #include "util/result.h"
 
 namespace tvx {
@@ -41,10 +41,10 @@ inline constexpr const char* kHaltMessage = "preprocessor HALT";
 
 // Preprocesses the file at path. Without a reader it makes the default one
 // (NewDefaultFileReader, which prints the library source). #PRINT output and
-// that note go to std::cout. #HALT gives an Error of kind ErrorKind::Halt.
+// that note go to standard output. #HALT gives an Error of kind ErrorKind::Halt.
 Result<PreprocResult> PreProcess(const std::string& path, FileReader* reader = nullptr);
 // The same with #PRINT output (and the library note) on out.
-Result<PreprocResult> PreProcess(const std::string& path, FileReader* reader, std::ostream& out);
+Result<PreprocResult> PreProcess(const std::string& path, FileReader* reader, Out& out);
 
 // The pass with its partial result kept: on #HALT, result holds the lines
 // read before it; on any other error, result is empty.
@@ -52,6 +52,6 @@ struct PreprocOutcome {
   PreprocResult result;
   Status status;
 };
-PreprocOutcome RunPreProcess(const std::string& path, FileReader* reader, std::ostream& out);
+PreprocOutcome RunPreProcess(const std::string& path, FileReader* reader, Out& out);
 
 }  // namespace tvx

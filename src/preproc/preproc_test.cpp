@@ -25,7 +25,7 @@ struct Pass {
   explicit Pass(const Files& files, const std::string& mainFile = "main.tvx") {
     for (const auto& [name, content] : files) tmp.Write(name, content);
     HybridFileReader reader("");
-    std::ostringstream out;
+    StringOut out;
     outcome = RunPreProcess(tmp.Path(mainFile), &reader, out);
     printed = out.str();
   }
@@ -125,7 +125,7 @@ TEST(PreProcessTest, Errors) {
 
 TEST(PreProcessTest, MissingMainFileErrorIsTheReaders) {
   HybridFileReader reader("");
-  std::ostringstream out;
+  StringOut out;
   auto r = PreProcess("no_such_prog.tvx", &reader, out);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "include not found: no_such_prog.tvx");
@@ -140,7 +140,7 @@ TEST(PreProcessTest, HaltKeepsLinesSoFar) {
   EXPECT_EQ(p.printed, "before\n");
 
   HybridFileReader reader("");
-  std::ostringstream out;
+  StringOut out;
   auto r = PreProcess(p.path("main.tvx"), &reader, out);
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().Is(ErrorKind::Halt));
@@ -273,7 +273,7 @@ TEST(PreProcessTest, DefaultReaderAnnouncesLibrarySource) {
   TempDir tmp;
   tmp.Write("main.tvx", "#INCLUDE <c64kernal.tvx>\n");
   ScopedEnv env("TVXLIBPATH", std::nullopt);
-  std::ostringstream out;
+  StringOut out;
   auto r = PreProcess(tmp.Path("main.tvx"), nullptr, out);
   ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_EQ(out.str(), "Using embedded standard library\n");

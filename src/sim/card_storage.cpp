@@ -1,6 +1,10 @@
 #include "sim/card_storage.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +16,29 @@ uint32_t BlocksOf(uint64_t size) {
   return static_cast<uint32_t>(std::min<uint64_t>(size / kCardBlockSize, UINT32_MAX / kCardBlockSize + 1));
 }
 
+// One whole block at offset of fd; false on an error or a short transfer.
+bool ReadAt(int fd, uint8_t* data, uint64_t offset) {
+  size_t done = 0;
+  while (done < kCardBlockSize) {
+    ssize_t n = pread(fd, data + done, kCardBlockSize - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAt(int fd, const uint8_t* data, uint64_t offset) {
+  size_t done = 0;
+  while (done < kCardBlockSize) {
+    ssize_t n = pwrite(fd, data + done, kCardBlockSize - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<CardStorage> CardStorage::FromBytes(std::vector<uint8_t> bytes) {
@@ -21,19 +48,20 @@ std::unique_ptr<CardStorage> CardStorage::FromBytes(std::vector<uint8_t> bytes) 
   return storage;
 }
 
+CardStorage::~CardStorage() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 Result<std::unique_ptr<CardStorage>> CardStorage::OpenFile(const std::string& path, bool read_only) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return Errorf("card image %q is not a file", path);
   const uint64_t size = std::filesystem::file_size(path, ec);
   if (ec) return Errorf("cannot read the size of card image %q", path);
   std::unique_ptr<CardStorage> storage(new CardStorage());
-  auto mode = std::ios::binary | std::ios::in;
-  if (!read_only) mode |= std::ios::out;
-  storage->file_.open(path, mode);
-  if (!storage->file_) {
+  storage->fd_ = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (storage->fd_ < 0) {
     return Errorf(read_only ? "cannot open card image %q" : "cannot open card image %q for writing", path);
   }
-  storage->is_file_ = true;
   storage->read_only_ = read_only;
   storage->blocks_ = BlocksOf(size);
   return storage;
@@ -42,28 +70,21 @@ Result<std::unique_ptr<CardStorage>> CardStorage::OpenFile(const std::string& pa
 bool CardStorage::ReadBlock(uint32_t index, std::span<uint8_t, kCardBlockSize> out) {
   if (index >= blocks_) return false;
   const uint64_t offset = uint64_t{index} * kCardBlockSize;
-  if (!is_file_) {
+  if (fd_ < 0) {
     std::memcpy(out.data(), bytes_.data() + offset, kCardBlockSize);
     return true;
   }
-  file_.clear();
-  file_.seekg(static_cast<std::streamoff>(offset));
-  file_.read(reinterpret_cast<char*>(out.data()), kCardBlockSize);
-  return static_cast<bool>(file_);
+  return ReadAt(fd_, out.data(), offset);
 }
 
 bool CardStorage::WriteBlock(uint32_t index, std::span<const uint8_t, kCardBlockSize> data) {
   if (index >= blocks_ || read_only_) return false;
   const uint64_t offset = uint64_t{index} * kCardBlockSize;
-  if (!is_file_) {
+  if (fd_ < 0) {
     std::memcpy(bytes_.data() + offset, data.data(), kCardBlockSize);
     return true;
   }
-  file_.clear();
-  file_.seekp(static_cast<std::streamoff>(offset));
-  file_.write(reinterpret_cast<const char*>(data.data()), kCardBlockSize);
-  file_.flush();
-  return static_cast<bool>(file_);
+  return WriteAt(fd_, data.data(), offset);
 }
 
 }  // namespace tvx::sim

@@ -7,7 +7,6 @@
 #include "util/result.h"
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,6 +26,10 @@ class CardStorage {
   // read_only is set (then the file is never written).
   static Result<std::unique_ptr<CardStorage>> OpenFile(const std::string& path, bool read_only);
 
+  ~CardStorage();
+  CardStorage(const CardStorage&) = delete;
+  CardStorage& operator=(const CardStorage&) = delete;
+
   // Number of whole blocks; byte addresses of a standard-capacity card are
   // 32 bits wide, so at most 4 GiB are reachable.
   uint32_t blocks() const { return blocks_; }
@@ -45,8 +48,7 @@ class CardStorage {
   CardStorage() = default;
 
   std::vector<uint8_t> bytes_;
-  std::fstream file_;
-  bool is_file_ = false;
+  int fd_ = -1;  // the image file, or -1
   bool read_only_ = false;
   uint32_t blocks_ = 0;
 };

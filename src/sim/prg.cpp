@@ -1,9 +1,7 @@
 #include "sim/prg.h"
 
 #include "sim/memory.h"
-
-#include <fstream>
-#include <iterator>
+#include "util/readfile.h"
 
 namespace tvx::sim {
 
@@ -23,11 +21,13 @@ Result<Prg> ParsePrg(std::span<const uint8_t> image) {
 }
 
 Result<Prg> ReadPrgFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Errorf("cannot open %q", path);
-  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Errorf("cannot read %q", path);
-  auto prg = ParsePrg(image);
+  std::string image;
+  switch (ReadWholeFile(path, &image)) {
+    case ReadFileStatus::OpenFailed: return Errorf("cannot open %q", path);
+    case ReadFileStatus::ReadFailed: return Errorf("cannot read %q", path);
+    case ReadFileStatus::Ok: break;
+  }
+  auto prg = ParsePrg(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()));
   if (!prg.ok()) return Wrapf(prg.error(), "%s: %w", path);
   return prg;
 }

@@ -4,12 +4,10 @@
 #include "sim/prg.h"
 #include "sim/runner.h"
 #include "sim/sd_card.h"
+#include "util/readfile.h"
 #include "util/sourcemap.h"
 
 #include <fmt/format.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace tvx::sim {
 namespace {
@@ -137,7 +135,7 @@ std::string RegisterText(const Registers& r) {
 // Where a run that stopped early stopped, in source terms: the line whose
 // code holds the program counter, or, inside a ROM routine that the program
 // called with JSR, the line of the call.
-void PrintStopPlace(const C64RunResult& run, const std::vector<SourceMapEntry>& map, std::ostream& err) {
+void PrintStopPlace(const C64RunResult& run, const std::vector<SourceMapEntry>& map, Out& err) {
   const Registers& r = run.regs;
   const Memory& mem = *run.memory;
   std::string regs = RegisterText(r);
@@ -187,7 +185,7 @@ std::optional<uint64_t> ParseRunNumber(std::string_view text) {
   return value;
 }
 
-int TevixRunMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int TevixRunMain(const std::vector<std::string>& args, Out& out, Out& err) {
   Args parsed;
   if (std::string problem = ParseArgs(args, &parsed); !problem.empty()) {
     err << "tevix-run: " << problem << "\n" << kUsage;
@@ -204,12 +202,12 @@ int TevixRunMain(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   std::vector<SourceMapEntry> map;
   if (!parsed.map.empty()) {
-    std::ifstream in(parsed.map, std::ios::binary);
-    if (!in) {
+    std::string mapText;
+    if (ReadWholeFile(parsed.map, &mapText) != ReadFileStatus::Ok) {
       err << fmt::format("tevix-run: cannot open source map \"{}\"\n", parsed.map);
       return kExitUsage;
     }
-    auto entries = ParseSourceMap(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    auto entries = ParseSourceMap(mapText);
     if (!entries.ok()) {
       err << fmt::format("tevix-run: {}: {}\n", parsed.map, entries.error().message);
       return kExitUsage;
@@ -240,7 +238,7 @@ int TevixRunMain(const std::vector<std::string>& args, std::ostream& out, std::o
     }
     out << line << '\n';
   }
-  out.flush();
+  out.Flush();
 
   if (!run.returned()) {
     err << "tevix-run: " << run.message << "\n";

@@ -4,10 +4,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/out.h"
 
 namespace tvx::sim {
 
@@ -25,7 +26,7 @@ inline constexpr uint64_t kPalClockHz = 985248;
 std::string RunStatsLine(uint64_t instructions, uint64_t cycles);
 
 // Runs tevix-run with args (without the program name); returns the exit code.
-int TevixRunMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int TevixRunMain(const std::vector<std::string>& args, Out& out, Out& err);
 
 // Parses "$c000", "0xc000" or decimal "49152".
 std::optional<uint64_t> ParseRunNumber(std::string_view text);

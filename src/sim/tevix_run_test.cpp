@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,7 +33,7 @@ class TevixRunTest : public ::testing::Test {
   }
 
   int Run(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
+    StringOut out, err;
     int code = TevixRunMain(args, out, err);
     out_ = out.str();
     err_ = err.str();

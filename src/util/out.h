@@ -23,6 +23,20 @@ struct Out {
   void Flush();
 };
 
+// An Out that collects what is written in a string of its own.
+class StringOut : public Out {
+ public:
+  StringOut() : Out(ToString(&str_)) {}
+  StringOut(const StringOut&) = delete;
+  StringOut& operator=(const StringOut&) = delete;
+
+  const std::string& str() const { return str_; }
+  void clear() { str_.clear(); }
+
+ private:
+  std::string str_;
+};
+
 // The process's standard output, buffered by stdio and flushed at exit.
 Out& StdOut();
 // The process's standard error, unbuffered. Writing to it flushes standard

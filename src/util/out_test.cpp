@@ -25,6 +25,16 @@ TEST(OutTest, StringTargetTakesTextCharactersAndIntegers) {
   EXPECT_EQ(s, before);
 }
 
+TEST(OutTest, StringOutCollectsInItsOwnString) {
+  StringOut s;
+  Out& o = s;
+  o << "x=" << 5;
+  EXPECT_EQ(s.str(), "x=5");
+  s.clear();
+  o << 'y';
+  EXPECT_EQ(s.str(), "y");
+}
+
 TEST(OutTest, DiscardDropsEverything) {
   Out o = Out::Discard();
   o << "gone" << 12;

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 namespace tvx::harness {
@@ -309,7 +308,7 @@ TEST_F(Mmc64DriverTest, TevixRunWritesThroughToTheImage) {
         .write(reinterpret_cast<const char*>(pattern.data()), static_cast<std::streamsize>(pattern.size()));
     std::vector<std::string> args = {"--mmc64", image, "--peek", "$c800:2", "--peek", peek, prg};
     if (read_only) args.insert(args.begin(), "--mmc64-readonly");
-    std::ostringstream out, err;
+    StringOut out, err;
     EXPECT_EQ(sim::TevixRunMain(args, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), fmt::format("$c800: {:02x} {:02x}\n{}: {}\n", pattern[512], pattern[513], peek,
                                      read_only ? "0d" : "05"));
