@@ -154,6 +154,9 @@ TEST_F(TevixRunTest, BadArguments) {
       {{"--mmc64=", prg}, "tevix-run: option --mmc64 needs an image file name"},
       {{"--mmc64", dir_.string(), prg}, "tevix-run: card image \"" + dir_.string() + "\" is not a file"},
       {{(dir_ / "missing.prg").string()}, "tevix-run: cannot open \"" + (dir_ / "missing.prg").string() + "\""},
+      // A directory opens but cannot be read.
+      {{dir_.string()}, "tevix-run: cannot read \"" + dir_.string() + "\""},
+      {{"--map", dir_.string(), prg}, "tevix-run: cannot open source map \"" + dir_.string() + "\""},
       {{(dir_ / "one_byte.prg").string()},
        "tevix-run: " + (dir_ / "one_byte.prg").string() +
            ": program file too short: 1 bytes, need at least 2 for the load address"},
