@@ -75,9 +75,12 @@ class FunctionHandlerInterface {
 using ScopeList = std::vector<std::string>;
 
 // The symbol tables' hash: names are short, and FNV-1a over a few bytes is
-// several times cheaper than the library's general string hash.
+// several times cheaper than the library's general string hash. Not
+// noexcept on purpose: the standard library's tables then keep each entry's
+// hash, so a lookup walking a bucket compares hashes instead of hashing every
+// stored name it passes again.
 struct NameHash {
-  size_t operator()(const std::string& s) const noexcept {
+  size_t operator()(const std::string& s) const {
     uint64_t h = 14695981039346656037ull;
     for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
     return static_cast<size_t>(h);
