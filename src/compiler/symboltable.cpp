@@ -28,16 +28,14 @@ std::string Symbol::String() const {
 }
 
 Status SymbolTable::add(std::unique_ptr<Symbol> sym) {
-  std::string full = sym->FullName();
-  if (byFullName_.count(full)) return Errorf("symbol %q already declared", full);
+  if (byFullName_.Find({}, sym->Full)) return Errorf("symbol %q already declared", sym->Full);
   Symbol* p = sym.get();
   symbols_.push_back(std::move(sym));
-  byFullName_.emplace(std::move(full), p);
-  if (p->Scope.empty()) {
-    globals_.emplace(p->Name, p);
-  } else {
-    byScope_[p->Scope].emplace(p->Name, p);
-  }
+  byFullName_.Insert(p);
+  // A different scope and name can make the same full name (function "f"'s
+  // "a_b" and function "f_a"'s "b"): the check above refuses the second, so
+  // every scope and name is indexed once.
+  byName_.Insert(p);
   return Ok();
 }
 
@@ -97,13 +95,10 @@ Status SymbolTable::AddLabel(const std::string& name, const std::string& scope, 
 
 Symbol* SymbolTable::find(const std::string& name, const ScopeList& scopes) const {
   for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
-    auto sc = byScope_.find(*it);
-    if (sc == byScope_.end()) continue;
-    auto s = sc->second.find(name);
-    if (s != sc->second.end()) return s->second;
+    if (it->empty()) continue;
+    if (Symbol* s = byName_.Find(*it, name)) return s;
   }
-  auto s = globals_.find(name);
-  return s == globals_.end() ? nullptr : s->second;
+  return byName_.Find({}, name);
 }
 
 Symbol* SymbolTable::Lookup(const std::string& name, const ScopeList& scopes) {

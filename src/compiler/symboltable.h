@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "compiler/symbol_index.h"
 #include "preproc/line.h"
 #include "preproc/pragma.h"
 #include "util/params.h"
@@ -74,18 +75,6 @@ class FunctionHandlerInterface {
 
 using ScopeList = std::vector<std::string>;
 
-// The symbol tables' hash: names are short, and FNV-1a over a few bytes is
-// several times cheaper than the library's general string hash. Not
-// noexcept on purpose: the standard library's tables then keep each entry's
-// hash, so a lookup walking a bucket compares hashes instead of hashing every
-// stored name it passes again.
-struct NameHash {
-  size_t operator()(const std::string& s) const {
-    uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-    return static_cast<size_t>(h);
-  }
-};
 using NameSet = std::map<std::string, bool>;
 
 class SymbolTable {
@@ -117,9 +106,8 @@ class SymbolTable {
   Symbol* find(const std::string& name, const ScopeList& scopes) const;
 
   std::vector<std::unique_ptr<Symbol>> symbols_;
-  std::unordered_map<std::string, Symbol*, NameHash> byFullName_;
-  std::unordered_map<std::string, Symbol*, NameHash> globals_;  // by name
-  std::unordered_map<std::string, std::unordered_map<std::string, Symbol*, NameHash>, NameHash> byScope_;  // functions' symbols
+  SymbolIndex byFullName_{SymbolIndex::KeyKind::FullName};
+  SymbolIndex byName_{SymbolIndex::KeyKind::ScopeAndName};  // globals with an empty scope
   FunctionHandlerInterface* funcHandler_ = nullptr;
   const Pragma* pragma_ = nullptr;
 };
