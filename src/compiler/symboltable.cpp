@@ -40,19 +40,19 @@ Status SymbolTable::add(std::unique_ptr<Symbol> sym) {
 }
 
 namespace {
-std::unique_ptr<Symbol> newSymbol(const std::string& name, const std::string& scope, SymbolFlags flags,
+std::unique_ptr<Symbol> newSymbol(std::string_view name, const std::string& scope, SymbolFlags flags,
                                   const Line& line) {
   auto s = std::make_unique<Symbol>();
   s->Name = name;
   s->Scope = scope;
-  s->Full = scope.empty() ? name : scope + "_" + name;
+  s->Full = scope.empty() ? s->Name : scope + "_" + s->Name;
   s->Flags = flags;
   s->DeclLine = DeclPos{line.Filename, line.LineNo, line.PragmaSetIndex};
   return s;
 }
 }  // namespace
 
-Status SymbolTable::AddVar(const std::string& name, const std::string& scope, VarKind kind, uint16_t value,
+Status SymbolTable::AddVar(std::string_view name, const std::string& scope, VarKind kind, uint16_t value,
                            const Line& line) {
   TVX_RETURN_IF_ERROR(CheckVarKind(kind));
   if (kind == VarByte && value > 255) return Errorf("byte variable %q init value %d out of range", name, value);
@@ -61,7 +61,7 @@ Status SymbolTable::AddVar(const std::string& name, const std::string& scope, Va
   return add(std::move(s));
 }
 
-Status SymbolTable::AddConst(const std::string& name, const std::string& scope, VarKind kind, uint16_t value,
+Status SymbolTable::AddConst(std::string_view name, const std::string& scope, VarKind kind, uint16_t value,
                              const Line& line) {
   TVX_RETURN_IF_ERROR(CheckVarKind(kind));
   if (kind == VarByte && value > 255) return Errorf("byte constant %q value %d out of range", name, value);
@@ -70,7 +70,7 @@ Status SymbolTable::AddConst(const std::string& name, const std::string& scope, 
   return add(std::move(s));
 }
 
-Status SymbolTable::AddAbsolute(const std::string& name, const std::string& scope, VarKind kind, uint16_t addr,
+Status SymbolTable::AddAbsolute(std::string_view name, const std::string& scope, VarKind kind, uint16_t addr,
                                 const Line& line) {
   TVX_RETURN_IF_ERROR(CheckVarKind(kind));
   SymbolFlags flags;
@@ -86,14 +86,14 @@ Status SymbolTable::AddAbsolute(const std::string& name, const std::string& scop
   return add(std::move(s));
 }
 
-Status SymbolTable::AddLabel(const std::string& name, const std::string& scope, const std::string& label,
+Status SymbolTable::AddLabel(std::string_view name, const std::string& scope, const std::string& label,
                              const Line& line) {
   auto s = newSymbol(name, scope, FlagWord | FlagLabelRef, line);
   s->LabelRef = label;
   return add(std::move(s));
 }
 
-Symbol* SymbolTable::find(const std::string& name, const ScopeList& scopes) const {
+Symbol* SymbolTable::find(std::string_view name, const ScopeList& scopes) const {
   for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
     if (it->empty()) continue;
     if (Symbol* s = byName_.Find(*it, name)) return s;
@@ -101,22 +101,22 @@ Symbol* SymbolTable::find(const std::string& name, const ScopeList& scopes) cons
   return byName_.Find({}, name);
 }
 
-Symbol* SymbolTable::Lookup(const std::string& name, const ScopeList& scopes) {
+Symbol* SymbolTable::Lookup(std::string_view name, const ScopeList& scopes) {
   Symbol* s = find(name, scopes);
   if (s && !s->IsConst() && !s->IsAbsolute()) s->MarkUsed();
   return s;
 }
 
-Symbol* SymbolTable::LookupWithoutUsage(const std::string& name, const ScopeList& scopes) const {
+Symbol* SymbolTable::LookupWithoutUsage(std::string_view name, const ScopeList& scopes) const {
   return find(name, scopes);
 }
 
-std::string SymbolTable::ExpandName(const std::string& name, const ScopeList& scopes) const {
+std::string SymbolTable::ExpandName(std::string_view name, const ScopeList& scopes) const {
   Symbol* s = find(name, scopes);
-  return s ? s->FullName() : name;
+  return s ? s->FullName() : std::string(name);
 }
 
-std::optional<uint16_t> SymbolTable::LookupConstant(const std::string& name, const ScopeList& scopes) const {
+std::optional<uint16_t> SymbolTable::LookupConstant(std::string_view name, const ScopeList& scopes) const {
   Symbol* s = find(name, scopes);
   if (s && s->IsConst()) return s->Value;
   return std::nullopt;

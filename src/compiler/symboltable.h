@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -79,18 +80,18 @@ using NameSet = std::map<std::string, bool>;
 
 class SymbolTable {
  public:
-  Status AddVar(const std::string& name, const std::string& scope, VarKind kind, uint16_t value, const Line& line);
-  Status AddConst(const std::string& name, const std::string& scope, VarKind kind, uint16_t value, const Line& line);
-  Status AddAbsolute(const std::string& name, const std::string& scope, VarKind kind, uint16_t addr,
+  Status AddVar(std::string_view name, const std::string& scope, VarKind kind, uint16_t value, const Line& line);
+  Status AddConst(std::string_view name, const std::string& scope, VarKind kind, uint16_t value, const Line& line);
+  Status AddAbsolute(std::string_view name, const std::string& scope, VarKind kind, uint16_t addr,
                      const Line& line);
-  Status AddLabel(const std::string& name, const std::string& scope, const std::string& label, const Line& line);
+  Status AddLabel(std::string_view name, const std::string& scope, const std::string& label, const Line& line);
 
   // Finds a name (innermost scope of the list first, then globals) and
   // marks a found variable used.
-  Symbol* Lookup(const std::string& name, const ScopeList& scopes);
-  Symbol* LookupWithoutUsage(const std::string& name, const ScopeList& scopes) const;
-  std::string ExpandName(const std::string& name, const ScopeList& scopes) const;
-  std::optional<uint16_t> LookupConstant(const std::string& name, const ScopeList& scopes) const;
+  Symbol* Lookup(std::string_view name, const ScopeList& scopes);
+  Symbol* LookupWithoutUsage(std::string_view name, const ScopeList& scopes) const;
+  std::string ExpandName(std::string_view name, const ScopeList& scopes) const;
+  std::optional<uint16_t> LookupConstant(std::string_view name, const ScopeList& scopes) const;
   ConstLookup ConstantLookupFunc(const ScopeList& scopes) const;
 
   std::vector<std::string> CheckUnused(const NameSet& skipFuncs) const;
@@ -103,7 +104,7 @@ class SymbolTable {
 
  private:
   Status add(std::unique_ptr<Symbol> sym);
-  Symbol* find(const std::string& name, const ScopeList& scopes) const;
+  Symbol* find(std::string_view name, const ScopeList& scopes) const;
 
   std::vector<std::unique_ptr<Symbol>> symbols_;
   SymbolIndex byFullName_{SymbolIndex::KeyKind::FullName};
