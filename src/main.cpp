@@ -5,6 +5,7 @@
 
 #include "driver/driver.h"
 #include "driver/heap.h"
+#include "driver/pipeline.h"
 #include "util/out.h"
 #include "util/small_alloc.h"
 #include "driver/interrupt.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   tvx::smallalloc::Init(tvx::PrepareHeap);
   std::vector<std::string> args(argv + 1, argv + argc);
   tvx::InstallInterruptCleanup();
+  tvx::LeaveCompiledProgramsToExit(true);
   int code = tvx::RunMain(args, tvx::StdOut(), tvx::StdErr());
   tvx::StdOut().Flush();
   return code;

@@ -14,7 +14,7 @@ class CallCommand : public Command {
   bool WillHandle(const Line& line) override {
     const auto& params = SplitOrEmpty(line);
     if (params.empty()) return false;
-    const std::string& first = params[0];
+    const std::string first(params[0]);
     if (ToUpper(first) == "CALL") return true;
     if (funcHandler_.FuncExists(first)) return true;
     size_t paren = first.find('(');

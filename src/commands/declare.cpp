@@ -40,23 +40,21 @@ class DeclareCommand : public Command {
         varName_ = p[1];
         return wrap(ctx.Symbols.AddVar(p[1], scopeName, kind_, 0, line));
       case 4: {
-        const std::string& name = p[1];
-        const std::string& op = p[2];
-        const std::string& val = p[3];
+        const std::string_view name = p[1], op = p[2], val = p[3];
         if (!ValidateIdentifier(name)) return Errorf("%s: invalid identifier %q", keyword_, name);
         varName_ = name;
         if (kind_ == VarWord && IsStringLiteral(val)) {
           if (op != "=") return Errorf("WORD: expected '=' when assigning string pointer, got %q", op);
           std::string label = ctx.GeneralStack.Push();
-          ctx.ConstStrHandler.AddConstStr(label, val, false, ctx.PragmaSets.Set(line.PragmaSetIndex));
+          ctx.ConstStrHandler.AddConstStr(label, std::string(val), false, ctx.PragmaSets.Set(line.PragmaSetIndex));
           return wrap(ctx.Symbols.AddLabel(name, scopeName, label, line));
         }
         if (kind_ == VarWord && StartsWith(val, "@")) {
           if (op != "=") return Errorf("WORD: expected '=' when assigning label reference, got %q", op);
-          std::string target = val.substr(1);
+          std::string_view target = val.substr(1);
           if (!ValidateIdentifier(target)) return Errorf("WORD: invalid label identifier %q", target);
           Symbol* s = ctx.Symbols.Lookup(target, scope);
-          return wrap(ctx.Symbols.AddLabel(name, scopeName, s ? s->FullName() : target, line));
+          return wrap(ctx.Symbols.AddLabel(name, scopeName, s ? s->FullName() : std::string(target), line));
         }
         auto v = EvaluateExpression(val, lookup);
         if (!v) return Wrapf(v.error(), "%s: invalid value %q: %w", keyword_, val);

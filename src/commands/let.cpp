@@ -70,8 +70,8 @@ class LetCommand : public Command {
       if (p.size() != 3) return Errorf("LET: wrong number of parameters (%d), expected 3", p.size());
       if (p[1] != "=") return Errorf("LET: expected '=' at position 2, got %q", p[1]);
     }
-    const std::string& dest = keyword ? p[1] : p[0];
-    const std::string& src = keyword ? p[3] : p[2];
+    const std::string_view dest = keyword ? p[1] : p[0];
+    const std::string_view src = keyword ? p[3] : p[2];
     Symbol* d = ctx.Symbols.Lookup(dest, scope);
     if (!d) return Errorf("LET: unknown variable %q", dest);
     if (d->IsConst()) return Errorf("LET: cannot assign to constant %q", dest);

@@ -23,7 +23,7 @@ inline bool FirstWordIs(const Line& line, std::initializer_list<const char*> key
 }
 
 // Parses an operand in the current scope with the scope's constant lookup.
-inline Result<OperandInfo> ParseOperand(const std::string& param, CompilerContext& ctx) {
+inline Result<OperandInfo> ParseOperand(std::string_view param, CompilerContext& ctx) {
   return ParseOperandParam(param, ctx.Symbols, ctx.CurrentScope());
 }
 

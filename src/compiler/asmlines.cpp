@@ -1,26 +1,12 @@
 #include "compiler/asmlines.h"
 
+#include <algorithm>
+
 namespace tvx {
 
-void AsmLines::Add(std::string_view line) {
-  text_.append(line);
-  text_.push_back('\n');
-  ends_.push_back(static_cast<uint32_t>(text_.size()));
-}
-
-void AsmLines::Add(std::string_view a, std::string_view b) {
-  text_.append(a);
-  text_.append(b);
-  text_.push_back('\n');
-  ends_.push_back(static_cast<uint32_t>(text_.size()));
-}
-
-void AsmLines::Add(std::string_view a, std::string_view b, std::string_view c) {
-  text_.append(a);
-  text_.append(b);
-  text_.append(c);
-  text_.push_back('\n');
-  ends_.push_back(static_cast<uint32_t>(text_.size()));
+void AsmLines::grow(size_t n) {
+  // Doubling keeps appends linear; resize fills the new room once.
+  text_.resize(std::max(used_ + n, std::max<size_t>(2 * text_.size(), 4096)));
 }
 
 void AsmLines::Add(const std::vector<std::string>& lines) {
@@ -28,27 +14,33 @@ void AsmLines::Add(const std::vector<std::string>& lines) {
 }
 
 void AsmLines::Add(const AsmLines& lines) {
-  auto base = static_cast<uint32_t>(text_.size());
-  text_.append(lines.text_);
+  auto base = static_cast<uint32_t>(used_);
+  char* p = room(lines.used_);
+  if (lines.used_ != 0) std::memcpy(p, lines.text_.data(), lines.used_);
+  used_ += lines.used_;
   ends_.reserve(ends_.size() + lines.ends_.size());
   for (uint32_t e : lines.ends_) ends_.push_back(base + e);
 }
 
 void AsmLines::AddFront(const AsmLines& lines) {
-  auto shift = static_cast<uint32_t>(lines.text_.size());
-  text_.insert(0, lines.text_);
-  for (uint32_t& e : ends_) e += shift;
+  const size_t shift = lines.used_;
+  if (shift == 0) return;
+  room(shift);
+  if (used_ != 0) std::memmove(text_.data() + shift, text_.data(), used_);
+  std::memcpy(text_.data(), lines.text_.data(), shift);
+  used_ += shift;
+  for (uint32_t& e : ends_) e += static_cast<uint32_t>(shift);
   ends_.insert(ends_.begin(), lines.ends_.begin(), lines.ends_.end());
 }
 
 std::string_view AsmLines::operator[](size_t i) const {
   size_t begin = i == 0 ? 0 : ends_[i - 1];
-  return std::string_view(text_).substr(begin, ends_[i] - 1 - begin);
+  return Text().substr(begin, ends_[i] - 1 - begin);
 }
 
 void AsmLines::Reserve(size_t lines, size_t chars) {
   ends_.reserve(lines);
-  text_.reserve(chars);
+  if (chars > text_.size()) text_.resize(chars);
 }
 
 std::vector<std::string> AsmLines::ToVector() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +15,31 @@ namespace tvx {
 // added as one: text that itself holds a line feed still counts as one line.
 // Whatever else is kept per line belongs in a vector beside ends_, indexed
 // the same way.
+//
+// The adding functions are inline: most lines are made of literal pieces
+// ("\tlda ", a name), whose copies then compile to a few moves.
 class AsmLines {
  public:
-  void Add(std::string_view line);
+  void Add(std::string_view line) {
+    char* p = room(line.size() + 1);
+    p = put(p, line);
+    finish(p);
+  }
   // Adds one line made of a followed by b.
-  void Add(std::string_view a, std::string_view b);
+  void Add(std::string_view a, std::string_view b) {
+    char* p = room(a.size() + b.size() + 1);
+    p = put(p, a);
+    p = put(p, b);
+    finish(p);
+  }
   // Adds one line made of a, b and c.
-  void Add(std::string_view a, std::string_view b, std::string_view c);
+  void Add(std::string_view a, std::string_view b, std::string_view c) {
+    char* p = room(a.size() + b.size() + c.size() + 1);
+    p = put(p, a);
+    p = put(p, b);
+    p = put(p, c);
+    finish(p);
+  }
   void Add(const std::vector<std::string>& lines);
   void Add(const AsmLines& lines);
   // Puts lines before the first line (the text moves up in place).
@@ -31,13 +50,31 @@ class AsmLines {
   // Line i without its line feed.
   std::string_view operator[](size_t i) const;
   // All lines, each followed by a line feed.
-  const std::string& Text() const { return text_; }
+  std::string_view Text() const { return std::string_view(text_.data(), used_); }
 
   void Reserve(size_t lines, size_t chars);
   std::vector<std::string> ToVector() const;
 
  private:
-  std::string text_;
+  // Where n more characters go, growing the text when needed.
+  char* room(size_t n) {
+    if (text_.size() - used_ < n) grow(n);
+    return text_.data() + used_;
+  }
+  static char* put(char* p, std::string_view s) {
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+  }
+  // Ends the line whose characters run up to p.
+  void finish(char* p) {
+    *p++ = '\n';
+    used_ = static_cast<size_t>(p - text_.data());
+    ends_.push_back(static_cast<uint32_t>(used_));
+  }
+  void grow(size_t n);
+
+  std::vector<char> text_;      // the lines in its first used_ characters; the rest is room
+  size_t used_ = 0;
   std::vector<uint32_t> ends_;  // offset in text_ just past each line's line feed
 };
 

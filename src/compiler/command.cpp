@@ -5,7 +5,7 @@ namespace {
 
 // a equals the upper-case keyword k in any case. EqualFold would measure k
 // on every call; this runs for most handlers on every line.
-bool isKeyword(const std::string& a, const char* k) {
+bool isKeyword(std::string_view a, const char* k) {
   size_t i = 0;
   for (; i < a.size(); ++i) {
     if (k[i] == '\0') return false;
@@ -18,7 +18,7 @@ bool isKeyword(const std::string& a, const char* k) {
 
 }  // namespace
 
-Command* CommandRegistry::Find(const Line& line, const std::vector<std::string>& params) const {
+Command* CommandRegistry::Find(const Line& line, const std::vector<std::string_view>& params) const {
   const uint64_t count = ParamCount(params.size());
   for (size_t i = 0; i < commands_.size(); ++i) {
     const CommandShape& shape = shapes_[i];

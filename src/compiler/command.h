@@ -64,7 +64,7 @@ class CommandRegistry {
   // split is params (empty when the split failed); nullptr if none does.
   // The same handler as asking each in turn, but only those whose shape
   // fits are asked.
-  Command* Find(const Line& line, const std::vector<std::string>& params) const;
+  Command* Find(const Line& line, const std::vector<std::string_view>& params) const;
 
  private:
   std::vector<std::unique_ptr<Command>> commands_;

@@ -2,7 +2,7 @@
 // look at it.
 #pragma once
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "preproc/line.h"
@@ -12,8 +12,10 @@ namespace tvx {
 // Splits the line's text; an empty list when splitting fails (an unclosed
 // string). The split of the last text is kept and handed out again while
 // the text stays the same, since the driver offers each line to every
-// handler in turn.
-const std::vector<std::string>& SplitOrEmpty(const Line& line);
+// handler in turn. The views stay valid until the next call of
+// SplitOrEmpty or SetCompiledLine (for the marked line: while it is
+// marked); copy what must live longer.
+const std::vector<std::string_view>& SplitOrEmpty(const Line& line);
 
 // Marks the line the driver is compiling (nullptr: none): until the next
 // call, SplitOrEmpty of that very line returns its split without comparing

@@ -5,7 +5,7 @@
 namespace tvx {
 namespace {
 
-using Words = std::vector<std::string>;
+using Words = std::vector<std::string_view>;
 
 TEST(LineSplitTest, MarkedLineKeepsItsSplitWhenOtherLinesAreSplitBetween) {
   Line a = LineFromText("LET x = 5", "t.tvx", 1);

@@ -13,7 +13,7 @@ OperandInfo fromSymbol(const Symbol& s) {
   return op;
 }
 
-Result<OperandInfo> fromExpression(const std::string& param, const ConstLookup& lookup) {
+Result<OperandInfo> fromExpression(std::string_view param, const ConstLookup& lookup) {
   auto v = EvaluateExpression(param, lookup);
   if (!v) return Wrapf(v.error(), "not a valid variable or expression: %w");
   if (*v < 0 || *v > 65535) return Errorf("value %d out of range (0-65535)", *v);
@@ -25,13 +25,13 @@ Result<OperandInfo> fromExpression(const std::string& param, const ConstLookup& 
 
 }  // namespace
 
-Result<OperandInfo> ParseOperandParam(const std::string& param, SymbolTable& table, const ScopeList& scopes,
+Result<OperandInfo> ParseOperandParam(std::string_view param, SymbolTable& table, const ScopeList& scopes,
                                       const ConstLookup& lookup) {
   if (Symbol* s = table.Lookup(param, scopes)) return fromSymbol(*s);
   return fromExpression(param, lookup);
 }
 
-Result<OperandInfo> ParseOperandParam(const std::string& param, SymbolTable& table, const ScopeList& scopes) {
+Result<OperandInfo> ParseOperandParam(std::string_view param, SymbolTable& table, const ScopeList& scopes) {
   if (Symbol* s = table.Lookup(param, scopes)) return fromSymbol(*s);
   // Most operands are variables; the lookup is made only for expressions.
   return fromExpression(param, table.ConstantLookupFunc(scopes));

@@ -18,9 +18,9 @@ struct OperandInfo {
 
 // Classifies one operand: a bare name found in the table (variables are
 // marked used), else a constant expression in the range 0..65535.
-Result<OperandInfo> ParseOperandParam(const std::string& param, SymbolTable& table, const ScopeList& scopes,
+Result<OperandInfo> ParseOperandParam(std::string_view param, SymbolTable& table, const ScopeList& scopes,
                                       const ConstLookup& lookup);
 // The same with the table's constants in those scopes as the lookup.
-Result<OperandInfo> ParseOperandParam(const std::string& param, SymbolTable& table, const ScopeList& scopes);
+Result<OperandInfo> ParseOperandParam(std::string_view param, SymbolTable& table, const ScopeList& scopes);
 
 }  // namespace tvx

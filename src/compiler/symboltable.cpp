@@ -28,33 +28,31 @@ std::string Symbol::String() const {
 }
 
 Status SymbolTable::add(std::unique_ptr<Symbol> sym) {
-  std::string full = sym->FullName();
-  if (byFullName_.count(full)) return Errorf("symbol %q already declared", full);
+  if (byFullName_.Find({}, sym->Full)) return Errorf("symbol %q already declared", sym->Full);
   Symbol* p = sym.get();
   symbols_.push_back(std::move(sym));
-  byFullName_.emplace(std::move(full), p);
-  if (p->Scope.empty()) {
-    globals_.emplace(p->Name, p);
-  } else {
-    byScope_[p->Scope].emplace(p->Name, p);
-  }
+  byFullName_.Insert(p);
+  // A different scope and name can make the same full name (function "f"'s
+  // "a_b" and function "f_a"'s "b"): the check above refuses the second, so
+  // every scope and name is indexed once.
+  byName_.Insert(p);
   return Ok();
 }
 
 namespace {
-std::unique_ptr<Symbol> newSymbol(const std::string& name, const std::string& scope, SymbolFlags flags,
+std::unique_ptr<Symbol> newSymbol(std::string_view name, const std::string& scope, SymbolFlags flags,
                                   const Line& line) {
   auto s = std::make_unique<Symbol>();
   s->Name = name;
   s->Scope = scope;
-  s->Full = scope.empty() ? name : scope + "_" + name;
+  s->Full = scope.empty() ? s->Name : scope + "_" + s->Name;
   s->Flags = flags;
   s->DeclLine = DeclPos{line.Filename, line.LineNo, line.PragmaSetIndex};
   return s;
 }
 }  // namespace
 
-Status SymbolTable::AddVar(const std::string& name, const std::string& scope, VarKind kind, uint16_t value,
+Status SymbolTable::AddVar(std::string_view name, const std::string& scope, VarKind kind, uint16_t value,
                            const Line& line) {
   TVX_RETURN_IF_ERROR(CheckVarKind(kind));
   if (kind == VarByte && value > 255) return Errorf("byte variable %q init value %d out of range", name, value);
@@ -63,7 +61,7 @@ Status SymbolTable::AddVar(const std::string& name, const std::string& scope, Va
   return add(std::move(s));
 }
 
-Status SymbolTable::AddConst(const std::string& name, const std::string& scope, VarKind kind, uint16_t value,
+Status SymbolTable::AddConst(std::string_view name, const std::string& scope, VarKind kind, uint16_t value,
                              const Line& line) {
   TVX_RETURN_IF_ERROR(CheckVarKind(kind));
   if (kind == VarByte && value > 255) return Errorf("byte constant %q value %d out of range", name, value);
@@ -72,7 +70,7 @@ Status SymbolTable::AddConst(const std::string& name, const std::string& scope, 
   return add(std::move(s));
 }
 
-Status SymbolTable::AddAbsolute(const std::string& name, const std::string& scope, VarKind kind, uint16_t addr,
+Status SymbolTable::AddAbsolute(std::string_view name, const std::string& scope, VarKind kind, uint16_t addr,
                                 const Line& line) {
   TVX_RETURN_IF_ERROR(CheckVarKind(kind));
   SymbolFlags flags;
@@ -88,40 +86,37 @@ Status SymbolTable::AddAbsolute(const std::string& name, const std::string& scop
   return add(std::move(s));
 }
 
-Status SymbolTable::AddLabel(const std::string& name, const std::string& scope, const std::string& label,
+Status SymbolTable::AddLabel(std::string_view name, const std::string& scope, const std::string& label,
                              const Line& line) {
   auto s = newSymbol(name, scope, FlagWord | FlagLabelRef, line);
   s->LabelRef = label;
   return add(std::move(s));
 }
 
-Symbol* SymbolTable::find(const std::string& name, const ScopeList& scopes) const {
+Symbol* SymbolTable::find(std::string_view name, const ScopeList& scopes) const {
   for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
-    auto sc = byScope_.find(*it);
-    if (sc == byScope_.end()) continue;
-    auto s = sc->second.find(name);
-    if (s != sc->second.end()) return s->second;
+    if (it->empty()) continue;
+    if (Symbol* s = byName_.Find(*it, name)) return s;
   }
-  auto s = globals_.find(name);
-  return s == globals_.end() ? nullptr : s->second;
+  return byName_.Find({}, name);
 }
 
-Symbol* SymbolTable::Lookup(const std::string& name, const ScopeList& scopes) {
+Symbol* SymbolTable::Lookup(std::string_view name, const ScopeList& scopes) {
   Symbol* s = find(name, scopes);
   if (s && !s->IsConst() && !s->IsAbsolute()) s->MarkUsed();
   return s;
 }
 
-Symbol* SymbolTable::LookupWithoutUsage(const std::string& name, const ScopeList& scopes) const {
+Symbol* SymbolTable::LookupWithoutUsage(std::string_view name, const ScopeList& scopes) const {
   return find(name, scopes);
 }
 
-std::string SymbolTable::ExpandName(const std::string& name, const ScopeList& scopes) const {
+std::string SymbolTable::ExpandName(std::string_view name, const ScopeList& scopes) const {
   Symbol* s = find(name, scopes);
-  return s ? s->FullName() : name;
+  return s ? s->FullName() : std::string(name);
 }
 
-std::optional<uint16_t> SymbolTable::LookupConstant(const std::string& name, const ScopeList& scopes) const {
+std::optional<uint16_t> SymbolTable::LookupConstant(std::string_view name, const ScopeList& scopes) const {
   Symbol* s = find(name, scopes);
   if (s && s->IsConst()) return s->Value;
   return std::nullopt;

@@ -7,9 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "compiler/symbol_index.h"
 #include "preproc/line.h"
 #include "preproc/pragma.h"
 #include "util/params.h"
@@ -74,31 +76,22 @@ class FunctionHandlerInterface {
 
 using ScopeList = std::vector<std::string>;
 
-// The symbol tables' hash: names are short, and FNV-1a over a few bytes is
-// several times cheaper than the library's general string hash.
-struct NameHash {
-  size_t operator()(const std::string& s) const noexcept {
-    uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-    return static_cast<size_t>(h);
-  }
-};
 using NameSet = std::map<std::string, bool>;
 
 class SymbolTable {
  public:
-  Status AddVar(const std::string& name, const std::string& scope, VarKind kind, uint16_t value, const Line& line);
-  Status AddConst(const std::string& name, const std::string& scope, VarKind kind, uint16_t value, const Line& line);
-  Status AddAbsolute(const std::string& name, const std::string& scope, VarKind kind, uint16_t addr,
+  Status AddVar(std::string_view name, const std::string& scope, VarKind kind, uint16_t value, const Line& line);
+  Status AddConst(std::string_view name, const std::string& scope, VarKind kind, uint16_t value, const Line& line);
+  Status AddAbsolute(std::string_view name, const std::string& scope, VarKind kind, uint16_t addr,
                      const Line& line);
-  Status AddLabel(const std::string& name, const std::string& scope, const std::string& label, const Line& line);
+  Status AddLabel(std::string_view name, const std::string& scope, const std::string& label, const Line& line);
 
   // Finds a name (innermost scope of the list first, then globals) and
   // marks a found variable used.
-  Symbol* Lookup(const std::string& name, const ScopeList& scopes);
-  Symbol* LookupWithoutUsage(const std::string& name, const ScopeList& scopes) const;
-  std::string ExpandName(const std::string& name, const ScopeList& scopes) const;
-  std::optional<uint16_t> LookupConstant(const std::string& name, const ScopeList& scopes) const;
+  Symbol* Lookup(std::string_view name, const ScopeList& scopes);
+  Symbol* LookupWithoutUsage(std::string_view name, const ScopeList& scopes) const;
+  std::string ExpandName(std::string_view name, const ScopeList& scopes) const;
+  std::optional<uint16_t> LookupConstant(std::string_view name, const ScopeList& scopes) const;
   ConstLookup ConstantLookupFunc(const ScopeList& scopes) const;
 
   std::vector<std::string> CheckUnused(const NameSet& skipFuncs) const;
@@ -111,12 +104,11 @@ class SymbolTable {
 
  private:
   Status add(std::unique_ptr<Symbol> sym);
-  Symbol* find(const std::string& name, const ScopeList& scopes) const;
+  Symbol* find(std::string_view name, const ScopeList& scopes) const;
 
   std::vector<std::unique_ptr<Symbol>> symbols_;
-  std::unordered_map<std::string, Symbol*, NameHash> byFullName_;
-  std::unordered_map<std::string, Symbol*, NameHash> globals_;  // by name
-  std::unordered_map<std::string, std::unordered_map<std::string, Symbol*, NameHash>, NameHash> byScope_;  // functions' symbols
+  SymbolIndex byFullName_{SymbolIndex::KeyKind::FullName};
+  SymbolIndex byName_{SymbolIndex::KeyKind::ScopeAndName};  // globals with an empty scope
   FunctionHandlerInterface* funcHandler_ = nullptr;
   const Pragma* pragma_ = nullptr;
 };

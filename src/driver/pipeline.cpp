@@ -9,6 +9,8 @@
 namespace tvx {
 namespace {
 
+bool gLeaveToExit = false;
+
 // Compiles prog.pre into prog's lines and, with positions, the origins and
 // long-jump owners.
 Status compileInto(CompiledProgram& prog, bool positions) {
@@ -89,9 +91,12 @@ Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::s
   return compileToFile(inputPath, outputPath, out, true);
 }
 
+void LeaveCompiledProgramsToExit(bool on) { gLeaveToExit = on; }
+
 Status CompileOnly(const std::string& inputPath, const std::string& outputPath, Out& out) {
   auto prog = compileToFile(inputPath, outputPath, out, false);
   if (!prog.ok()) return prog.error();
+  if (gLeaveToExit) static_cast<void>(new CompiledProgram(std::move(prog).value()));
   return Ok();
 }
 

@@ -49,6 +49,11 @@ Result<AsmLines> CompileToLines(const std::string& inputPath, FileReader* reader
 // is written after an error.
 Status CompileOnly(const std::string& inputPath, const std::string& outputPath, Out& out);
 
+// A program that ends right after CompileOnly can leave the compiled
+// program's memory to the system instead of freeing its many blocks one by
+// one. Off unless asked for: tests and other long-lived callers free it.
+void LeaveCompiledProgramsToExit(bool on);
+
 // CompileToFile is CompileOnly keeping the compiled program.
 Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, Out& out);
 

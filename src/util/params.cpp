@@ -4,46 +4,34 @@
 
 namespace tvx {
 
-bool ParseParamsInto(std::string_view text, std::vector<std::string>* params) {
-  // A parameter is always one contiguous piece of the text (its quotes
-  // included), so each is cut out whole. The strings already in *params are
-  // overwritten in place, which keeps their buffers.
-  size_t n = 0;
-  auto add = [&](std::string_view piece) {
-    if (n < params->size()) {
-      std::string& p = (*params)[n];
-      p.clear();
-      p.append(piece);
-    } else {
-      params->emplace_back(piece);
-    }
-    ++n;
-  };
+bool SplitParamViews(std::string_view text, std::vector<std::string_view>* params) {
+  // A parameter is one contiguous piece of the text, its quotes included:
+  // it runs from a non-blank up to the next blank outside quotes.
+  params->clear();
   std::string_view s = TrimSpace(text);
+  const char* p = s.data();
+  const char* const end = p + s.size();
   bool inString = false;
-  size_t start = std::string_view::npos;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (!inString && (c == ' ' || c == '\t')) {
-      if (start != std::string_view::npos) {
-        add(s.substr(start, i - start));
-        start = std::string_view::npos;
+  while (p != end) {
+    while (*p == ' ' || *p == '\t') ++p;  // s ends in a non-blank
+    const char* start = p;
+    for (; p != end; ++p) {
+      char c = *p;
+      if (c == '"') {
+        inString = !inString;
+      } else if ((c == ' ' || c == '\t') && !inString) {
+        break;
       }
-      continue;
     }
-    if (start == std::string_view::npos) start = i;
-    if (c == '"') inString = !inString;
+    params->emplace_back(start, static_cast<size_t>(p - start));
   }
-  if (start != std::string_view::npos) add(s.substr(start));
-  params->resize(n);
   return !inString;
 }
 
 Result<std::vector<std::string>> ParseParams(std::string_view text, std::string_view unterminatedMessage) {
-  std::vector<std::string> params;
-  params.reserve(8);
-  if (!ParseParamsInto(text, &params)) return MakeError(std::string(unterminatedMessage));
-  return params;
+  std::vector<std::string_view> views;
+  if (!SplitParamViews(text, &views)) return MakeError(std::string(unterminatedMessage));
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 bool ValidateIdentifier(std::string_view w) {

@@ -20,9 +20,9 @@ using ConstLookup = std::function<std::optional<int64_t>(const std::string& name
 // "unterminated string" (or `unterminatedMessage`).
 Result<std::vector<std::string>> ParseParams(std::string_view text,
                                              std::string_view unterminatedMessage = "unterminated string");
-// The same into *params, reusing its strings; false (with *params holding the
-// parameters found) when a string is unterminated.
-bool ParseParamsInto(std::string_view text, std::vector<std::string>* params);
+// The same as views into text; false (with *params holding the parameters
+// found) when a string is unterminated.
+bool SplitParamViews(std::string_view text, std::vector<std::string_view>* params);
 
 // A letter or underscore, then letters, digits or underscores.
 bool ValidateIdentifier(std::string_view word);

@@ -76,6 +76,10 @@ bool refill(Pool& pool, size_t c, size_t size) {
   return true;
 }
 
+// The first block of a new run for class c. Kept out of Allocate, whose
+// common paths then need no saved registers.
+[[gnu::noinline]] void* fromNewRun(Pool& pool, size_t c, size_t size, size_t n);
+
 // A block from malloc, the heap prepared first (once Init has named the
 // preparation: blocks of static constructors before it do not count).
 void* fromMalloc(size_t n) {
@@ -84,6 +88,13 @@ void* fromMalloc(size_t n) {
     (void)prepared;
   }
   return std::malloc(n == 0 ? 1 : n);
+}
+
+void* fromNewRun(Pool& pool, size_t c, size_t size, size_t n) {
+  if (!refill(pool, c, size)) return fromMalloc(n);
+  void* p = pool.next[c];
+  pool.next[c] += size;
+  return p;
 }
 
 }  // namespace
@@ -114,7 +125,7 @@ void* Allocate(size_t n) {
     return b;
   }
   size_t size = classSize(c);
-  if (static_cast<size_t>(pool.end[c] - pool.next[c]) < size && !refill(pool, c, size)) return fromMalloc(n);
+  if (static_cast<size_t>(pool.end[c] - pool.next[c]) < size) return fromNewRun(pool, c, size, n);
   void* p = pool.next[c];
   pool.next[c] += size;
   return p;
