@@ -1,5 +1,7 @@
 #include "compiler/command.h"
 
+#include <bit>
+
 namespace tvx {
 namespace {
 
@@ -18,11 +20,19 @@ bool isKeyword(std::string_view a, const char* k) {
 
 }  // namespace
 
+void CommandRegistry::Register(std::unique_ptr<Command> c) {
+  const auto index = static_cast<uint32_t>(commands_.size());
+  shapes_.push_back(c->Shape());
+  commands_.push_back(std::move(c));
+  for (size_t n = 0; n < byCount_.size(); ++n) {
+    if ((shapes_.back().paramCounts & (uint64_t{1} << n)) != 0) byCount_[n].push_back(index);
+  }
+}
+
 Command* CommandRegistry::Find(const Line& line, const std::vector<std::string_view>& params) const {
-  const uint64_t count = ParamCount(params.size());
-  for (size_t i = 0; i < commands_.size(); ++i) {
+  const size_t bit = std::countr_zero(ParamCount(params.size()));
+  for (uint32_t i : byCount_[bit]) {
     const CommandShape& shape = shapes_[i];
-    if ((shape.paramCounts & count) == 0) continue;
     if (!shape.keywords.empty()) {
       if (params.empty()) continue;
       bool match = false;

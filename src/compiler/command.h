@@ -1,6 +1,7 @@
 // The statement interface and the ordered registry of statement handlers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,10 +55,7 @@ class Command {
 
 class CommandRegistry {
  public:
-  void Register(std::unique_ptr<Command> c) {
-    shapes_.push_back(c->Shape());
-    commands_.push_back(std::move(c));
-  }
+  void Register(std::unique_ptr<Command> c);
   const std::vector<std::unique_ptr<Command>>& Commands() const { return commands_; }
 
   // The first handler, in the order registered, that takes the line whose
@@ -69,6 +67,9 @@ class CommandRegistry {
  private:
   std::vector<std::unique_ptr<Command>> commands_;
   std::vector<CommandShape> shapes_;
+  // Per parameter count (as ParamCount's bit), the handlers whose shape
+  // takes it, in the order registered.
+  std::array<std::vector<uint32_t>, 64> byCount_;
 };
 
 }  // namespace tvx

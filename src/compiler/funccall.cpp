@@ -11,7 +11,7 @@
 namespace tvx {
 
 Result<std::vector<std::string>> FunctionHandler::HandleFuncCall(const Line& line) {
-  const std::string& file = line.Filename;
+  const std::string_view file = line.Filename;
   const int no = line.LineNo;
   auto split = splitFuncLine(line.Text);
   if (!split) return Wrapf(split.error(), "%s:%d: %w", file, no);

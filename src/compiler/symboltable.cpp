@@ -47,7 +47,7 @@ std::unique_ptr<Symbol> newSymbol(std::string_view name, const std::string& scop
   s->Scope = scope;
   s->Full = scope.empty() ? s->Name : scope + "_" + s->Name;
   s->Flags = flags;
-  s->DeclLine = DeclPos{line.Filename, line.LineNo, line.PragmaSetIndex};
+  s->DeclLine = DeclPos{std::string(line.Filename), line.LineNo, line.PragmaSetIndex};
   return s;
 }
 }  // namespace

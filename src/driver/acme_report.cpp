@@ -120,7 +120,7 @@ std::vector<SourceMapEntry> BuildSourceMap(const std::vector<ReportRange>& range
       continue;
     }
     const Line& src = prog.pre.lines[static_cast<size_t>(origin)];
-    entries.push_back({r.first, r.last, src.Filename, src.LineNo, src.Text});
+    entries.push_back({r.first, r.last, std::string(src.Filename), src.LineNo, src.Text});
     lastOrigin = origin;
   }
   std::stable_sort(entries.begin(), entries.end(),

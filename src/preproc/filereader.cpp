@@ -51,12 +51,12 @@ SourceFilePtr NewSourceFile(std::string name, std::string content) {
 
 Line LineFromText(std::string text, std::string filename, int lineNo) {
   auto f = std::make_shared<SourceFile>();
-  f->name = filename;
+  f->name = std::move(filename);
   f->content = std::move(text);
   Line l;
   l.RawText = f->content;
   l.Text = TrimRight(f->content, " \t");
-  l.Filename = std::move(filename);
+  l.Filename = f->name;
   l.LineNo = lineNo;
   l.File = std::move(f);
   return l;

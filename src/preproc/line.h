@@ -23,7 +23,10 @@ struct Line {
   // LineFromText, never a view of a temporary.
   std::string_view RawText;
   std::string Text;      // source lines: defines substituted, cut at "//", right-trimmed
-  std::string Filename;  // resolved name of the file holding the line
+  // The resolved name of the file holding the line: a view of File's name
+  // (or, for a line made by hand without a file, of a string that outlives
+  // the line).
+  std::string_view Filename;
   int LineNo = 0;        // 1-based
   LineKind Kind = KindSource;
   int PragmaSetIndex = 0;

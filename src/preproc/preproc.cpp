@@ -8,11 +8,12 @@
 #include "preproc/definelist.h"
 #include "preproc/pathutil.h"
 #include "util/out.h"
+#include "util/strings.h"
 
 namespace tvx {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isSpace(char c) { return IsSpace(c); }
 
 std::string_view trimSpace(std::string_view s) {
   size_t b = 0, e = s.size();

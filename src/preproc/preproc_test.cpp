@@ -237,7 +237,7 @@ TEST(PreProcessTest, IncludesQuotedBareAndEmbedded) {
   Strings got;
   for (const auto& l : p.lines()) {
     if (l.Text.empty() || l.Filename.rfind("<embedded>", 0) == 0) continue;
-    got.push_back(l.Text + "@" + l.Filename.substr(p.path("").size()) + ":" + std::to_string(l.LineNo));
+    got.push_back(l.Text + "@" + std::string(l.Filename.substr(p.path("").size())) + ":" + std::to_string(l.LineNo));
   }
   // A file included twice is processed twice.
   EXPECT_EQ(got, (Strings{"from b@sub/b.tvx:1", "from a@sub/a.tvx:2", "from b@sub/b.tvx:1", "from a@sub/a.tvx:2",

@@ -7,7 +7,9 @@
 
 namespace tvx {
 
-inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// Blank, tab, line feed, vertical tab, form feed or carriage return (the
+// last five are the codes 9 to 13).
+inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view TrimSpace(std::string_view s);
 std::string TrimRight(std::string_view s, std::string_view chars);
