@@ -16,7 +16,8 @@ bool SplitParamViews(std::string_view text, std::vector<std::string_view>* param
     while (*p == ' ' || *p == '\t') ++p;  // s ends in a non-blank
     const char* start = p;
     for (; p != end; ++p) {
-      char c = *p;
+      const char c = *p;
+      if (c > '"') continue;  // most characters: neither blank, tab nor quote
       if (c == '"') {
         inString = !inString;
       } else if ((c == ' ' || c == '\t') && !inString) {
