@@ -53,7 +53,7 @@ class LetCommand : public Command {
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
     source_ = OperandInfo{};
-    destVarName_.clear();
+    destVarName_ = {};
     const auto& p = SplitOrEmpty(line);
     if (p.empty()) {
       auto params = ParseParams(line.Text);
@@ -84,7 +84,7 @@ class LetCommand : public Command {
   }
 
   Result<std::vector<std::string>> Generate(CompilerContext&) override {
-    return GenerateAssignment(source_, destVarName_, destVarKind_);
+    return GenerateAssignment(source_, std::string(destVarName_), destVarKind_);
   }
 
   Status GenerateInto(CompilerContext&, AsmLines& out) override {
@@ -94,7 +94,9 @@ class LetCommand : public Command {
 
  private:
   OperandInfo source_;
-  std::string destVarName_;
+  // The destination's full name: a view of its symbol's, which the table
+  // keeps for the whole compile.
+  std::string_view destVarName_;
   VarKind destVarKind_ = VarByte;
 };
 

@@ -4,9 +4,28 @@
 
 namespace tvx {
 
+AsmLines::AsmLines(const AsmLines& other) : ends_(other.ends_) {
+  reserveText(other.used_);
+  if (other.used_ != 0) std::memcpy(text_.get(), other.text_.get(), other.used_);
+  used_ = other.used_;
+}
+
+AsmLines& AsmLines::operator=(const AsmLines& other) {
+  if (this != &other) *this = AsmLines(other);
+  return *this;
+}
+
+void AsmLines::reserveText(size_t chars) {
+  if (chars <= capacity_) return;
+  auto bigger = std::make_unique_for_overwrite<char[]>(chars);
+  if (used_ != 0) std::memcpy(bigger.get(), text_.get(), used_);
+  text_ = std::move(bigger);
+  capacity_ = chars;
+}
+
 void AsmLines::grow(size_t n) {
-  // Doubling keeps appends linear; resize fills the new room once.
-  text_.resize(std::max(used_ + n, std::max<size_t>(2 * text_.size(), 4096)));
+  // Doubling keeps appends linear.
+  reserveText(std::max(used_ + n, std::max<size_t>(2 * capacity_, 4096)));
 }
 
 void AsmLines::Add(const std::vector<std::string>& lines) {
@@ -16,7 +35,7 @@ void AsmLines::Add(const std::vector<std::string>& lines) {
 void AsmLines::Add(const AsmLines& lines) {
   auto base = static_cast<uint32_t>(used_);
   char* p = room(lines.used_);
-  if (lines.used_ != 0) std::memcpy(p, lines.text_.data(), lines.used_);
+  if (lines.used_ != 0) std::memcpy(p, lines.text_.get(), lines.used_);
   used_ += lines.used_;
   ends_.reserve(ends_.size() + lines.ends_.size());
   for (uint32_t e : lines.ends_) ends_.push_back(base + e);
@@ -26,8 +45,8 @@ void AsmLines::AddFront(const AsmLines& lines) {
   const size_t shift = lines.used_;
   if (shift == 0) return;
   room(shift);
-  if (used_ != 0) std::memmove(text_.data() + shift, text_.data(), used_);
-  std::memcpy(text_.data(), lines.text_.data(), shift);
+  if (used_ != 0) std::memmove(text_.get() + shift, text_.get(), used_);
+  std::memcpy(text_.get(), lines.text_.get(), shift);
   used_ += shift;
   for (uint32_t& e : ends_) e += static_cast<uint32_t>(shift);
   ends_.insert(ends_.begin(), lines.ends_.begin(), lines.ends_.end());
@@ -40,7 +59,7 @@ std::string_view AsmLines::operator[](size_t i) const {
 
 void AsmLines::Reserve(size_t lines, size_t chars) {
   ends_.reserve(lines);
-  if (chars > text_.size()) text_.resize(chars);
+  reserveText(chars);
 }
 
 std::vector<std::string> AsmLines::ToVector() const {

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tvx {
@@ -20,6 +22,23 @@ namespace tvx {
 // ("\tlda ", a name), whose copies then compile to a few moves.
 class AsmLines {
  public:
+  AsmLines() = default;
+  AsmLines(const AsmLines& other);
+  AsmLines& operator=(const AsmLines& other);
+  // A moved-from AsmLines is empty.
+  AsmLines(AsmLines&& other) noexcept { swap(other); }
+  AsmLines& operator=(AsmLines&& other) noexcept {
+    AsmLines gone(std::move(other));
+    swap(gone);
+    return *this;
+  }
+  void swap(AsmLines& other) noexcept {
+    std::swap(text_, other.text_);
+    std::swap(used_, other.used_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(ends_, other.ends_);
+  }
+
   void Add(std::string_view line) {
     char* p = room(line.size() + 1);
     p = put(p, line);
@@ -50,7 +69,7 @@ class AsmLines {
   // Line i without its line feed.
   std::string_view operator[](size_t i) const;
   // All lines, each followed by a line feed.
-  std::string_view Text() const { return std::string_view(text_.data(), used_); }
+  std::string_view Text() const { return std::string_view(text_.get(), used_); }
 
   void Reserve(size_t lines, size_t chars);
   std::vector<std::string> ToVector() const;
@@ -58,8 +77,8 @@ class AsmLines {
  private:
   // Where n more characters go, growing the text when needed.
   char* room(size_t n) {
-    if (text_.size() - used_ < n) grow(n);
-    return text_.data() + used_;
+    if (capacity_ - used_ < n) grow(n);
+    return text_.get() + used_;
   }
   static char* put(char* p, std::string_view s) {
     if (!s.empty()) std::memcpy(p, s.data(), s.size());
@@ -68,13 +87,17 @@ class AsmLines {
   // Ends the line whose characters run up to p.
   void finish(char* p) {
     *p++ = '\n';
-    used_ = static_cast<size_t>(p - text_.data());
+    used_ = static_cast<size_t>(p - text_.get());
     ends_.push_back(static_cast<uint32_t>(used_));
   }
   void grow(size_t n);
+  void reserveText(size_t chars);
 
-  std::vector<char> text_;      // the lines in its first used_ characters; the rest is room
+  // The lines in the first used_ of capacity_ characters; the rest is room,
+  // left uninitialised.
+  std::unique_ptr<char[]> text_;
   size_t used_ = 0;
+  size_t capacity_ = 0;
   std::vector<uint32_t> ends_;  // offset in text_ just past each line's line feed
 };
 

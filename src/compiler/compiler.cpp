@@ -16,7 +16,7 @@ namespace {
 // Walks `text` from its start and calls `visit(pos)` for every character
 // outside quoted strings until it returns true; returns that position or -1.
 template <typename Visit>
-int scanOutsideStrings(const std::string& text, Visit visit) {
+int scanOutsideStrings(std::string_view text, Visit visit) {
   char quote = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -41,11 +41,11 @@ enum class Dest { None, Main, Deferred };
 
 }  // namespace
 
-int findPipeOutsideStrings(const std::string& text, size_t start) {
+int findPipeOutsideStrings(std::string_view text, size_t start) {
   return scanOutsideStrings(text, [&](size_t i) { return i >= start && text[i] == '|'; });
 }
 
-int findCommentOutsideStrings(const std::string& text) {
+int findCommentOutsideStrings(std::string_view text) {
   return scanOutsideStrings(text, [&](size_t i) { return text[i] == ';'; });
 }
 
@@ -76,6 +76,8 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
   int32_t blockStart = -1;  // index of the current block's first line
   Dest dest = Dest::None;
   std::vector<std::string> scriptLines;
+  std::vector<size_t> pipes;  // per assembler line, kept for its buffer
+  std::string expanded;
   MacroHeader macro;
   std::vector<std::string> macroBody;
 
@@ -189,16 +191,16 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
 
     switch (line.Kind) {
       case KindAsm: {
-        std::string text = line.Text;
+        const std::string_view text = line.Text;
         int semi = findCommentOutsideStrings(text);
-        std::string code = semi < 0 ? text : text.substr(0, static_cast<size_t>(semi));
-        std::string comment = semi < 0 ? std::string() : text.substr(static_cast<size_t>(semi));
+        const std::string_view code = semi < 0 ? text : text.substr(0, static_cast<size_t>(semi));
+        const std::string_view comment = semi < 0 ? std::string_view() : text.substr(static_cast<size_t>(semi));
 
         int p1 = findPipeOutsideStrings(code, 0);
         if (p1 >= 0 && static_cast<size_t>(p1) + 1 < code.size() && code[static_cast<size_t>(p1) + 1] == '@') {
           int p2 = findPipeOutsideStrings(code, static_cast<size_t>(p1) + 1);
           if (p2 >= 0) {
-            std::string inv = code.substr(static_cast<size_t>(p1) + 1, static_cast<size_t>(p2 - p1 - 1));
+            std::string inv(code.substr(static_cast<size_t>(p1) + 1, static_cast<size_t>(p2 - p1 - 1)));
             auto parsed = ParseMacroInvocation(inv);
             if (!parsed) return fail(i, parsed.error());
             auto res = ExecuteMacro(parsed->Name, parsed->Args, ctx_);
@@ -212,21 +214,27 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
         }
 
         // The pipes outside strings, found in one scan, pair up in order.
-        std::vector<size_t> pipes;
+        pipes.clear();
         scanOutsideStrings(code, [&](size_t k) {
           if (code[k] == '|') pipes.push_back(k);
           return false;
         });
         if (pipes.size() % 2 != 0) return fail(i, MakeError("unclosed | in assembler line"));
-        ScopeList scope = ctx_.CurrentScope();
-        std::string expanded;
+        if (pipes.empty()) {
+          out().Add(code, comment);
+          break;
+        }
+        const ScopeList scope = ctx_.CurrentScope();
+        expanded.clear();
         size_t pos = 0;
         for (size_t k = 0; k < pipes.size(); k += 2) {
-          expanded.append(code, pos, pipes[k] - pos);
-          expanded += ctx_.Symbols.ExpandName(code.substr(pipes[k] + 1, pipes[k + 1] - pipes[k] - 1), scope);
+          expanded.append(code.substr(pos, pipes[k] - pos));
+          std::string_view name = code.substr(pipes[k] + 1, pipes[k + 1] - pipes[k] - 1);
+          const Symbol* sym = ctx_.Symbols.LookupWithoutUsage(name, scope);
+          expanded.append(sym ? std::string_view(sym->FullName()) : name);
           pos = pipes[k + 1] + 1;
         }
-        expanded.append(code, pos, std::string::npos);
+        expanded.append(code.substr(pos));
         out().Add(expanded, comment);
         break;
       }

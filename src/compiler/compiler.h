@@ -67,9 +67,9 @@ class Compiler {
 };
 
 // Position of the first '|' at or after `start` outside quoted strings, or -1.
-int findPipeOutsideStrings(const std::string& text, size_t start);
+int findPipeOutsideStrings(std::string_view text, size_t start);
 // Position of the first ';' outside quoted strings, or -1.
-int findCommentOutsideStrings(const std::string& text);
+int findCommentOutsideStrings(std::string_view text);
 
 // The data sections of the output (constants, absolutes, variables),
 // appended to out. With `from`, each added line's symbol position in the

@@ -123,7 +123,8 @@ std::optional<uint16_t> SymbolTable::LookupConstant(std::string_view name, const
 }
 
 ConstLookup SymbolTable::ConstantLookupFunc(const ScopeList& scopes) const {
-  return [this, scopes](const std::string& name) -> std::optional<int64_t> {
+  // Two pointers: small enough for std::function to keep without a block.
+  return [this, &scopes](const std::string& name) -> std::optional<int64_t> {
     auto v = LookupConstant(name, scopes);
     if (!v) return std::nullopt;
     return static_cast<int64_t>(*v);

@@ -92,6 +92,9 @@ class SymbolTable {
   Symbol* LookupWithoutUsage(std::string_view name, const ScopeList& scopes) const;
   std::string ExpandName(std::string_view name, const ScopeList& scopes) const;
   std::optional<uint16_t> LookupConstant(std::string_view name, const ScopeList& scopes) const;
+  // The constants of the table seen from scopes. The function refers to
+  // scopes, which must outlive it (a temporary list serves a lookup used
+  // within the same expression).
   ConstLookup ConstantLookupFunc(const ScopeList& scopes) const;
 
   std::vector<std::string> CheckUnused(const NameSet& skipFuncs) const;

@@ -177,11 +177,17 @@ void Preproc::closeBlock() {
 
 Status Preproc::handleLine(std::string_view raw) {
   bool active = shouldIncludeSource();
-  size_t afterFirst = 0;
-  std::string_view first = nextWord(raw, &afterFirst);
+  // Only the block keywords matter in the first word, so it is compared
+  // with them where it starts instead of being measured first.
+  size_t start = 0;
+  while (start < raw.size() && isSpace(raw[start])) ++start;
+  const std::string_view rest = raw.substr(start);
+  auto firstIs = [&](std::string_view keyword) {
+    return rest.substr(0, keyword.size()) == keyword && (rest.size() == keyword.size() || isSpace(rest[keyword.size()]));
+  };
 
   if (inAsm_) {
-    if (first == "ENDASM") {
+    if (firstIs("ENDASM")) {
       inAsm_ = false;
       closeBlock();
     } else {
@@ -190,7 +196,7 @@ Status Preproc::handleLine(std::string_view raw) {
     return Ok();
   }
   if (inScript_ || inScriptLibrary_ || inScriptMacro_) {
-    if (first == "ENDSCRIPT") {
+    if (firstIs("ENDSCRIPT")) {
       inScript_ = inScriptLibrary_ = inScriptMacro_ = false;
       closeBlock();
     } else {
@@ -199,12 +205,13 @@ Status Preproc::handleLine(std::string_view raw) {
     }
     return Ok();
   }
-  if (active && first == "ASM") {
+  if (active && firstIs("ASM")) {
     inAsm_ = true;
     openBlock();
     return Ok();
   }
-  if (active && first == "SCRIPT") {
+  if (active && firstIs("SCRIPT")) {
+    size_t afterFirst = start + 6;
     std::string_view second = nextWord(raw, &afterFirst);
     openBlock();
     if (second == "LIBRARY") {
@@ -218,8 +225,7 @@ Status Preproc::handleLine(std::string_view raw) {
     return Ok();
   }
 
-  std::string_view trimmed = trimSpace(raw);
-  if (!trimmed.empty() && trimmed[0] == '#') return handleDirective(raw, trimmed);
+  if (!rest.empty() && rest[0] == '#') return handleDirective(raw, trimSpace(raw));
   if (!active) return Ok();
 
   Result<std::string> substituted = substitute(raw);

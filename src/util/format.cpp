@@ -44,12 +44,22 @@ void appendHex(std::string& out, unsigned long long v, int width, bool upper) {
 }  // namespace
 
 std::string HexByte(unsigned v) {
+  if (v <= 0xff) {  // the usual case, made without appending
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const char text[3] = {'$', kDigits[v >> 4], kDigits[v & 15]};
+    return std::string(text, sizeof text);
+  }
   std::string out = "$";
   appendHex(out, v, 2, false);
   return out;
 }
 
 std::string HexWord(unsigned v) {
+  if (v <= 0xffff) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const char text[5] = {'$', kDigits[v >> 12], kDigits[(v >> 8) & 15], kDigits[(v >> 4) & 15], kDigits[v & 15]};
+    return std::string(text, sizeof text);
+  }
   std::string out = "$";
   appendHex(out, v, 4, false);
   return out;

@@ -16,7 +16,8 @@ bool SplitParamViews(std::string_view text, std::vector<std::string_view>* param
     while (*p == ' ' || *p == '\t') ++p;  // s ends in a non-blank
     const char* start = p;
     for (; p != end; ++p) {
-      char c = *p;
+      const char c = *p;
+      if (c > '"') continue;  // most characters: neither blank, tab nor quote
       if (c == '"') {
         inString = !inString;
       } else if ((c == ' ' || c == '\t') && !inString) {
@@ -114,6 +115,13 @@ bool isOperator(char c) {
 Result<int64_t> EvaluateExpression(std::string_view expr, const ConstLookup& lookup) {
   std::string_view e = TrimSpace(expr);
   if (e.empty()) return MakeError("empty expression");
+  // Most expressions are a plain decimal number.
+  if (e.size() <= 18) {
+    int64_t v = 0;
+    size_t i = 0;
+    while (i < e.size() && e[i] >= '0' && e[i] <= '9') v = v * 10 + (e[i++] - '0');
+    if (i == e.size()) return v;
+  }
   // The operators cut the text into pieces; every piece must be a term, so
   // there is one more term than operators, strictly alternating.
   size_t terms = 0, ops = 0;

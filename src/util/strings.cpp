@@ -2,13 +2,6 @@
 
 namespace tvx {
 
-std::string_view TrimSpace(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsSpace(s[b])) ++b;
-  while (e > b && IsSpace(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
 std::string TrimRight(std::string_view s, std::string_view chars) {
   size_t e = s.size();
   while (e > 0 && chars.find(s[e - 1]) != std::string_view::npos) --e;

@@ -11,7 +11,12 @@ namespace tvx {
 // last five are the codes 9 to 13).
 inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string_view TrimSpace(std::string_view s);
+inline std::string_view TrimSpace(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsSpace(s[b])) ++b;
+  while (e > b && IsSpace(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
 std::string TrimRight(std::string_view s, std::string_view chars);
 std::string ToUpper(std::string_view s);
 std::string ToLower(std::string_view s);
