@@ -229,9 +229,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
         size_t pos = 0;
         for (size_t k = 0; k < pipes.size(); k += 2) {
           expanded.append(code.substr(pos, pipes[k] - pos));
-          std::string_view name = code.substr(pipes[k] + 1, pipes[k + 1] - pipes[k] - 1);
-          const Symbol* sym = ctx_.Symbols.LookupWithoutUsage(name, scope);
-          expanded.append(sym ? std::string_view(sym->FullName()) : name);
+          expanded.append(ctx_.Symbols.ExpandName(code.substr(pipes[k] + 1, pipes[k + 1] - pipes[k] - 1), scope));
           pos = pipes[k + 1] + 1;
         }
         expanded.append(code.substr(pos));

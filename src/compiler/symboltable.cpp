@@ -111,9 +111,9 @@ Symbol* SymbolTable::LookupWithoutUsage(std::string_view name, const ScopeList& 
   return find(name, scopes);
 }
 
-std::string SymbolTable::ExpandName(std::string_view name, const ScopeList& scopes) const {
+std::string_view SymbolTable::ExpandName(std::string_view name, const ScopeList& scopes) const {
   Symbol* s = find(name, scopes);
-  return s ? s->FullName() : std::string(name);
+  return s ? std::string_view(s->FullName()) : name;
 }
 
 std::optional<uint16_t> SymbolTable::LookupConstant(std::string_view name, const ScopeList& scopes) const {

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "compiler/symbol_index.h"
@@ -90,7 +89,9 @@ class SymbolTable {
   // marks a found variable used.
   Symbol* Lookup(std::string_view name, const ScopeList& scopes);
   Symbol* LookupWithoutUsage(std::string_view name, const ScopeList& scopes) const;
-  std::string ExpandName(std::string_view name, const ScopeList& scopes) const;
+  // The assembler name of a symbol, or name itself when there is none (a
+  // view of the symbol's name or of the argument).
+  std::string_view ExpandName(std::string_view name, const ScopeList& scopes) const;
   std::optional<uint16_t> LookupConstant(std::string_view name, const ScopeList& scopes) const;
   // The constants of the table seen from scopes. The function refers to
   // scopes, which must outlive it (a temporary list serves a lookup used

@@ -1,8 +1,6 @@
 #include "preproc/filereader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include "preproc/pathutil.h"
 #include "preproc/preproc.h"
 #include "util/out.h"
+#include "util/readfile.h"
 #include "util/strings.h"
 
 namespace tvx {
@@ -106,22 +105,12 @@ std::string trimQuotes(const std::string& spec) {
 }  // namespace
 
 Result<std::string> ReadFileContent(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Errorf("open %s: %s", path, reason(errno));
   std::string content;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return Errorf("read %s: %s", path, reason(err));
-    }
-    if (n == 0) break;
-    content.append(buf, static_cast<size_t>(n));
+  switch (ReadWholeFile(path, &content)) {
+    case ReadFileStatus::OpenFailed: return Errorf("open %s: %s", path, reason(errno));
+    case ReadFileStatus::ReadFailed: return Errorf("read %s: %s", path, reason(errno));
+    case ReadFileStatus::Ok: break;
   }
-  ::close(fd);
   return content;
 }
 

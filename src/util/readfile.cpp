@@ -16,7 +16,9 @@ ReadFileStatus ReadWholeFile(const std::string& path, std::string* content) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
+      int err = errno;
       ::close(fd);
+      errno = err;
       return ReadFileStatus::ReadFailed;
     }
     if (n == 0) break;
