@@ -6,6 +6,8 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
 command -v acme >/dev/null || need+=(acme)
+# lld links the tevix program with its code in the order of src/driver/tevix.order.
+command -v ld.lld >/dev/null || need+=(lld)
 # FAT16 card images for the tests of the MMC64/FAT16 library.
 command -v mkfs.fat >/dev/null || [ -x /usr/sbin/mkfs.fat ] || need+=(dosfstools)
 command -v mcopy >/dev/null || need+=(mtools)

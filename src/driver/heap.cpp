@@ -35,7 +35,10 @@ void PrepareHeap() {
   uintptr_t topStart = end - mallinfo2().keepcost;
   size_t filler = static_cast<size_t>(roundUp(end) - topStart);
   if (filler < kHugePage) filler += kHugePage;  // room for the block's header
-  // volatile: the block must not be optimised away.
+  // volatile: the block must not be optimised away. It ends a little short
+  // of the boundary: malloc writes the header of the free space after it
+  // at once, before the madvise below, and a page written there would keep
+  // the first huge page from forming.
   [[maybe_unused]] static void* volatile reserved;
   reserved = malloc(filler - 64);
   auto grown = reinterpret_cast<uintptr_t>(sbrk(0));

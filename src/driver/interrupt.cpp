@@ -15,12 +15,14 @@ namespace {
 
 // What one registered file needs in the handler, in fixed storage: the
 // handler may only use async-signal-safe calls.
+// The path comes last: a short one then shares the first page of its entry
+// with the flags, and registering a file touches one page, not two.
 struct Entry {
   std::atomic<bool> used{false};
-  char path[PATH_MAX] = {};
   bool onlyIfChanged = false;
   bool existed = false;  // when onlyIfChanged: the file's state at registration
   struct stat before {};
+  char path[PATH_MAX] = {};
 };
 
 constexpr int kEntries = 8;  // a build registers at most five files at once

@@ -1,12 +1,12 @@
 #include "driver/write_output.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
 #include "driver/interrupt.h"
 #include "driver/process.h"
@@ -17,10 +17,13 @@ namespace {
 // resolveTarget follows a symbolic link, so the file it points at is
 // replaced rather than the link itself.
 std::string resolveTarget(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_symlink(path, ec)) return path;
-  auto real = std::filesystem::canonical(path, ec);
-  return ec ? path : real.string();
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string resolved(real);
+  free(real);
+  return resolved;
 }
 
 // The mkstemp template of a temporary file beside target: the same
@@ -31,12 +34,28 @@ std::string tempTemplateBeside(const std::string& target) {
   return target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".tmp-XXXXXX";
 }
 
-// mkstemp on a template held in a std::string; the name it made, or "".
+// Creates a new file from a template ending in "XXXXXX", as mkstemp does,
+// with the six letters drawn from getrandom: the C library's mkstemp reads
+// the clock for them, which costs a run two page faults in the vDSO. The
+// name it made, or "" with errno set.
 std::string makeTemp(const std::string& tmpl, int* fd) {
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  *fd = mkstemp(name.data());
-  return *fd < 0 ? std::string() : std::string(name.data());
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr size_t kX = 6;
+  std::string name = tmpl;
+  *fd = -1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char bytes[kX];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+      if (errno == EINTR) continue;
+      return std::string();
+    }
+    for (size_t i = 0; i < kX; ++i) name[name.size() - kX + i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+    *fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (*fd >= 0) return name;
+    if (errno != EEXIST) return std::string();
+  }
+  errno = EEXIST;
+  return std::string();
 }
 
 mode_t newFileMode(const std::string& target) {

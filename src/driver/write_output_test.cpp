@@ -91,6 +91,39 @@ TEST(WriteOutputTest, FailureLeavesNothingBehind) {
   EXPECT_EQ(ReadFile(dir / "taken.asm/inside"), "keep\n");
 }
 
+// Temporary files are new files with random names beside their target (or
+// in TMPDIR), private to their owner, and gone with the object.
+TEST(WriteOutputTest, TempFilesAreNewPrivateAndRemoved) {
+  TempDir dir;
+  std::vector<std::string> names;
+  {
+    TempFile a(dir / "out.prg"), b(dir / "out.prg");
+    ASSERT_TRUE(a.status().ok() && b.status().ok());
+    for (const TempFile* t : {&a, &b}) {
+      std::string base = t->name().substr(t->name().rfind('/') + 1);
+      EXPECT_EQ(base.rfind(".out.prg.tmp-", 0), 0u) << base;
+      ASSERT_EQ(base.size(), std::string(".out.prg.tmp-XXXXXX").size());
+      EXPECT_EQ(base.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 13),
+                std::string::npos)
+          << base;
+      names.push_back(t->name());
+    }
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(ListDir(dir.path()).size(), 2u);
+
+    const char* was = getenv("TMPDIR");
+    std::string saved = was ? was : "";
+    setenv("TMPDIR", dir.path().c_str(), 1);
+    TempFile c("");
+    if (was) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    ASSERT_TRUE(c.status().ok());
+    EXPECT_EQ(c.name().rfind(dir / "tevix-", 0), 0u) << c.name();
+    EXPECT_EQ(modeOf(c.name()), 0600u);
+  }
+  EXPECT_TRUE(ListDir(dir.path()).empty());
+}
+
 TEST(WriteOutputTest, SameFile) {
   TempDir dir;
   WriteFile(dir / "a.tvx", "x\n");

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "util/out.h"
@@ -65,7 +65,7 @@ class DiskFileReader : public FileReader {
   const std::string& LibPath() const { return libPath_; }
 
  private:
-  std::unordered_map<std::string, SourceFilePtr> cache_;  // by absolute path
+  std::map<std::string, SourceFilePtr, std::less<>> cache_;  // by absolute path
   std::string libPath_;
 };
 

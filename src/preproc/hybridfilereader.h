@@ -4,7 +4,7 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "preproc/filereader.h"
@@ -29,7 +29,7 @@ class HybridFileReader : public FileReader {
   DiskFileReader diskReader_;
   std::string libPath_;
   bool usedEmbedded_ = false;
-  std::unordered_map<std::string, SourceFilePtr> embeddedCache_;  // by embedded path
+  std::map<std::string, SourceFilePtr, std::less<>> embeddedCache_;  // by embedded path
 };
 
 // A HybridFileReader whose library directory is TVXLIBPATH (empty if unset).
