@@ -64,13 +64,18 @@ std::string readFile(const std::string& path) {
   return ss.str();
 }
 
-// Runs path with args in the current directory, its output in log files;
-// exits the benchmark when the program fails.
-RunStats runTimed(const std::string& path, const std::vector<std::string>& args, const std::string& what) {
+// Runs path with args in the current directory, its standard output and
+// error in the given files; its status and what it used.
+struct Run {
+  int status = 0;
+  RunStats stats;
+};
+Run spawnAndWait(const std::string& path, const std::vector<std::string>& args, const char* out, const char* err,
+                 int openFlags) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "bench_stdout.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "bench_stderr.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, out, openFlags, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err, openFlags, 0644);
   std::vector<char*> argv{const_cast<char*>(path.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -89,12 +94,24 @@ RunStats runTimed(const std::string& path, const std::vector<std::string>& args,
     if (errno != EINTR) break;
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    fmt::print(stderr, "{} failed (status {}):\n{}{}\n", what, status, readFile("bench_stdout.log"),
+  return {status, {wall, toSeconds(ru.ru_utime) + toSeconds(ru.ru_stime), ru.ru_minflt + ru.ru_majflt, ru.ru_maxrss}};
+}
+
+// Runs path with args in the current directory, timed, its output going to
+// /dev/null: a log file emptied and written again by every run would add
+// ext4's flush of a truncated file at its close, a cost of the benchmark's
+// bookkeeping charged to whichever program prints. When the program fails,
+// it runs again with its output in log files, which are shown, and the
+// benchmark ends.
+RunStats runTimed(const std::string& path, const std::vector<std::string>& args, const std::string& what) {
+  Run r = spawnAndWait(path, args, "/dev/null", "/dev/null", O_WRONLY);
+  if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
+    spawnAndWait(path, args, "bench_stdout.log", "bench_stderr.log", O_WRONLY | O_CREAT | O_TRUNC);
+    fmt::print(stderr, "{} failed (status {}):\n{}{}\n", what, r.status, readFile("bench_stdout.log"),
                readFile("bench_stderr.log"));
     std::exit(1);
   }
-  return {wall, toSeconds(ru.ru_utime) + toSeconds(ru.ru_stime), ru.ru_minflt + ru.ru_majflt, ru.ru_maxrss};
+  return r.stats;
 }
 
 template <typename T>
