@@ -2,13 +2,20 @@
 
 namespace tvx {
 
+void DefineList::updateStop(unsigned char b) { stop_[b] = b >= 0x80 || tree_.MayStartWith(b); }
+
 void DefineList::Add(std::string_view name, std::string_view value) {
   tree_.Insert(name, expandDollarEscapes(value));
+  if (!name.empty()) updateStop(static_cast<unsigned char>(name[0]));
 }
 
 bool DefineList::Defined(std::string_view name) const { return tree_.Get(name) != nullptr; }
 
-bool DefineList::Delete(std::string_view name) { return tree_.Delete(name); }
+bool DefineList::Delete(std::string_view name) {
+  bool deleted = tree_.Delete(name);
+  if (!name.empty()) updateStop(static_cast<unsigned char>(name[0]));
+  return deleted;
+}
 
 const std::string* DefineList::Value(std::string_view name) const { return tree_.Get(name); }
 
@@ -39,10 +46,16 @@ bool DefineList::ReplaceDefinesInto(std::string_view text, std::string* out, siz
   out->reserve(out->size() + text.size());
   size_t pos = 0;
   size_t copyFrom = 0;  // start of the pending run of unmatched input
-  while (pos < text.size()) {
-    unsigned char b = static_cast<unsigned char>(text[pos]);
-    if (!tree_.MayStartWith(b)) {  // the common case: no name starts here
-      pos += b < 0x80 ? 1 : utf8SequenceLength(text.substr(pos));
+  const char* const p = text.data();
+  const size_t n = text.size();
+  while (pos < n) {
+    // The common case: an ASCII byte no name starts with.
+    if (!stop_[static_cast<unsigned char>(p[pos])]) {
+      ++pos;
+      continue;
+    }
+    if (!tree_.MayStartWith(static_cast<unsigned char>(p[pos]))) {
+      pos += utf8SequenceLength(text.substr(pos));
       continue;
     }
     size_t len = 0;

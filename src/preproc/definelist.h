@@ -1,6 +1,7 @@
 // The #DEFINE names of one preprocessing pass and their textual substitution.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,7 +46,18 @@ class DefineList {
   size_t Size() const { return tree_.Size(); }
 
  private:
+  // Recomputes the scan's stop for byte b from the tree.
+  void updateStop(unsigned char b);
+
   RadixTree tree_;
+  // The bytes a scan must stop at: those a name starts with, and every
+  // byte of a multi-byte UTF-8 sequence (copied whole). Any other byte is
+  // passed over with one table lookup.
+  std::array<bool, 256> stop_ = [] {
+    std::array<bool, 256> a{};
+    for (size_t b = 0x80; b < 256; ++b) a[b] = true;
+    return a;
+  }();
 };
 
 // "$$" -> "$", "$" + two hex digits -> that byte, any other "$" kept.
