@@ -21,9 +21,19 @@ inline uint64_t hashOf(SymbolIndex::KeyKind kind, std::string_view scope, std::s
   return fnv((fnv(kOffset, scope) ^ 0xff) * kPrime, name);
 }
 
+// Equal bytes, compared in place: names are a few bytes long, where a call
+// to memcmp costs more than the comparison.
+inline bool same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 inline bool matches(SymbolIndex::KeyKind kind, const Symbol& s, std::string_view scope, std::string_view name) {
-  if (kind == SymbolIndex::KeyKind::FullName) return std::string_view(s.Full) == name;
-  return std::string_view(s.Name) == name && std::string_view(s.Scope) == scope;
+  if (kind == SymbolIndex::KeyKind::FullName) return same(s.Full, name);
+  return same(s.Name, name) && same(s.Scope, scope);
 }
 
 }  // namespace
