@@ -64,12 +64,14 @@ std::string readFile(const std::string& path) {
   return ss.str();
 }
 
-// Runs path with args in the current directory, its standard output and
-// error in the given files; its status and what it used.
+// A finished run: its wait status and what it used.
 struct Run {
   int status = 0;
   RunStats stats;
 };
+
+// Runs path with args in the current directory, its standard output and
+// error in the given files (opened with openFlags), and waits for it.
 Run spawnAndWait(const std::string& path, const std::vector<std::string>& args, const char* out, const char* err,
                  int openFlags) {
   posix_spawn_file_actions_t actions;

@@ -58,9 +58,9 @@ nm build/tevix | awk '{print $NF}' | sort -u >"$work/symbols"
   awk -v symbols="$work/symbols" '
     BEGIN {
       while ((getline s < symbols) > 0) sym[++n] = s
-      split("memchr memcmp memcpy memmove mempcpy memrchr memset rawmemchr stpcpy strcasecmp strchr strchrnul " \
-            "strcmp strcpy strlen strncmp strnlen strrchr strstr", common, " ")
-      for (c in common) family("__" common[c] "_")
+      k = split("memchr memcmp memcpy memmove mempcpy memrchr memset rawmemchr stpcpy strcasecmp strchr " \
+                "strchrnul strcmp strcpy strlen strncmp strnlen strrchr strstr", common, " ")
+      for (c = 1; c <= k; c++) family("__" common[c] "_")
     }
     function emit(x) { if (!(x in seen)) { seen[x] = 1; print x } }
     function family(f,   i) {
