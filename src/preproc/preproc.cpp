@@ -241,6 +241,13 @@ Status Preproc::handleLine(std::string_view raw) {
 }
 
 Status Preproc::handleDirective(std::string_view raw, std::string_view trimmed) {
+  // A "//" comment ends a directive as it ends a source line: without the
+  // cut, "#PRAGMA _P_USE_LONG_JUMP 0 // off" would set the value "0 // off"
+  // (on) and "#IFDEF DEBUG // note" would have three words.
+  if (size_t comment = raw.find("//"); comment != std::string_view::npos) {
+    raw = raw.substr(0, comment);
+    trimmed = trimSpace(raw);
+  }
   // The words of the trimmed line are those of the raw line.
   splitWords(raw, &words_);
   const auto& w = words_;

@@ -85,6 +85,9 @@ TEST(PreProcessTest, SourceLinesAndDirectives) {
       {"print substitutes and trims", "#DEFINE WHO world\n#PRINT   hello   WHO  \n#print\n", {"S:"}, "hello   world\n\n"},
       {"define names are not substituted", "#DEFINE A B\n#DEFINE A C\n#IFDEF A\nyes\n#IFEND\nA", {"S:yes", "S:C"}},
       {"substitution before the comment cut", "#DEFINE SL /\nx SL/ y", {"S:x"}},
+      {"a comment ends a directive",
+       "#DEFINE X = 5 // five\n#IFDEF X // set\nX.\n#IFEND // X\n#UNDEF // X\n#PRINT X // shown\n#DEFINE Y //\nY.",
+       {"S:5.", "S:."}, "5\n"},
   });
 }
 
@@ -212,7 +215,7 @@ TEST(PreProcessTest, PragmaSetsFollowReadingOrder) {
   Pass p(Files{{"main.tvx",
            "a\n#DEFINE ON 1\n#PRAGMA _p_use_long_jump ON\nb\n#INCLUDE inc.tvx\nc\n#IFDEF NO\n#PRAGMA _P_X 1\n#IFEND\n"
            "#PRAGMA _P_USE_LONG_JUMP\nd\n#PRAGMA _P_Y = 1\ne"},
-          {"inc.tvx", "#PRAGMA _P_USE_CBM_STRINGS 0\ni"}});
+          {"inc.tvx", "#PRAGMA _P_USE_CBM_STRINGS 0 // off\ni"}});
   ASSERT_EQ(p.error(), "");
   const Pragma& pr = p.outcome.result.pragma;
   ASSERT_EQ(summary(p.lines()), (Strings{"S:a", "S:b", "S:i", "S:c", "S:d", "S:e"}));
