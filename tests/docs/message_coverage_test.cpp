@@ -9,9 +9,10 @@
 //     `errText_ = Sprintf(` (the command-line flag errors); both branches of
 //     a `?:` count, and a literal joined to more text with `+` stands for
 //     itself followed by any text;
-//   - tevix-run's messages (src/sim): the format of `return fmt::format(`
-//     and `stop_message_ = fmt::format(`, and a string literal returned
-//     directly (`return "..."`) in src/sim/tevix_run.cpp;
+//   - tevix-run's messages (src/sim): the format of `fmt::format(` whose
+//     result is returned, assigned to `stop_message_` or passed to
+//     `StopByTrap(`, and a string literal returned directly (`return "..."`)
+//     in src/sim/tevix_run.cpp;
 //   - every printed line whose literal starts with "hint: ", "info:",
 //     "Error: ", "Warning: " or "tevix-run: " or holds ": warning: " (a literal that is
 //     only that prefix is not a message).
@@ -149,11 +150,16 @@ std::vector<Format> FileFormats(const std::string& src, const std::string& file)
     const std::string& w = t[i].text;
     bool call = (w == "Errorf" || w == "MakeError" || w == "unclosed") && Is(t, i + 1, "(");
     bool flag = w == "errText_" && Is(t, i + 1, "=") && Is(t, i + 2, "Sprintf") && Is(t, i + 3, "(");
-    bool simFormat = sim && (w == "return" || (w == "stop_message_" && Is(t, i + 1, "="))) &&
-                     Is(t, i + (w == "return" ? 1 : 2), "fmt") && Is(t, i + (w == "return" ? 4 : 5), "format");
+    // tevix-run: fmt::format( returned, kept as the stop message or
+    // passed to StopByTrap(.
+    size_t fmtAt = 0;
+    if (sim && w == "return") fmtAt = i + 1;
+    if (sim && w == "stop_message_" && Is(t, i + 1, "=")) fmtAt = i + 2;
+    if (sim && w == "StopByTrap" && Is(t, i + 1, "(")) fmtAt = i + 2;
+    bool simFormat = fmtAt != 0 && Is(t, fmtAt, "fmt") && Is(t, fmtAt + 3, "format") && Is(t, fmtAt + 4, "(");
     if (call) ArgumentFormats(t, i + 2, file, &out);
     if (flag) ArgumentFormats(t, i + 4, file, &out);
-    if (simFormat) ArgumentFormats(t, i + (w == "return" ? 6 : 7), file, &out);
+    if (simFormat) ArgumentFormats(t, fmtAt + 5, file, &out);
   }
   return out;
 }
@@ -250,12 +256,14 @@ TEST(MessageCoverage, ExtractionFindsEachKindOfFormat) {
   const std::string sim = R"src(
     if (!value) return fmt::format("option {} needs a value", name);
     stop_message_ = fmt::format("BRK at ${:04x}", pc);
+    cpu.StopByTrap(fmt::format("unhandled ROM call at ${:04x}", pc));
     if (positional.empty()) return "missing PROGRAM.prg";
     return "";
   )src";
   got.clear();
   for (const Format& f : FileFormats(sim, "src/sim/tevix_run.cpp")) got.push_back(FormatRegex(f));
-  EXPECT_EQ(got, (std::vector<std::string>{"option .+ needs a value", "BRK at \\$.+", "missing PROGRAM\\.prg"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"option .+ needs a value", "BRK at \\$.+", "unhandled ROM call at \\$.+",
+                                               "missing PROGRAM\\.prg"}));
 }
 
 TEST(MessageCoverage, EveryMessageFormatHasAnEntry) {
