@@ -266,6 +266,30 @@ TEST(MessageCoverage, ExtractionFindsEachKindOfFormat) {
                                                "missing PROGRAM\\.prg"}));
 }
 
+TEST(MessageCoverage, FormatsMatchWholeHeadings) {
+  struct Case {
+    Format format;
+    std::string heading;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {{"%s: unknown variable %q", false, "src/x.cpp"}, "LET: unknown variable \"NAME\"", true},
+      {{"%s: unknown variable %q", false, "src/x.cpp"}, "LET: unknown variable", false},
+      {{"value %d out of range (0-65535)", false, "src/x.cpp"}, "value VALUE out of range (0-65535)", true},
+      {{"value %d out of range (0-65535)", false, "src/x.cpp"}, "LET: value VALUE out of range (0-65535)", false},
+      {{"100%% done at $%04x\n", false, "src/x.cpp"}, "100% done at $ADDRESS", true},
+      {{"NEXT: not inside FOR loop", true, "src/x.cpp"}, "NEXT: not inside FOR loop", true},
+      {{"cycle limit of {} reached", false, "src/sim/cpu.cpp"}, "cycle limit of COUNT reached", true},
+      {{"a {} b", false, "src/x.cpp"}, "a COUNT b", false},  // braces are literal outside src/sim
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::regex_match(c.heading, std::regex(FormatRegex(c.format))), c.matches)
+        << c.format.text << " against " << c.heading;
+  }
+  const std::string doc = "# T\n### one\n```text\n### not a heading\n```\n#### deeper\n### two\n";
+  EXPECT_EQ(Headings(doc), (std::vector<std::string>{"one", "two"}));
+}
+
 TEST(MessageCoverage, EveryMessageFormatHasAnEntry) {
   const fs::path root = TEVIX_SOURCE_DIR;
   const std::string doc = ReadAll(root / "docs" / "messages.md");
