@@ -67,6 +67,9 @@ struct Example {
   std::string input, output, asm_lines, messages;
 };
 
+// gtest prints a parameter with this: the page and line, not its bytes.
+void PrintTo(const Example& e, std::ostream* os) { *os << e.page << ":" << e.line; }
+
 std::vector<std::string> Words(const std::string& s) {
   std::istringstream in(s);
   std::vector<std::string> words;
