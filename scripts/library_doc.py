@@ -2,7 +2,8 @@
 """Writes docs/library.md from the header comments of lib/*.tvx and
 lib/fat16/*.tvx and the cycle counts in bench/lib_cycles.txt.
 
-usage: scripts/library_doc.py [--stdout]   (default: writes docs/library.md)
+usage: scripts/library_doc.py [--stdout] [--lib DIR] [--cycles FILE]
+(default: writes docs/library.md from lib/ and bench/lib_cycles.txt)
 
 What it reads from a library file:
 - The header: the comment lines at the top of the file. Its first line is
@@ -40,7 +41,8 @@ class Fail(Exception):
 
 def lib_files():
     files = sorted(f for f in os.listdir(LIB) if f.endswith(".tvx"))
-    files += sorted("fat16/" + f for f in os.listdir(os.path.join(LIB, "fat16")) if f.endswith(".tvx"))
+    if os.path.isdir(os.path.join(LIB, "fat16")):
+        files += sorted("fat16/" + f for f in os.listdir(os.path.join(LIB, "fat16")) if f.endswith(".tvx"))
     return files
 
 
@@ -162,7 +164,9 @@ def parse_params(text, decls):
 
 
 def bodies(all_lines):
-    """FUNC name -> its lines; assembler label -> lines up to its rts."""
+    """FUNC name -> its lines; assembler label -> lines up to its rts or
+    jmp; ACME macro -> its body. A name defined more than once (in #IFDEF
+    variants) gets the lines of all its definitions."""
     funcs, labels = {}, {}
     for lines in all_lines.values():
         for k, line in enumerate(lines):
@@ -180,11 +184,12 @@ def bodies(all_lines):
                 labels[m.group(1)] = lines[k + 1:end]
                 continue
             m = re.match(r"^(lib_\w+)\s*$", line)
-            if m and m.group(1) not in labels:
+            if m:
+                # A label defined in two #IFDEF variants counts with both.
                 end = k + 1
                 while end < len(lines) and not re.match(r"^\s+(rts|rti|jmp)\b|^FEND", lines[end]):
                     end += 1
-                labels[m.group(1)] = lines[k + 1:end + 1]
+                labels.setdefault(m.group(1), []).extend(lines[k + 1:end + 1])
     return funcs, labels
 
 
@@ -199,8 +204,11 @@ def zero_page(name, funcs, labels, decls):
             code = line.split(";")[0].split("//")[0]
             if re.match(r"^\s*!(8|16|fill|pet|scr|text|byte|word)\b", code):
                 continue  # data, not an operand
-            for m in re.finditer(r"(?<![#\w+\-*<>])\(?\$([0-9A-Fa-f]{2})\b(?![0-9A-Fa-f])", code):
-                zp.add(int(m.group(1), 16))
+            for m in re.finditer(r"(?<![#\w+\-*<>])(\(?)\$([0-9A-Fa-f]{2})\b(?![0-9A-Fa-f])", code):
+                at = int(m.group(2), 16)
+                zp.add(at)
+                if m.group(1):  # (zp),y and (zp,x) read a pointer: two bytes
+                    zp.add((at + 1) & 0xFF)
             for word in re.findall(r"\b\w+\b", code):
                 if word in decls and decls[word][1] is not None:
                     base = decls[word][1]
@@ -408,6 +416,18 @@ def generate():
 
 
 def main():
+    global LIB, CYCLES
+    args = sys.argv[1:]
+    for flag in ("--lib", "--cycles"):
+        if flag in args:
+            at = args.index(flag)
+            if at + 1 >= len(args):
+                print(f"library_doc.py: {flag} needs a value", file=sys.stderr)
+                return 2
+            if flag == "--lib":
+                LIB = args[at + 1]
+            else:
+                CYCLES = args[at + 1]
     try:
         text = generate()
     except Fail as e:
