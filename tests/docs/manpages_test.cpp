@@ -113,7 +113,7 @@ TEST(ManPages, AreCleanForMan) {
   if (Capture("command -v man >/dev/null 2>&1").status != 0) GTEST_SKIP() << "man is not installed";
   for (const char* page : {"man/tevix.1", "man/tevix-run.1"}) {
     // Warnings go to standard error; the formatted page is dropped.
-    Output o = Capture(std::string("MANWIDTH=80 man --warnings -l '" TEVIX_SOURCE_DIR "/") + page +
+    Output o = Capture(std::string("LC_ALL=C MANWIDTH=80 man --warnings -l '" TEVIX_SOURCE_DIR "/") + page +
                        "' 2>&1 >/dev/null");
     EXPECT_EQ(o.status, 0) << page;
     EXPECT_EQ(o.text, "") << page;
