@@ -45,6 +45,7 @@ std::vector<Fence> ReadFences(const std::string& markdown) {
     f.info = Trim(lines[k].substr(3));
     f.line = static_cast<int>(k) + 1;
     for (++k; k < lines.size() && Trim(lines[k]) != "```"; ++k) f.text += lines[k] + "\n";
+    f.closed = k < lines.size();
     fences.push_back(f);
   }
   return fences;

@@ -10,6 +10,7 @@ struct Fence {
   std::string info;  // the info string after the opening ``` (trimmed)
   std::string text;  // the lines between the fences, each with its line feed
   int line = 0;      // line number of the opening fence, from 1
+  bool closed = false;  // a closing ``` line was found before the end
 };
 
 // Every fenced block of a page, in order. A fence opens with ``` at the start

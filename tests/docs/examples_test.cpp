@@ -258,6 +258,25 @@ std::string Name(const testing::TestParamInfo<Example>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Docs, DocExample, testing::ValuesIn(AllExamples()), Name);
 
+// A fence typed wrong (a closing ``` at the end of a text line, a block
+// never closed) would swallow the blocks after it and leave examples
+// unchecked: every fence of every page closes on a line of its own, and no
+// block holds a line that looks like a fence.
+TEST(DocPages, EveryFencedBlockIsClosedOnALineOfItsOwn) {
+  std::vector<std::string> pages = {"README.md"};
+  for (const auto& entry : fs::directory_iterator(TEVIX_SOURCE_DIR "/docs")) {
+    if (entry.path().extension() == ".md") pages.push_back("docs/" + entry.path().filename().string());
+  }
+  for (const std::string& page : pages) {
+    for (const Fence& f : ReadFences(ReadTextFile(TEVIX_SOURCE_DIR "/" + page))) {
+      EXPECT_TRUE(f.closed) << page << ":" << f.line << ": the block is never closed";
+      for (const std::string& line : SplitLines(f.text)) {
+        EXPECT_EQ(line.find("```"), std::string::npos) << page << ":" << f.line << ": a fence inside the block: " << line;
+      }
+    }
+  }
+}
+
 // The reading of a page itself: blocks that belong to a program are found only
 // when nothing but blank lines separates them.
 TEST(DocPages, BlocksBelongToTheProgramJustBeforeThem) {
