@@ -6,6 +6,11 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
 command -v acme >/dev/null || need+=(acme)
+# docs/library.md is made from lib/ by scripts/library_doc.py.
+command -v python3 >/dev/null || need+=(python3)
+# The man pages are checked with man --warnings (which runs groff).
+command -v man >/dev/null || need+=(man-db)
+command -v groff >/dev/null || need+=(groff-base)
 # lld links the tevix program with its code in the order of src/driver/tevix.order.
 command -v ld.lld >/dev/null || need+=(lld)
 # FAT16 card images for the tests of the MMC64/FAT16 library.

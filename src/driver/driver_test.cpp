@@ -31,14 +31,15 @@ const std::string kUsage =
     "  help      Show this help\n"
     "\n"
     "Options:\n"
-    "  -i, --input   Input .tvx file (required)\n"
-    "  -o, --output  Output file (default: <input>.prg for build, <input>.asm for compile)\n"
+    "  -i FILE       Input .tvx file (required)\n"
+    "  -o FILE       Output file (default: <input>.prg for build, <input>.asm for compile)\n"
     "  --keep-asm    Keep intermediate assembly file (build command only)\n"
     "  --no-cbm      Don't add -f cbm flag to ACME (build command only)\n"
     "  --auto-long-jump    Rebuild statements with long jumps when branches are out of range (build command only)\n"
     "  --vice-labels FILE  Write a VICE monitor label file (build command only)\n"
     "  --source-map FILE   Write an address-to-source-line map for tevix-run --map (build command only)\n"
-    "  -V, --version Show version\n";
+    "  -V, --version Show version\n"
+    "  -h, --help    Show this help (after build or compile: its flags)\n";
 
 const std::string kBuildFlags =
     "Usage of build:\n"
