@@ -18,6 +18,8 @@ command -v mkfs.fat >/dev/null || [ -x /usr/sbin/mkfs.fat ] || need+=(dosfstools
 command -v mcopy >/dev/null || need+=(mtools)
 command -v sfdisk >/dev/null || [ -x /usr/sbin/sfdisk ] || need+=(fdisk)
 [ -f /usr/include/fmt/printf.h ] || need+=(libfmt-dev)
+# PNG pictures of the screen (tevix-run --screenshot).
+[ -f /usr/include/png.h ] || need+=(libpng-dev)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 if [ ${#need[@]} -gt 0 ]; then

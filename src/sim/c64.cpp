@@ -1,5 +1,8 @@
 #include "sim/c64.h"
 
+#include "sim/screen_editor.h"
+#include "sim/vic.h"
+
 #include <fmt/format.h>
 
 namespace tvx::sim {
@@ -24,6 +27,7 @@ TrapAction C64Traps::OnTrap(Cpu& cpu) {
   switch (r.pc) {
     case kChrout:
       output_.push_back(static_cast<char>(r.a));
+      ScreenPrint(cpu.memory(), r.a);
       return TrapAction::Return;
     case kChrin:
       load_a(NextInput(kPetsciiReturn));
@@ -45,12 +49,27 @@ TrapAction C64Traps::OnTrap(Cpu& cpu) {
                                    kStrout, addr));
         return TrapAction::Stop;
       }
-      for (size_t i = 0; i < len; ++i) output_.push_back(static_cast<char>(at(i)));
+      for (size_t i = 0; i < len; ++i) {
+        output_.push_back(static_cast<char>(at(i)));
+        ScreenPrint(cpu.memory(), at(i));
+      }
       return TrapAction::Return;
     }
     case kClrscr:
       output_.push_back(static_cast<char>(kPetsciiClear));
+      ScreenClear(cpu.memory());
       return TrapAction::Return;
+    case kPlot: {
+      Memory& mem = cpu.memory();
+      if (r.p & kFlagC) {
+        r.x = mem[kKernalCursorRow];
+        r.y = mem[kKernalCursorColumn];
+      } else if (r.x < 25 && r.y < 40) {
+        mem[kKernalCursorRow] = r.x;
+        mem[kKernalCursorColumn] = r.y;
+      }
+      return TrapAction::Return;
+    }
     default:
       cpu.StopByTrap(fmt::format("unhandled ROM call at ${:04x}", r.pc));
       return TrapAction::Stop;

@@ -9,6 +9,11 @@
 //                 zero byte or a double quote; a string with neither in its
 //                 first 256 bytes stops the run (the ROM would hang)
 //   $e544 CLRSCR  prints the clear-screen code 147
+//   $fff0 PLOT    with C set reads the cursor row into X and column into Y,
+//                 with C clear moves the cursor there
+//
+// What is printed also appears on the screen as the KERNAL's screen editor
+// puts it there (screen_editor.h).
 //
 // Each returns to its caller as RTS does. CHRIN and GETIN set N and Z from A
 // and clear C, as a successful read does.
@@ -28,6 +33,7 @@ inline constexpr uint16_t kChrin = 0xffcf;
 inline constexpr uint16_t kGetin = 0xffe4;
 inline constexpr uint16_t kStrout = 0xab1e;
 inline constexpr uint16_t kClrscr = 0xe544;
+inline constexpr uint16_t kPlot = 0xfff0;
 inline constexpr uint8_t kPetsciiReturn = 13;
 inline constexpr uint8_t kPetsciiClear = 147;
 inline constexpr uint8_t kPetsciiQuote = 0x22;

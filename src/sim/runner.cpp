@@ -2,6 +2,9 @@
 
 #include "sim/c64.h"
 #include "sim/mmc64.h"
+#include "sim/vic.h"
+
+#include <algorithm>
 
 namespace tvx::sim {
 
@@ -9,6 +12,7 @@ C64RunResult RunC64(const Prg& prg, const C64RunOptions& options) {
   C64RunResult result;
   result.memory = std::make_unique<Memory>();
   Memory& mem = *result.memory;
+  PowerOnVideo(mem);
   // ParsePrg guarantees the data fits.
   mem.Load(prg.load_address, prg.data);
 
@@ -17,6 +21,8 @@ C64RunResult RunC64(const Prg& prg, const C64RunOptions& options) {
   traps.Install(cpu);
   Mmc64 mmc64(mem, options.card);
   mmc64.Install(cpu);
+  Vic vic(mem);
+  vic.Install(cpu);
   result.start_address = StartAddress(prg);
   cpu.regs.pc = result.start_address;
   // SYS loads A, X, Y and the status register from these cells before it
@@ -27,8 +33,11 @@ C64RunResult RunC64(const Prg& prg, const C64RunOptions& options) {
   cpu.regs.p = static_cast<uint8_t>(mem[kSysRegP] | kFlagU);
   cpu.PushReturnSentinel();
 
-  result.reason = cpu.Run(options.max_cycles);
-  if (result.reason != StopReason::Returned) result.message = cpu.stop_message();
+  uint64_t frameCycles = options.frames * kPalCyclesPerFrame;
+  bool framesFirst = options.frames != 0 && frameCycles <= options.max_cycles;
+  result.reason = cpu.Run(framesFirst ? frameCycles : options.max_cycles);
+  result.frames_done = framesFirst && result.reason == StopReason::CycleLimit;
+  if (!result.ended()) result.message = cpu.stop_message();
   result.output = traps.output();
   result.cycles = cpu.cycles();
   result.instructions = cpu.instructions();

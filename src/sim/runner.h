@@ -1,7 +1,9 @@
-// Runs a C64 program headlessly: loads it, enters it at its start address
+// Runs a C64 program headlessly: sets up the screen as the KERNAL leaves it
+// (vic.h), loads the program, enters it at its start address
 // with the registers SYS sets and a sentinel return address on the stack, serves the ROM text routines
 // (c64.h) and stops when the program returns with RTS, or earlier on a BRK,
-// an undocumented opcode, an unhandled ROM call or the cycle limit. An MMC64
+// an undocumented opcode, an unhandled ROM call or the cycle limit; or,
+// when frames are asked for, after that many PAL frames. An MMC64
 // cartridge (mmc64.h) is always plugged in, with the card given or an empty
 // slot.
 #pragma once
@@ -30,6 +32,7 @@ struct C64RunOptions {
   std::string input;  // for CHRIN/GETIN; a line feed is read as PETSCII 13
   uint64_t max_cycles = kDefaultMaxCycles;
   SdCard* card = nullptr;  // in the MMC64's slot; null for an empty slot
+  uint64_t frames = 0;     // when not 0, the run ends normally after this many PAL frames
 };
 
 struct C64RunResult {
@@ -40,10 +43,13 @@ struct C64RunResult {
   uint64_t instructions = 0;
   uint16_t start_address = 0;
   uint64_t mmc64_overruns = 0;  // see Mmc64::overruns()
+  bool frames_done = false;  // the run ended after the frames asked for
   Registers regs;                  // at the stop
   std::unique_ptr<Memory> memory;  // at the stop
 
   bool returned() const { return reason == StopReason::Returned; }
+  // Returned, or ran the frames asked for: a normal end.
+  bool ended() const { return returned() || frames_done; }
 };
 
 C64RunResult RunC64(const Prg& prg, const C64RunOptions& options);

@@ -1,6 +1,9 @@
 #include "sim/tevix_run.h"
 
 #include "sim/card_storage.h"
+#include "sim/picture.h"
+#include "sim/png_file.h"
+#include "sim/screen_text.h"
 #include "sim/prg.h"
 #include "sim/runner.h"
 #include "sim/sd_card.h"
@@ -14,7 +17,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]...\n"
-    "                 [--mmc64 IMAGE [--mmc64-readonly]] [--stats] [--map FILE] PROGRAM.prg\n"
+    "                 [--mmc64 IMAGE [--mmc64-readonly]] [--stats] [--map FILE]\n"
+    "                 [--screen] [--screenshot FILE.png] [--frames N] PROGRAM.prg\n"
     "\n"
     "Runs a C64 program on a simulated 6502 until its top level returns with RTS,\n"
     "then prints what it printed and the memory bytes asked for.\n"
@@ -32,11 +36,21 @@ constexpr std::string_view kUsage =
     "                     and cycles executed and the time they take on a PAL C64\n"
     "  --map FILE         a source map (tevix build -source-map FILE): when the\n"
     "                     program stops early, show the source line it stopped in\n"
+    "  --screen           after the run print the 40x25 text screen as Unicode\n"
+    "                     text, reverse characters between {RVS ON} and {RVS OFF}\n"
+    "  --screenshot FILE  after the run write the picture the VIC-II shows as a\n"
+    "                     PNG file (384x272, the screen window at 32,36)\n"
+    "  --frames N         end the run normally after N PAL frames (312 lines of\n"
+    "                     63 cycles), for programs that never return\n"
     "  -h, --help         show this text\n"
     "\n"
     "Numbers may be written as $c000, 0xc000 or decimal.\n"
-    "Exit codes: 0 the program returned, 1 bad arguments or unreadable file,\n"
+    "Exit codes: 0 the program returned (or ran its --frames), 1 bad arguments,\n"
+    "an unreadable file or an unwritable picture,\n"
     "3 cycle limit reached, 4 BRK, undocumented opcode or unhandled ROM call.\n";
+
+// About 24 days of C64 time; keeps frames times cycles far from overflow.
+constexpr uint64_t kMaxFrames = 100'000'000;
 
 struct Peek {
   uint16_t addr = 0;
@@ -52,6 +66,9 @@ struct Args {
   std::string mmc64_image;
   bool mmc64_readonly = false;
   bool stats = false;
+  bool screen = false;
+  std::string screenshot;
+  uint64_t frames = 0;
   bool help = false;
 };
 
@@ -78,12 +95,13 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    if (name == "--mmc64-readonly" || name == "--stats") {
+    if (name == "--mmc64-readonly" || name == "--stats" || name == "--screen") {
       if (value) return fmt::format("option {} takes no value", name);
-      (name == "--stats" ? parsed->stats : parsed->mmc64_readonly) = true;
+      (name == "--stats" ? parsed->stats : name == "--screen" ? parsed->screen : parsed->mmc64_readonly) = true;
       continue;
     }
-    if (name != "--input" && name != "--max-cycles" && name != "--peek" && name != "--mmc64" && name != "--map") {
+    if (name != "--input" && name != "--max-cycles" && name != "--peek" && name != "--mmc64" && name != "--map" &&
+        name != "--screenshot" && name != "--frames") {
       return fmt::format("unknown option {}", name);
     }
     if (!value) {
@@ -97,6 +115,15 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
     } else if (name == "--mmc64") {
       if (value->empty()) return "option --mmc64 needs an image file name";
       parsed->mmc64_image = *value;
+    } else if (name == "--screenshot") {
+      if (value->empty()) return "option --screenshot needs a file name";
+      parsed->screenshot = *value;
+    } else if (name == "--frames") {
+      auto n = ParseRunNumber(*value);
+      if (!n || *n == 0 || *n > kMaxFrames) {
+        return fmt::format("invalid --frames \"{}\": want a number from 1 to {}", *value, kMaxFrames);
+      }
+      parsed->frames = *n;
     } else if (name == "--max-cycles") {
       auto n = ParseRunNumber(*value);
       if (!n || *n == 0) return fmt::format("invalid --max-cycles \"{}\": want a positive number", *value);
@@ -227,7 +254,8 @@ int TevixRunMain(const std::vector<std::string>& args, Out& out, Out& err) {
   }
 
   C64RunResult run = RunC64(
-      *prg, C64RunOptions{.input = parsed.input, .max_cycles = parsed.max_cycles, .card = card.get()});
+      *prg, C64RunOptions{
+                .input = parsed.input, .max_cycles = parsed.max_cycles, .card = card.get(), .frames = parsed.frames});
   std::string text = PetsciiToText(run.output);
   out << text;
   if (!parsed.peeks.empty() && !text.empty() && text.back() != '\n') out << '\n';
@@ -238,13 +266,26 @@ int TevixRunMain(const std::vector<std::string>& args, Out& out, Out& err) {
     }
     out << line << '\n';
   }
+  if (parsed.screen) {
+    if (parsed.peeks.empty() && !text.empty() && text.back() != '\n') out << '\n';
+    out << ScreenText(*run.memory);
+  }
   out.Flush();
 
-  if (!run.returned()) {
+  bool pictureFailed = false;
+  if (!parsed.screenshot.empty()) {
+    if (Status st = WritePng(RenderPicture(*run.memory), parsed.screenshot); !st.ok()) {
+      err << "tevix-run: " << st.error().message << "\n";
+      pictureFailed = true;
+    }
+  }
+  if (!run.ended()) {
     err << "tevix-run: " << run.message << "\n";
     if (!parsed.map.empty()) PrintStopPlace(run, map, err);
   }
   if (parsed.stats) err << RunStatsLine(run.instructions, run.cycles) << "\n";
+  if (pictureFailed) return kExitUsage;
+  if (run.frames_done) return kExitReturned;
   switch (run.reason) {
     case StopReason::Returned:
       return kExitReturned;

@@ -1,5 +1,10 @@
 #include "sim/tevix_run.h"
 
+#include "sim/picture.h"
+#include "sim/vic.h"
+
+#include <png.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -160,6 +165,10 @@ TEST_F(TevixRunTest, BadArguments) {
       {{(dir_ / "one_byte.prg").string()},
        "tevix-run: " + (dir_ / "one_byte.prg").string() +
            ": program file too short: 1 bytes, need at least 2 for the load address"},
+      {{"--frames", "0", prg}, "tevix-run: invalid --frames \"0\": want a number from 1 to 100000000"},
+      {{"--frames=many", prg}, "tevix-run: invalid --frames \"many\": want a number from 1 to 100000000"},
+      {{"--screen=yes", prg}, "tevix-run: option --screen takes no value"},
+      {{"--screenshot=", prg}, "tevix-run: option --screenshot needs a file name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first_err_line);
@@ -195,10 +204,60 @@ TEST_F(TevixRunTest, Mmc64CardInTheSlot) {
   }
 }
 
+// lda #'H'; jsr $ffd2; lda #'I'; jsr $ffd2; lda #2; sta $d020; loop: jmp loop
+const std::vector<uint8_t> kHiForever = {0xa9, 0x48, 0x20, 0xd2, 0xff, 0xa9, 0x49, 0x20, 0xd2, 0xff,
+                                         0xa9, 0x02, 0x8d, 0x20, 0xd0, 0x4c, 0x0f, 0xc0};
+
+TEST_F(TevixRunTest, ScreenAndScreenshotAfterFrames) {
+  std::string prg = WritePrg("hi.prg", 0xc000, kHiForever);
+  std::string png = (dir_ / "hi.png").string();
+  EXPECT_EQ(Run({"--frames", "2", "--screen", "--screenshot", png, "--stats", prg}), 0) << err_;
+  EXPECT_EQ(out_, "HI\nHI\n");
+  // Two frames are 39,312 cycles; the run ends at the first instruction boundary after them.
+  EXPECT_NE(err_.find(" 39313 cycles"), std::string::npos) << err_;
+
+  // The file holds the picture: red border, blue background, light blue letters.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str())) << image.message;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
+  ASSERT_EQ(image.width, 384u);
+  ASSERT_EQ(image.height, 272u);
+  auto rgbAt = [&](int x, int y) {
+    size_t k = static_cast<size_t>((y * 384 + x) * 3);
+    return static_cast<uint32_t>(rgb[k] << 16 | rgb[k + 1] << 8 | rgb[k + 2]);
+  };
+  Memory mem;
+  PowerOnVideo(mem);
+  mem[0xd020] = 2;
+  mem[0x0400] = 0x08;
+  mem[0x0401] = 0x09;
+  Picture want = RenderPicture(mem);
+  for (int y = 0; y < 272; ++y) {
+    for (int x = 0; x < 384; ++x) ASSERT_EQ(rgbAt(x, y), kPalette[want.At(x, y)]) << x << "," << y;
+  }
+  EXPECT_EQ(rgbAt(0, 0), 0x68372bu) << "red";
+  EXPECT_EQ(rgbAt(kWindowLeft + 20, kWindowTop + 20), 0x352879u) << "blue";
+}
+
+TEST_F(TevixRunTest, PictureThatCannotBeWritten) {
+  std::string prg = WritePrg("ok.prg", 0xc000, {0x60});
+  std::string png = (dir_ / "no" / "such.png").string();
+  EXPECT_EQ(Run({"--screenshot", png, prg}), 1);
+  EXPECT_EQ(err_, "tevix-run: cannot write \"" + png + "\": No such file or directory\n");
+  EXPECT_FALSE(fs::exists(dir_ / "no"));
+  // Without --frames a program that never returns still runs into the cycle limit.
+  prg = WritePrg("forever.prg", 0xc000, kHiForever);
+  EXPECT_EQ(Run({"--max-cycles", "1000", prg}), 3);
+}
+
 TEST_F(TevixRunTest, Help) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(out_.find("usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]...\n"
-                      "                 [--mmc64 IMAGE [--mmc64-readonly]] [--stats] [--map FILE] PROGRAM.prg\n"),
+                      "                 [--mmc64 IMAGE [--mmc64-readonly]] [--stats] [--map FILE]\n"
+                      "                 [--screen] [--screenshot FILE.png] [--frames N] PROGRAM.prg\n"),
             std::string::npos);
   EXPECT_NE(out_.find("(default 100000000)"), std::string::npos);
   EXPECT_EQ(err_, "");

@@ -28,8 +28,9 @@ TEST(C64ScrLib, BlankAndShowChangeOnlyBit4OfD011) {
   }
   auto r = RunTvx(src);
   ASSERT_TRUE(r.ok()) << r;
+  // Bit 7 of $D011 reads as bit 8 of the raster counter, not as written.
   for (size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(r.Peek(static_cast<uint16_t>(0xc000 + i)), cases[i].after)
+    EXPECT_EQ(r.Peek(static_cast<uint16_t>(0xc000 + i)) & 0x7f, cases[i].after & 0x7f)
         << cases[i].call << Sprintf(" with $D011 = $%02x", cases[i].before);
   }
 }

@@ -2,7 +2,10 @@
 // ACME makes the .prg) and run in the simulator. An example takes part when
 // an expected-output file lies beside it: examples/NAME.tvx is checked
 // against examples/NAME.out, exactly (PETSCII carriage returns read as line
-// feeds), and examples/NAME.in, when present, is the typed input.
+// feeds), and examples/NAME.in, when present, is the typed input. An example
+// with examples/NAME.screen is checked against the text screen it leaves
+// (as tevix-run --screen prints it), and one with docs/images/NAME.png
+// against that picture, pixel for pixel (the README shows it).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +19,10 @@
 #include <vector>
 
 #include "runtime/harness.h"
+#include "sim/picture.h"
+#include "sim/screen_text.h"
+
+#include <png.h>
 
 namespace tvx::harness {
 namespace {
@@ -31,11 +38,32 @@ std::string ReadFile(const fs::path& p) {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }  // paths without quotes
 
+// The picture in the PNG file at path shows exactly `want`.
+void ExpectPicture(const sim::Picture& want, const std::string& path, const std::string& name) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path << ": " << image.message;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << path << ": " << image.message;
+  ASSERT_EQ(static_cast<int>(image.width), want.width) << path;
+  ASSERT_EQ(static_cast<int>(image.height), want.height) << path;
+  for (int y = 0; y < want.height; ++y) {
+    for (int x = 0; x < want.width; ++x) {
+      size_t k = static_cast<size_t>((y * want.width + x) * 3);
+      uint32_t got = static_cast<uint32_t>(rgb[k] << 16 | rgb[k + 1] << 8 | rgb[k + 2]);
+      ASSERT_EQ(got, sim::kPalette[want.At(x, y)]) << name << ": pixel " << x << "," << y << " of " << path
+                                                   << " (make it again with tevix-run --screenshot)";
+    }
+  }
+}
+
 TEST(Examples, EveryExampleWithAnExpectedOutputPrintsIt) {
   std::vector<fs::path> examples;
   for (const auto& e : fs::directory_iterator(TEVIX_EXAMPLES_DIR)) {
     fs::path p = e.path();
-    if (p.extension() == ".tvx" && fs::exists(fs::path(p).replace_extension(".out"))) examples.push_back(p);
+    bool checked = fs::exists(fs::path(p).replace_extension(".out")) || fs::exists(fs::path(p).replace_extension(".screen"));
+    if (p.extension() == ".tvx" && checked) examples.push_back(p);
   }
   std::sort(examples.begin(), examples.end());
   ASSERT_FALSE(examples.empty());
@@ -63,7 +91,14 @@ TEST(Examples, EveryExampleWithAnExpectedOutputPrintsIt) {
     if (fs::exists(in)) options.input = ReadFile(in);
     RunResult r = RunPrgFile(prg.string(), options);
     ASSERT_TRUE(r.ok()) << name << ": " << r;
-    EXPECT_EQ(r.output, ReadFile(fs::path(src).replace_extension(".out"))) << name;
+    if (fs::path out = fs::path(src).replace_extension(".out"); fs::exists(out)) {
+      EXPECT_EQ(r.output, ReadFile(out)) << name;
+    }
+    if (fs::path screen = fs::path(src).replace_extension(".screen"); fs::exists(screen)) {
+      EXPECT_EQ(sim::ScreenText(*r.memory), ReadFile(screen)) << name;
+    }
+    fs::path picture = fs::path(TEVIX_EXAMPLES_DIR) / ".." / "docs" / "images" / (name + ".png");
+    if (fs::exists(picture)) ExpectPicture(sim::RenderPicture(*r.memory), picture.string(), name);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/run_tvx.h"
+#include "sim/picture.h"
 #include "util/format.h"
 
 namespace tvx::harness {
@@ -28,6 +29,7 @@ TEST(KoalaLib, ShowsAGeneratedPicture) {
                           "POKE $D016 WITH $c8\n"
                           "POKE $D018 WITH $15\n"
                           "POKE $DD00 WITH $97\n"
+                          "POKE $D022 WITH 0\n"  // so that a byte too many shows
                           "lib_koala_show(pic)\n"
                           "ASM\n"
                           "\trts\n"
@@ -55,6 +57,44 @@ TEST(KoalaLib, ShowsAGeneratedPicture) {
   EXPECT_EQ(r.Peek(0xd018), 0x0d) << "screen at $C000, bitmap at $E000";
   EXPECT_EQ(r.Peek(0xdd00), 0x94) << "VIC-II bank $C000-$FFFF";
   EXPECT_EQ(r.PeekWordSymbol("pic"), kPicture + 10000) << "address of the background-colour byte";
+}
+
+// The picture the VIC-II shows after lib_koala_show, pixel for pixel, against
+// the multicolour bitmap rules applied to the picture's own bytes.
+TEST(KoalaLib, ShowsThePictureOnScreen) {
+  constexpr uint16_t kPicture = 0x4000;
+  TvxRunOptions options;
+  options.append_rts = false;
+  auto r = RunTvx(Sprintf("#INCLUDE <c64start.tvx>\n"
+                          "#INCLUDE <koalalib.tvx>\n"
+                          "WORD pic = $%04x\n"
+                          "lib_koala_show(pic)\n"
+                          "ASM\n"
+                          "\trts\n"
+                          "* = $%04x\n"
+                          "\t!for i, 0, 10000 { !8 (i * 7 + i / 251) & 255 }\n"
+                          "ENDASM\n",
+                          kPicture, kPicture),
+                  options);
+  ASSERT_TRUE(r.ok()) << r;
+  sim::Picture p = sim::RenderPicture(*r.memory);
+  int wrong = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      unsigned cell = static_cast<unsigned>((y / 8) * 40 + x / 8);
+      uint8_t bits = PictureByte(cell * 8 + static_cast<unsigned>(y % 8));
+      int pair = (bits >> (6 - (x % 8 & 6))) & 3;
+      uint8_t screen = PictureByte(8000 + cell);
+      uint8_t colors[4] = {static_cast<uint8_t>(PictureByte(10000) & 15), static_cast<uint8_t>(screen >> 4),
+                           static_cast<uint8_t>(screen & 15), static_cast<uint8_t>(PictureByte(9000 + cell) & 15)};
+      if (p.At(x + sim::kWindowLeft, y + sim::kWindowTop) != colors[pair] && ++wrong <= 5) {
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(p.At(x + sim::kWindowLeft, y + sim::kWindowTop))
+                      << ", want " << int(colors[pair]);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(p.At(0, 0), 14) << "the border stays light blue";
 }
 
 TEST(KoalaLib, BlanksTheScreenWhileCopying) {
