@@ -54,12 +54,13 @@ _tevix_run() {
   }
   shopt -s extglob
   case "$prev" in
-    --input|--max-cycles|--peek) return ;;
+    --input|--max-cycles|--peek|--frames) return ;;
+    --screenshot) _tevix_files png; return ;;
     --mmc64) _tevix_files 'img|bin|raw'; return ;;
     --map) _tevix_files 'map'; return ;;
   esac
   if [[ "$cur" == -* ]]; then
-    COMPREPLY=($(compgen -W "--input --max-cycles --peek --mmc64 --mmc64-readonly --stats --map --help" -- "$cur"))
+    COMPREPLY=($(compgen -W "--input --max-cycles --peek --mmc64 --mmc64-readonly --stats --map --screen --screenshot --frames --help" -- "$cur"))
     return
   fi
   _tevix_files prg
