@@ -3,6 +3,7 @@
 //
 //   build/compile_bench [--statements N]... [--lines N] [--runs N] [--keep DIR]
 //                       [--defines N] [--levels N] [--only acme|scaling]
+//                       [--against PATH]
 //
 // 1. Against ACME: for each --statements N (default 6000 and 10000) a
 //    generated program is compiled by tevix and its output assembled by ACME,
@@ -10,6 +11,10 @@
 //    CPU time (user + system), wall time, page faults and peak memory of both
 //    programs, and the median of the pairwise CPU-time ratios.
 //    Target: the compile takes at most half of ACME's time (ratio <= 0.5).
+//    With --against PATH, another build of tevix (say, one linked without
+//    some speed-up) compiles the same program in the same rounds, taking
+//    turns at going first, and the median of its pairwise CPU-time ratios
+//    to this build's is printed too: a paired comparison of two builds.
 // 2. Scaling: a program of --lines lines (default 100000; many modules with
 //    functions, defines, includes, comments and SCRIPT blocks) and one of a
 //    tenth of that size are compiled (not assembled), in turn. Printed is the
@@ -172,21 +177,30 @@ std::string enterDir(const std::string& base, const std::string& name) {
   return dir;
 }
 
-void compareWithAcme(const std::string& base, const std::string& acme, tvx::bench::ProgramShape shape, int runs) {
+void compareWithAcme(const std::string& base, const std::string& acme, const std::string& against,
+                     tvx::bench::ProgramShape shape, int runs) {
   std::string dir = enterDir(base, fmt::format("acme{}", shape.statements));
   tvx::bench::ProgramInfo info = tvx::bench::WriteProgram(dir, shape);
   const std::vector<std::string> compileArgs{"compile", "-i", "main.tvx", "-o", "bench.asm"};
   const std::vector<std::string> acmeArgs{"-f", "cbm", "-o", "bench.prg", "bench.asm"};
   runTimed(TEVIX_BINARY, compileArgs, "tevix compile");  // warm-up pair
   runTimed(acme, acmeArgs, "acme");
-  Series compile, assemble;
-  std::vector<double> ratios;
+  if (!against.empty()) runTimed(against, compileArgs, "other tevix compile");
+  Series compile, assemble, other;
+  std::vector<double> ratios, otherRatios;
   for (int r = 0; r < runs; ++r) {
+    RunStats o;
+    if (!against.empty() && r % 2 == 1) o = runTimed(against, compileArgs, "other tevix compile");
     RunStats c = runTimed(TEVIX_BINARY, compileArgs, "tevix compile");
+    if (!against.empty() && r % 2 == 0) o = runTimed(against, compileArgs, "other tevix compile");
     RunStats a = runTimed(acme, acmeArgs, "acme");
     compile.add(c);
     assemble.add(a);
     ratios.push_back(a.cpu > 0 ? c.cpu / a.cpu : 0.0);
+    if (!against.empty()) {
+      other.add(o);
+      otherRatios.push_back(c.cpu > 0 ? o.cpu / c.cpu : 0.0);
+    }
   }
   double ratio = median(ratios);
   fmt::print("program: {} statements, {} defines, {} include levels, {} files, {} source lines\n", info.statements,
@@ -197,8 +211,13 @@ void compareWithAcme(const std::string& base, const std::string& acme, tvx::benc
              "peak MiB", runs);
   printRow("tevix compile", compile);
   printRow("acme assemble", assemble);
+  if (!against.empty()) printRow("other compile", other);
   fmt::print("ratio compile/assemble, cpu: {:.2f} (median of pairs; target <= {}: {})\n\n", ratio, kTargetRatio,
              verdict(ratio <= kTargetRatio));
+  if (!against.empty()) {
+    fmt::print("ratio other/this compile, cpu: {:.3f} (median of pairs; other: {})\n\n", median(otherRatios),
+               against);
+  }
 }
 
 void checkScaling(const std::string& base, int lines, int runs) {
@@ -242,7 +261,7 @@ void checkScaling(const std::string& base, int lines, int runs) {
 void usage() {
   fmt::print(stderr,
              "usage: compile_bench [--statements N]... [--lines N] [--runs N] [--keep DIR] [--defines N] "
-             "[--levels N] [--only acme|scaling]\n");
+             "[--levels N] [--only acme|scaling] [--against PATH]\n");
 }
 
 }  // namespace
@@ -252,7 +271,7 @@ int main(int argc, char** argv) {
   std::vector<int> statements;
   int lines = 100000;
   int runs = 11;
-  std::string keep, only;
+  std::string keep, only, against;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (i + 1 >= argc) {
@@ -270,6 +289,8 @@ int main(int argc, char** argv) {
       shape.levels = intArg(v, "--levels");
     } else if (a == "--runs") {
       runs = intArg(v, "--runs");
+    } else if (a == "--against") {
+      against = std::filesystem::absolute(v).string();
     } else if (a == "--keep") {
       keep = v;
     } else if (a == "--only" && (std::string(v) == "acme" || std::string(v) == "scaling")) {
@@ -303,7 +324,7 @@ int main(int argc, char** argv) {
   if (only != "scaling") {
     for (int n : statements) {
       shape.statements = n;
-      compareWithAcme(base, acme, shape, runs);
+      compareWithAcme(base, acme, against, shape, runs);
     }
   }
   if (only != "acme") checkScaling(base, lines, runs);

@@ -3,17 +3,44 @@
 # executes. The link puts them next to each other at the start of the
 # program's code, so a compile touches a few dozen pages of code instead of
 # a few hundred spread over 3 MB; every page a process touches first costs a
-# page fault, and a short compile takes a few dozen of them.
+# page fault, and a short compile takes a few dozen of them (bench/README.md
+# has the figures).
+#
+#   bash scripts/order.sh                 regenerate the file (a few minutes)
+#   bash scripts/order.sh --check BINARY  fail when the file has gone stale
 #
 # The runs: every example, golden and benchmark program compiled, a build
 # (which runs ACME), and the programs of build/compile_bench (defines,
 # includes, functions, SCRIPT blocks). The names are what callgrind saw,
 # plus the other variants of every C-library string function seen (the
-# library picks one by the processor it runs on). Names missing from a
-# later build only lose their place in the order; nothing else depends on
-# the file.
+# library picks one by the processor it runs on).
+#
+# The check (the test tevix_order_file_current) compares the file with the symbols
+# of the linked program: when functions are renamed or removed, their names
+# no longer match and the order silently loses its effect, so more than
+# 5 percent of names missing fails, naming the command above.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+order=src/driver/tevix.order
+
+if [ "${1:-}" = --check ]; then
+  [ $# -eq 2 ] || { echo "usage: $0 --check BINARY" >&2; exit 2; }
+  max_share=5  # percent of the names that may be missing (C-library variants differ between versions)
+  names=$(grep -v '^#' "$order" | sort -u)
+  missing=$(comm -23 <(echo "$names") <(nm "$2" | awk '{ print $NF }' | sort -u))
+  total=$(echo "$names" | wc -l)
+  count=$(echo -n "$missing" | grep -c '' || true)
+  if [ $((count * 100)) -gt $((total * max_share)) ]; then
+    echo "$order is stale: $count of the $total functions it names are not in $2 (more than $max_share%)."
+    echo "Regenerate it with: bash scripts/order.sh"
+    echo "Some of the missing names:"
+    echo "$missing" | head -n 10 | sed 's/^/  /'
+    exit 1
+  fi
+  echo "$order: $count of $total names missing from $2 (at most $max_share% may be)"
+  exit 0
+fi
+
 command -v valgrind >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq valgrind; }
 bash scripts/build.sh tevix compile_bench >/dev/null
 
@@ -39,10 +66,11 @@ for d in "$work"/bench/*/; do
 done
 
 # Function names as callgrind records them: "fn=(id) name" or "cfn=(id) name"
-# the first time a function appears. Functions more runs execute come
-# first, so that the code every compile runs lies closest together.
+# the first time a function appears, a deeper level of recursion as name'2.
+# Functions more runs execute come first, so that the code every compile
+# runs lies closest together.
 for f in "$work"/cg.*; do
-  sed -n -E 's/^c?fn=\([0-9]+\) (.+)$/\1/p' "$f" | grep -v '^0x' | sort -u
+  sed -n -E 's/^c?fn=\([0-9]+\) (.+)$/\1/p' "$f" | grep -v '^0x' | sed -E "s/'[0-9]+\$//" | sort -u
 done | sort | uniq -c | sort -k1,1nr -k2,2 | sed -E 's/^ *[0-9]+ //' | grep -v ' ' >"$work/names"
 nm build/tevix | awk '{print $NF}' | sort -u >"$work/symbols"
 
@@ -72,5 +100,5 @@ nm build/tevix | awk '{print $NF}' | sort -u >"$work/symbols"
       if (match($0, /^__(mem|str|stp|wmem|wcs|raw)[a-z0-9]*_(sse2|ssse3|sse4|avx|avx2|evex|avx512)/))
         family(substr($0, 1, index(substr($0, 3), "_") + 2))
     }' "$work/names"
-} >src/driver/tevix.order
-echo "src/driver/tevix.order: $(($(wc -l <src/driver/tevix.order) - 2)) functions from $n runs"
+} >"$order"
+echo "$order: $(($(wc -l <"$order") - 2)) functions from $n runs"

@@ -4,14 +4,13 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/heap.h"
 #include "driver/pipeline.h"
 #include "util/out.h"
 #include "util/small_alloc.h"
 #include "driver/interrupt.h"
 
 int main(int argc, char** argv) {
-  tvx::smallalloc::Init(tvx::PrepareHeap);
+  tvx::smallalloc::Init();
   std::vector<std::string> args(argv + 1, argv + argc);
   tvx::InstallInterruptCleanup();
   tvx::LeaveCompiledProgramsToExit(true);

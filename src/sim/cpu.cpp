@@ -79,448 +79,709 @@ void Cpu::StopByTrap(std::string message) {
   stop_message_ = std::move(message);
 }
 
-StopReason Cpu::Run(uint64_t max_cycles) {
-  // Without I/O pages the interpreter runs without the I/O checks at all.
-  return has_io_ ? RunLoop<true>(max_cycles) : RunLoop<false>(max_cycles);
+bool Cpu::ReturnFromTrap() {
+  const uint8_t lo = Pull();
+  const uint8_t hi = Pull();
+  const auto ret = static_cast<uint16_t>(lo | hi << 8);
+  regs.pc = static_cast<uint16_t>(ret + 1);
+  if (regs.sp == sentinel_sp_ && ret == kSentinelAddress) {
+    sentinel_sp_ = -1;
+    stop_reason_ = StopReason::Returned;
+    return true;
+  }
+  return false;
 }
 
-template <bool kIo>
-StopReason Cpu::RunLoop(uint64_t max_cycles) {
+StopReason Cpu::Run(uint64_t max_cycles) {
+  stop_reason_ = StopReason::Running;
+  stop_message_.clear();
+  bool skip_trap = false;
+  for (;;) {
+    // Without I/O pages the loop runs without the I/O checks at all.
+    const Exit exit = has_io_ ? Interpret<Access::Check>(max_cycles, skip_trap)
+                              : Interpret<Access::Plain>(max_cycles, skip_trap);
+    skip_trap = false;
+    switch (exit) {
+      case Exit::Stopped:
+        switch (stop_reason_) {
+          case StopReason::Brk:
+            stop_message_ = fmt::format("BRK at ${:04x}", stop_pc_);
+            break;
+          case StopReason::Undocumented:
+            stop_message_ = fmt::format("undocumented opcode ${:02x} at ${:04x}", mem_[stop_pc_], stop_pc_);
+            break;
+          case StopReason::SelfLoop:
+            stop_message_ = fmt::format("stuck in a loop to itself at ${:04x}", stop_pc_);
+            break;
+          default:
+            break;
+        }
+        return stop_reason_;
+      case Exit::CycleLimit:
+        stop_reason_ = StopReason::CycleLimit;
+        stop_message_ = fmt::format("cycle limit of {} reached", max_cycles);
+        stop_pc_ = regs.pc;
+        return stop_reason_;
+      case Exit::IoAccess:
+        // The instruction at regs.pc, not yet executed, with the handlers.
+        if (Interpret<Access::Call>(cycles_ + 1, true) == Exit::Stopped) return stop_reason_;
+        break;
+      case Exit::TrapPage: {
+        const uint16_t trapped = regs.pc;
+        const TrapAction action = trap_pages_[trapped >> 8]->OnTrap(*this);
+        if (action == TrapAction::Stop) {
+          stop_pc_ = regs.pc;
+          if (stop_reason_ == StopReason::Running) StopByTrap(fmt::format("stopped by a trap at ${:04x}", regs.pc));
+          return stop_reason_;
+        }
+        if (action == TrapAction::Return) {
+          cycles_ += 6;  // the routine's closing RTS
+          if (ReturnFromTrap()) {
+            stop_pc_ = trapped;
+            return stop_reason_;
+          }
+        } else {
+          skip_trap = true;
+        }
+        break;
+      }
+    }
+  }
+}
+
+template <Cpu::Access kAccess>
+Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
+  cycle_limit_ = max_cycles;
   // The registers live in locals while the loop runs so that the compiler can
   // keep them in machine registers: writes through the byte pointer into
   // memory could otherwise alias the members. N and Z are kept lazily: N is
-  // bit 7 of nf, Z is set when zf is 0.
+  // bit 7 of nf, Z is set when zf is 0. What instructions use seldom (the D
+  // and I flags in regs.p, the options, the cycle limit) stays in members,
+  // so that the rest fits the machine's registers. The helpers below are
+  // macros, not lambdas on the locals: a local a lambda captures by reference
+  // has its address taken, and g++ then keeps some of them in memory in a
+  // function this large even when every lambda is inlined.
   uint8_t* const m = mem_.bytes.data();
-  [[maybe_unused]] IoHandler* const* const io = io_pages_.data();
-  const bool stop_on_brk = options_.stop_on_brk;
-  const bool stop_on_self_loop = options_.stop_on_self_loop;
   uint16_t pc = regs.pc;
   uint8_t a = regs.a, x = regs.x, y = regs.y, sp = regs.sp;
   uint8_t nf = 0, zf = 0;
-  unsigned c = 0, v = 0, d = 0, i = 0;
+  unsigned c = 0, v = 0;
   uint64_t cycles = cycles_;
   uint64_t insns = instructions_;
-  stop_reason_ = StopReason::Running;
-  stop_message_.clear();
-  uint16_t op_pc = pc;
+  Exit exit = Exit::Stopped;
 
-  auto unpack = [&](uint8_t p) {
-    nf = p & kFlagN;
-    zf = (p & kFlagZ) ? 0 : 1;
-    c = p & kFlagC;
-    v = (p >> 6) & 1;
-    d = (p >> 3) & 1;
-    i = (p >> 2) & 1;
-  };
-  auto pack = [&]() -> uint8_t {
-    return static_cast<uint8_t>((nf & 0x80) | (v << 6) | kFlagU | (d << 3) | (i << 2) |
-                                (zf == 0 ? kFlagZ : 0) | c);
-  };
-  auto save = [&] {
-    regs.pc = pc, regs.a = a, regs.x = x, regs.y = y, regs.sp = sp, regs.p = pack();
-    cycles_ = cycles;
-    instructions_ = insns;
-  };
-  auto load = [&] {
-    pc = regs.pc, a = regs.a, x = regs.x, y = regs.y, sp = regs.sp;
-    unpack(regs.p);
-  };
-  unpack(regs.p);
+  // Flags to and from the status register byte.
+#define UNPACK(p_)              \
+  do {                          \
+    const uint8_t p = (p_);     \
+    nf = p & kFlagN;            \
+    zf = (p & kFlagZ) ? 0 : 1;  \
+    c = p & kFlagC;             \
+    v = (p >> 6) & 1;           \
+    regs.p = p;                 \
+  } while (0)
+#define PACK()                                                                                  \
+  static_cast<uint8_t>((nf & 0x80) | (v << 6) | kFlagU | (regs.p & (kFlagD | kFlagI)) |          \
+                       (zf == 0 ? kFlagZ : 0) | c)
+  UNPACK(regs.p);
 
   // Effective addresses. The operand bytes follow the opcode at pc.
-  auto fetch_word = [&]() -> uint16_t {
-    uint16_t w = static_cast<uint16_t>(m[pc] | m[static_cast<uint16_t>(pc + 1)] << 8);
-    pc += 2;
-    return w;
-  };
-  auto ea_zp = [&]() -> uint16_t { return m[pc++]; };
-  auto ea_zpx = [&]() -> uint16_t { return static_cast<uint8_t>(m[pc++] + x); };
-  auto ea_zpy = [&]() -> uint16_t { return static_cast<uint8_t>(m[pc++] + y); };
-  auto ea_abs = [&]() -> uint16_t { return fetch_word(); };
-  // Indexed modes; `read` adds the cycle a read spends when the index crosses a page.
-  auto ea_absi = [&](uint8_t index, bool read) -> uint16_t {
-    uint16_t base = fetch_word();
-    uint16_t ea = static_cast<uint16_t>(base + index);
-    if (read) cycles += ((base ^ ea) >> 8) & 1;
-    return ea;
-  };
-  auto ea_izx = [&]() -> uint16_t {
-    uint8_t zp = static_cast<uint8_t>(m[pc++] + x);
-    return static_cast<uint16_t>(m[zp] | m[static_cast<uint8_t>(zp + 1)] << 8);
-  };
-  auto ea_izy = [&](bool read) -> uint16_t {
-    uint8_t zp = m[pc++];
-    uint16_t base = static_cast<uint16_t>(m[zp] | m[static_cast<uint8_t>(zp + 1)] << 8);
-    uint16_t ea = static_cast<uint16_t>(base + y);
-    if (read) cycles += ((base ^ ea) >> 8) & 1;
-    return ea;
-  };
+#define FETCH_WORD()                                                                   \
+  ({                                                                                   \
+    const auto w_ = static_cast<uint16_t>(m[pc] | m[static_cast<uint16_t>(pc + 1)] << 8); \
+    pc += 2;                                                                           \
+    w_;                                                                                \
+  })
+#define EA_ZP() static_cast<uint16_t>(m[pc++])
+#define EA_ZPX() static_cast<uint16_t>(static_cast<uint8_t>(m[pc++] + x))
+#define EA_ZPY() static_cast<uint16_t>(static_cast<uint8_t>(m[pc++] + y))
+#define EA_ABS() FETCH_WORD()
+#define EA_IZX()                                                             \
+  ({                                                                         \
+    const auto zp_ = static_cast<uint8_t>(m[pc++] + x);                      \
+    static_cast<uint16_t>(m[zp_] | m[static_cast<uint8_t>(zp_ + 1)] << 8);   \
+  })
+  // The base address of (zp),y, to which y is added.
+#define IZY_BASE()                                                           \
+  ({                                                                         \
+    const uint8_t zp_ = m[pc++];                                             \
+    static_cast<uint16_t>(m[zp_] | m[static_cast<uint8_t>(zp_ + 1)] << 8);   \
+  })
+  // The cycle an indexed read spends when the index crosses a page.
+#define CROSSING(base, ea) ((((base) ^ (ea)) >> 8) & 1u)
 
   // Data access through an absolute or indirect address, which may hit an I/O
-  // page. The check is one table load and a branch that is almost never taken.
-  auto rd = [&](uint16_t ea) -> uint8_t {
-    if constexpr (kIo) {
-      if (IoHandler* h = io[ea >> 8]) [[unlikely]] return h->IoRead(ea, cycles);
-    }
-    return m[ea];
-  };
-  auto wr = [&](uint16_t ea, uint8_t value) {
-    if constexpr (kIo) {
-      if (IoHandler* h = io[ea >> 8]) [[unlikely]] {
-        h->IoWrite(ea, value, cycles);
-        return;
-      }
-    }
-    m[ea] = value;
-  };
+  // page: TVX_IO(ea, length) comes first, and in Check mode leaves the loop
+  // when it does, the instruction (of length bytes) undone; in Call mode RD
+  // and WR go to the page's handler.
+#define RD(ea_)                                                           \
+  ({                                                                      \
+    const uint16_t rd_ = (ea_);                                           \
+    uint8_t val_;                                                         \
+    if constexpr (kAccess == Access::Call) {                              \
+      IoHandler* h_ = io_pages_[rd_ >> 8];                                \
+      val_ = h_ != nullptr ? h_->IoRead(rd_, cycles) : m[rd_];            \
+    } else {                                                              \
+      val_ = m[rd_];                                                      \
+    }                                                                     \
+    val_;                                                                 \
+  })
+#define WR(ea_, value_)                                                   \
+  do {                                                                    \
+    const uint16_t wr_ = (ea_);                                           \
+    const uint8_t wv_ = (value_);                                         \
+    if constexpr (kAccess == Access::Call) {                              \
+      if (IoHandler* h_ = io_pages_[wr_ >> 8]) {                          \
+        h_->IoWrite(wr_, wv_, cycles);                                    \
+        break;                                                            \
+      }                                                                   \
+    }                                                                     \
+    m[wr_] = wv_;                                                         \
+  } while (0)
+#define TVX_IO(ea, length)                                          \
+  if constexpr (kAccess == Access::Check) {                         \
+    if (io_pages_[(ea) >> 8] != nullptr) [[unlikely]] {             \
+      pc = static_cast<uint16_t>(pc - (length));                    \
+      cycles -= kCycles[m[pc]];                                     \
+      goto io_access;                                               \
+    }                                                               \
+  }
 
-  auto push = [&](uint8_t value) { m[0x100 | sp--] = value; };
-  auto pull = [&]() -> uint8_t { return m[0x100 | ++sp]; };
-
-  // Returns as RTS does; true when that popped the sentinel and the run ends.
-  auto rts = [&]() -> bool {
-    const uint8_t lo = pull();
-    const uint8_t hi = pull();
-    const auto ret = static_cast<uint16_t>(lo | hi << 8);
-    pc = static_cast<uint16_t>(ret + 1);
-    if (sp == sentinel_sp_ && ret == kSentinelAddress) {
-      sentinel_sp_ = -1;
-      stop_reason_ = StopReason::Returned;
-      return true;
-    }
-    return false;
-  };
+#define PUSH(value_) (m[0x100 | sp--] = (value_))
+#define PULL() (m[0x100 | ++sp])
 
   // Operations.
-  auto set_nz = [&](uint8_t value) { nf = zf = value; };
-  auto adc = [&](uint8_t val) {
-    unsigned sum = a + val + c;
-    if (!d) {
-      v = ((~(a ^ val) & (a ^ sum)) >> 7) & 1;
-      c = sum > 0xff;
-      a = static_cast<uint8_t>(sum);
-      set_nz(a);
-      return;
-    }
-    // NMOS decimal mode: Z comes from the binary sum, N and V from the sum
-    // after the low-digit adjustment, C from the fully adjusted sum.
-    zf = static_cast<uint8_t>(sum);
-    unsigned lo = (a & 0x0f) + (val & 0x0f) + c;
-    if (lo > 9) lo += 6;
-    unsigned t = (lo & 0x0f) + (a & 0xf0) + (val & 0xf0) + (lo > 0x0f ? 0x10 : 0);
-    nf = static_cast<uint8_t>(t);
-    v = ((~(a ^ val) & (a ^ t)) >> 7) & 1;
-    if ((t & 0x1f0) > 0x90) t += 0x60;
-    c = (t & 0xff0) > 0xf0;
-    a = static_cast<uint8_t>(t);
+#define SET_NZ(value_) (nf = zf = (value_))
+#define ADC(val_)                                                               \
+  do {                                                                          \
+    const uint8_t op_ = (val_);                                                 \
+    const unsigned sum = a + op_ + c;                                           \
+    if (!(regs.p & kFlagD)) {                                                   \
+      v = ((~(a ^ op_) & (a ^ sum)) >> 7) & 1;                                  \
+      c = sum > 0xff;                                                           \
+      a = static_cast<uint8_t>(sum);                                            \
+      SET_NZ(a);                                                                \
+    } else {                                                                    \
+      /* NMOS decimal mode: Z comes from the binary sum, N and V from the */    \
+      /* sum after the low-digit adjustment, C from the fully adjusted sum. */  \
+      zf = static_cast<uint8_t>(sum);                                           \
+      unsigned lo = (a & 0x0f) + (op_ & 0x0f) + c;                              \
+      if (lo > 9) lo += 6;                                                      \
+      unsigned t = (lo & 0x0f) + (a & 0xf0) + (op_ & 0xf0) + (lo > 0x0f ? 0x10 : 0); \
+      nf = static_cast<uint8_t>(t);                                             \
+      v = ((~(a ^ op_) & (a ^ t)) >> 7) & 1;                                    \
+      if ((t & 0x1f0) > 0x90) t += 0x60;                                        \
+      c = (t & 0xff0) > 0xf0;                                                   \
+      a = static_cast<uint8_t>(t);                                              \
+    }                                                                           \
+  } while (0)
+#define SBC(val_)                                                               \
+  do {                                                                          \
+    const uint8_t op_ = (val_);                                                 \
+    const unsigned borrow = c ? 0 : 1;                                          \
+    const unsigned diff = a - op_ - borrow;                                     \
+    /* All flags follow the binary difference, also in decimal mode. */        \
+    v = (((a ^ op_) & (a ^ diff)) >> 7) & 1;                                    \
+    c = diff < 0x100;                                                           \
+    const auto bin = static_cast<uint8_t>(diff);                                \
+    SET_NZ(bin);                                                                \
+    if (!(regs.p & kFlagD)) {                                                   \
+      a = bin;                                                                  \
+    } else {                                                                    \
+      const unsigned lo = (a & 0x0f) - (op_ & 0x0f) - borrow;                   \
+      unsigned t;                                                               \
+      if (lo & 0x10) {                                                          \
+        t = ((lo - 6) & 0x0f) | ((a & 0xf0) - (op_ & 0xf0) - 0x10);             \
+      } else {                                                                  \
+        t = (lo & 0x0f) | ((a & 0xf0) - (op_ & 0xf0));                          \
+      }                                                                         \
+      if (t & 0x100) t -= 0x60;                                                 \
+      a = static_cast<uint8_t>(t);                                              \
+    }                                                                           \
+  } while (0)
+#define CMP(reg_, val_)                                \
+  do {                                                 \
+    const uint8_t r_ = (reg_), o_ = (val_);            \
+    c = r_ >= o_;                                      \
+    SET_NZ(static_cast<uint8_t>(r_ - o_));             \
+  } while (0)
+#define ASL(val_)                                      \
+  ({                                                   \
+    const uint8_t in_ = (val_);                        \
+    c = in_ >> 7;                                      \
+    const auto out_ = static_cast<uint8_t>(in_ << 1);  \
+    SET_NZ(out_);                                      \
+    out_;                                              \
+  })
+#define LSR(val_)                                      \
+  ({                                                   \
+    const uint8_t in_ = (val_);                        \
+    c = in_ & 1;                                       \
+    const auto out_ = static_cast<uint8_t>(in_ >> 1);  \
+    SET_NZ(out_);                                      \
+    out_;                                              \
+  })
+#define ROL(val_)                                          \
+  ({                                                       \
+    const uint8_t in_ = (val_);                            \
+    const auto out_ = static_cast<uint8_t>(in_ << 1 | c);  \
+    c = in_ >> 7;                                          \
+    SET_NZ(out_);                                          \
+    out_;                                                  \
+  })
+#define ROR(val_)                                              \
+  ({                                                           \
+    const uint8_t in_ = (val_);                                \
+    const auto out_ = static_cast<uint8_t>(in_ >> 1 | c << 7); \
+    c = in_ & 1u;                                              \
+    SET_NZ(out_);                                              \
+    out_;                                                      \
+  })
+#define INC(val_)                                              \
+  ({                                                           \
+    const auto out_ = static_cast<uint8_t>((val_) + 1);        \
+    SET_NZ(out_);                                              \
+    out_;                                                      \
+  })
+#define DEC(val_)                                              \
+  ({                                                           \
+    const auto out_ = static_cast<uint8_t>((val_) - 1);        \
+    SET_NZ(out_);                                              \
+    out_;                                                      \
+  })
+
+  // Each instruction's code starts at the label op_XX of its opcode and ends
+  // by dispatching the next one itself (threaded code: every opcode then has
+  // its own indirect jump, which the processor predicts far better than the
+  // single jump of a switch).
+  // clang-format off
+  static const void* const kDispatch[256] = {
+      &&op_00, &&op_01, &&undoc, &&undoc, &&undoc, &&op_05, &&op_06, &&undoc,  // 00
+      &&op_08, &&op_09, &&op_0a, &&undoc, &&undoc, &&op_0d, &&op_0e, &&undoc,  // 08
+      &&op_10, &&op_11, &&undoc, &&undoc, &&undoc, &&op_15, &&op_16, &&undoc,  // 10
+      &&op_18, &&op_19, &&undoc, &&undoc, &&undoc, &&op_1d, &&op_1e, &&undoc,  // 18
+      &&op_20, &&op_21, &&undoc, &&undoc, &&op_24, &&op_25, &&op_26, &&undoc,  // 20
+      &&op_28, &&op_29, &&op_2a, &&undoc, &&op_2c, &&op_2d, &&op_2e, &&undoc,  // 28
+      &&op_30, &&op_31, &&undoc, &&undoc, &&undoc, &&op_35, &&op_36, &&undoc,  // 30
+      &&op_38, &&op_39, &&undoc, &&undoc, &&undoc, &&op_3d, &&op_3e, &&undoc,  // 38
+      &&op_40, &&op_41, &&undoc, &&undoc, &&undoc, &&op_45, &&op_46, &&undoc,  // 40
+      &&op_48, &&op_49, &&op_4a, &&undoc, &&op_4c, &&op_4d, &&op_4e, &&undoc,  // 48
+      &&op_50, &&op_51, &&undoc, &&undoc, &&undoc, &&op_55, &&op_56, &&undoc,  // 50
+      &&op_58, &&op_59, &&undoc, &&undoc, &&undoc, &&op_5d, &&op_5e, &&undoc,  // 58
+      &&op_60, &&op_61, &&undoc, &&undoc, &&undoc, &&op_65, &&op_66, &&undoc,  // 60
+      &&op_68, &&op_69, &&op_6a, &&undoc, &&op_6c, &&op_6d, &&op_6e, &&undoc,  // 68
+      &&op_70, &&op_71, &&undoc, &&undoc, &&undoc, &&op_75, &&op_76, &&undoc,  // 70
+      &&op_78, &&op_79, &&undoc, &&undoc, &&undoc, &&op_7d, &&op_7e, &&undoc,  // 78
+      &&undoc, &&op_81, &&undoc, &&undoc, &&op_84, &&op_85, &&op_86, &&undoc,  // 80
+      &&op_88, &&undoc, &&op_8a, &&undoc, &&op_8c, &&op_8d, &&op_8e, &&undoc,  // 88
+      &&op_90, &&op_91, &&undoc, &&undoc, &&op_94, &&op_95, &&op_96, &&undoc,  // 90
+      &&op_98, &&op_99, &&op_9a, &&undoc, &&undoc, &&op_9d, &&undoc, &&undoc,  // 98
+      &&op_a0, &&op_a1, &&op_a2, &&undoc, &&op_a4, &&op_a5, &&op_a6, &&undoc,  // a0
+      &&op_a8, &&op_a9, &&op_aa, &&undoc, &&op_ac, &&op_ad, &&op_ae, &&undoc,  // a8
+      &&op_b0, &&op_b1, &&undoc, &&undoc, &&op_b4, &&op_b5, &&op_b6, &&undoc,  // b0
+      &&op_b8, &&op_b9, &&op_ba, &&undoc, &&op_bc, &&op_bd, &&op_be, &&undoc,  // b8
+      &&op_c0, &&op_c1, &&undoc, &&undoc, &&op_c4, &&op_c5, &&op_c6, &&undoc,  // c0
+      &&op_c8, &&op_c9, &&op_ca, &&undoc, &&op_cc, &&op_cd, &&op_ce, &&undoc,  // c8
+      &&op_d0, &&op_d1, &&undoc, &&undoc, &&undoc, &&op_d5, &&op_d6, &&undoc,  // d0
+      &&op_d8, &&op_d9, &&undoc, &&undoc, &&undoc, &&op_dd, &&op_de, &&undoc,  // d8
+      &&op_e0, &&op_e1, &&undoc, &&undoc, &&op_e4, &&op_e5, &&op_e6, &&undoc,  // e0
+      &&op_e8, &&op_e9, &&op_ea, &&undoc, &&op_ec, &&op_ed, &&op_ee, &&undoc,  // e8
+      &&op_f0, &&op_f1, &&undoc, &&undoc, &&undoc, &&op_f5, &&op_f6, &&undoc,  // f0
+      &&op_f8, &&op_f9, &&undoc, &&undoc, &&undoc, &&op_fd, &&op_fe, &&undoc,  // f8
   };
-  auto sbc = [&](uint8_t val) {
-    unsigned borrow = c ? 0 : 1;
-    unsigned diff = a - val - borrow;
-    // All flags follow the binary difference, also in decimal mode.
-    v = (((a ^ val) & (a ^ diff)) >> 7) & 1;
-    c = diff < 0x100;
-    uint8_t bin = static_cast<uint8_t>(diff);
-    set_nz(bin);
-    if (!d) {
-      a = bin;
-      return;
-    }
-    unsigned lo = (a & 0x0f) - (val & 0x0f) - borrow;
-    unsigned t;
-    if (lo & 0x10) {
-      t = ((lo - 6) & 0x0f) | ((a & 0xf0) - (val & 0xf0) - 0x10);
-    } else {
-      t = (lo & 0x0f) | ((a & 0xf0) - (val & 0xf0));
-    }
-    if (t & 0x100) t -= 0x60;
-    a = static_cast<uint8_t>(t);
-  };
-  auto cmp = [&](uint8_t reg, uint8_t val) {
-    c = reg >= val;
-    set_nz(static_cast<uint8_t>(reg - val));
-  };
-  auto asl = [&](uint8_t val) -> uint8_t {
-    c = val >> 7;
-    val = static_cast<uint8_t>(val << 1);
-    set_nz(val);
-    return val;
-  };
-  auto lsr = [&](uint8_t val) -> uint8_t {
-    c = val & 1;
-    val = static_cast<uint8_t>(val >> 1);
-    set_nz(val);
-    return val;
-  };
-  auto rol = [&](uint8_t val) -> uint8_t {
-    unsigned out = val >> 7;
-    val = static_cast<uint8_t>(val << 1 | c);
-    c = out;
-    set_nz(val);
-    return val;
-  };
-  auto ror = [&](uint8_t val) -> uint8_t {
-    unsigned out = val & 1;
-    val = static_cast<uint8_t>(val >> 1 | c << 7);
-    c = out;
-    set_nz(val);
-    return val;
-  };
-  auto inc = [&](uint8_t val) -> uint8_t {
-    set_nz(++val);
-    return val;
-  };
-  auto dec = [&](uint8_t val) -> uint8_t {
-    set_nz(--val);
-    return val;
-  };
+  // clang-format on
+
+  // Checks the cycle limit and the trap pages, then fetches and dispatches
+  // the instruction at pc. Each instruction adds its own base cycles (so that
+  // they are a constant there) and any penalty.
+#define TVX_NEXT                                                        \
+  do {                                                                  \
+    if (cycles >= cycle_limit_) [[unlikely]] goto cycle_limit;            \
+    if (trap_pages_[pc >> 8] != nullptr) [[unlikely]] goto trap_page;   \
+    TVX_DISPATCH;                                                       \
+  } while (0)
+#define TVX_DISPATCH          \
+  do {                        \
+    ++insns;                  \
+    goto* kDispatch[m[pc++]]; \
+  } while (0)
+// The start of the code of opcode hex.
+#define TVX_OP(hex) \
+  op_##hex:         \
+  cycles += kCycles[0x##hex]
 
 // The eight addressing modes of the ORA/AND/EOR/ADC/LDA/CMP/SBC group, whose
-// opcodes differ from the group's base opcode in bits 2-4.
-#define TVX_READ_GROUP(base, OP)                                              \
-  case (base) + 0x01: { const uint8_t val = rd(ea_izx()); OP; break; }         \
-  case (base) + 0x05: { const uint8_t val = m[ea_zp()]; OP; break; }          \
-  case (base) + 0x09: { const uint8_t val = m[pc++]; OP; break; }             \
-  case (base) + 0x0d: { const uint8_t val = rd(ea_abs()); OP; break; }         \
-  case (base) + 0x11: { const uint8_t val = rd(ea_izy(true)); OP; break; }     \
-  case (base) + 0x15: { const uint8_t val = m[ea_zpx()]; OP; break; }         \
-  case (base) + 0x19: { const uint8_t val = rd(ea_absi(y, true)); OP; break; } \
-  case (base) + 0x1d: { const uint8_t val = rd(ea_absi(x, true)); OP; break; }
+// opcodes are hi1, hi5, hi9, hid, hi21, hi25, hi29, hi2d (hi2 is hi + 1).
+#define TVX_READ_GROUP(hi, hi2, OP)                                   \
+  TVX_OP(hi##1);                                                      \
+  {                                                                   \
+    const uint16_t ea = EA_IZX();                                     \
+    TVX_IO(ea, 2);                                                    \
+    const uint8_t val = RD(ea);                                       \
+    OP;                                                               \
+  }                                                                   \
+  TVX_NEXT;                                                           \
+  TVX_OP(hi##5);                                                      \
+  {                                                                   \
+    const uint8_t val = m[EA_ZP()];                                   \
+    OP;                                                               \
+  }                                                                   \
+  TVX_NEXT;                                                           \
+  TVX_OP(hi##9);                                                      \
+  {                                                                   \
+    const uint8_t val = m[pc++];                                      \
+    OP;                                                               \
+  }                                                                   \
+  TVX_NEXT;                                                           \
+  TVX_OP(hi##d);                                                      \
+  {                                                                   \
+    const uint16_t ea = EA_ABS();                                     \
+    TVX_IO(ea, 3);                                                    \
+    const uint8_t val = RD(ea);                                       \
+    OP;                                                               \
+  }                                                                   \
+  TVX_NEXT;                                                           \
+  TVX_OP(hi2##1);                                                     \
+  {                                                                   \
+    const uint16_t base = IZY_BASE();                                 \
+    const auto ea = static_cast<uint16_t>(base + y);                  \
+    TVX_IO(ea, 2);                                                    \
+    cycles += CROSSING(base, ea);                                     \
+    const uint8_t val = RD(ea);                                       \
+    OP;                                                               \
+  }                                                                   \
+  TVX_NEXT;                                                           \
+  TVX_OP(hi2##5);                                                     \
+  {                                                                   \
+    const uint8_t val = m[EA_ZPX()];                                  \
+    OP;                                                               \
+  }                                                                   \
+  TVX_NEXT;                                                           \
+  TVX_READ_ABSI(hi2##9, y, const uint8_t val = v_; OP)                \
+  TVX_READ_ABSI(hi2##d, x, const uint8_t val = v_; OP)
 
-// Shifts, rotates, INC and DEC on memory (and ASL/LSR/ROL/ROR on A).
-#define TVX_RMW_ZP(opcode, ea_expr, FN)     \
-  case (opcode): {                          \
-    const uint16_t ea = (ea_expr);          \
-    m[ea] = FN(m[ea]);                      \
-    break;                                  \
-  }
-#define TVX_RMW_ABS(opcode, ea_expr, FN)    \
-  case (opcode): {                          \
-    const uint16_t ea = (ea_expr);          \
-    wr(ea, FN(rd(ea)));                     \
-    break;                                  \
-  }
-#define TVX_RMW_GROUP(base, FN)                      \
-  TVX_RMW_ZP((base) + 0x06, ea_zp(), FN)             \
-  TVX_RMW_ABS((base) + 0x0e, ea_abs(), FN)           \
-  TVX_RMW_ZP((base) + 0x16, ea_zpx(), FN)            \
-  TVX_RMW_ABS((base) + 0x1e, ea_absi(x, false), FN)
+// A read through abs,index, then the statements given: the value read is v_.
+#define TVX_READ_ABSI(hex, index, ...)                               \
+  TVX_OP(hex);                                                        \
+  {                                                                   \
+    const uint16_t base = FETCH_WORD();                               \
+    const auto ea = static_cast<uint16_t>(base + (index));            \
+    TVX_IO(ea, 3);                                                    \
+    cycles += CROSSING(base, ea);                                     \
+    const uint8_t v_ = RD(ea);                                        \
+    __VA_ARGS__;                                                             \
+  }                                                                   \
+  TVX_NEXT;
 
-#define TVX_BRANCH(opcode, cond)                                            \
-  case (opcode): {                                                          \
-    const auto offset = static_cast<int8_t>(m[pc++]);                       \
-    if (cond) {                                                             \
-      const auto target = static_cast<uint16_t>(pc + offset);               \
-      if (target == op_pc && stop_on_self_loop) goto self_loop;             \
-      cycles += 1 + (((pc ^ target) >> 8) & 1);                             \
-      pc = target;                                                          \
-    }                                                                       \
-    break;                                                                  \
-  }
+// Shifts, rotates, INC and DEC on memory: opcodes hi6, hie, hi26, hi2e.
+#define TVX_RMW_GROUP(hi, hi2, FN)                                    \
+  TVX_OP(hi##6);                                                      \
+  {                                                                   \
+    const uint16_t ea = EA_ZP();                                      \
+    m[ea] = FN(m[ea]);                                                \
+  }                                                                   \
+  TVX_NEXT;                                                           \
+  TVX_OP(hi##e);                                                      \
+  {                                                                   \
+    const uint16_t ea = EA_ABS();                                     \
+    TVX_IO(ea, 3);                                                    \
+    WR(ea, FN(RD(ea)));                                               \
+  }                                                                   \
+  TVX_NEXT;                                                           \
+  TVX_OP(hi2##6);                                                     \
+  {                                                                   \
+    const uint16_t ea = EA_ZPX();                                     \
+    m[ea] = FN(m[ea]);                                                \
+  }                                                                   \
+  TVX_NEXT;                                                           \
+  TVX_OP(hi2##e);                                                     \
+  {                                                                   \
+    const auto ea = static_cast<uint16_t>(FETCH_WORD() + x);          \
+    TVX_IO(ea, 3);                                                    \
+    WR(ea, FN(RD(ea)));                                               \
+  }                                                                   \
+  TVX_NEXT;
 
-  while (cycles < max_cycles) {
-    if (TrapHandler* handler = trap_pages_[pc >> 8]) [[unlikely]] {
-      save();
-      const TrapAction action = handler->OnTrap(*this);
-      load();
-      if (action == TrapAction::Stop) {
-        op_pc = pc;
-        if (stop_reason_ == StopReason::Running) StopByTrap(fmt::format("stopped by a trap at ${:04x}", pc));
-        goto stopped;
-      }
-      if (action == TrapAction::Return) {
-        op_pc = pc;
-        cycles += 6;  // the routine's closing RTS
-        if (rts()) goto stopped;
-        continue;
-      }
+// A store or read through an absolute or indirect address of no penalty.
+#define TVX_STORE(hex, length, ea_expr, reg) \
+  TVX_OP(hex);                               \
+  {                                          \
+    const uint16_t ea = (ea_expr);           \
+    TVX_IO(ea, length);                      \
+    WR(ea, reg);                             \
+  }                                          \
+  TVX_NEXT;
+#define TVX_LOAD(hex, ea_expr, STMT) \
+  TVX_OP(hex);                       \
+  {                                  \
+    const uint16_t ea = (ea_expr);   \
+    TVX_IO(ea, 3);                   \
+    const uint8_t val = RD(ea);      \
+    STMT;                            \
+  }                                  \
+  TVX_NEXT;
+
+// A taken branch to itself (offset -2) is a self loop.
+#define TVX_BRANCH(hex, cond)                                         \
+  TVX_OP(hex);                                                        \
+  {                                                                   \
+    const auto offset = static_cast<int8_t>(m[pc++]);                 \
+    if (cond) {                                                       \
+      const auto target = static_cast<uint16_t>(pc + offset);         \
+      if (offset == -2 && options_.stop_on_self_loop) {                        \
+        pc = target;                                                  \
+        goto self_loop;                                               \
+      }                                                               \
+      cycles += 1 + (((pc ^ target) >> 8) & 1);                       \
+      pc = target;                                                    \
+    }                                                                 \
+  }                                                                   \
+  TVX_NEXT;
+
+  // The first instruction: its trap handler may have been asked already.
+  if (cycles >= cycle_limit_) goto cycle_limit;
+  if (!skip_trap && trap_pages_[pc >> 8] != nullptr) goto trap_page;
+  TVX_DISPATCH;
+
+  TVX_READ_GROUP(0, 1, a |= val; SET_NZ(a))
+  TVX_READ_GROUP(2, 3, a &= val; SET_NZ(a))
+  TVX_READ_GROUP(4, 5, a ^= val; SET_NZ(a))
+  TVX_READ_GROUP(6, 7, ADC(val))
+  TVX_READ_GROUP(a, b, a = val; SET_NZ(a))
+  TVX_READ_GROUP(c, d, CMP(a, val))
+  TVX_READ_GROUP(e, f, SBC(val))
+
+  // Stores.
+  TVX_STORE(81, 2, EA_IZX(), a)
+  TVX_STORE(8d, 3, EA_ABS(), a)
+  TVX_STORE(91, 2, static_cast<uint16_t>(IZY_BASE() + y), a)
+  TVX_STORE(99, 3, static_cast<uint16_t>(FETCH_WORD() + y), a)
+  TVX_STORE(9d, 3, static_cast<uint16_t>(FETCH_WORD() + x), a)
+  TVX_STORE(8e, 3, EA_ABS(), x)
+  TVX_STORE(8c, 3, EA_ABS(), y)
+  TVX_OP(85); m[EA_ZP()] = a; TVX_NEXT;
+  TVX_OP(95); m[EA_ZPX()] = a; TVX_NEXT;
+  TVX_OP(86); m[EA_ZP()] = x; TVX_NEXT;
+  TVX_OP(96); m[EA_ZPY()] = x; TVX_NEXT;
+  TVX_OP(84); m[EA_ZP()] = y; TVX_NEXT;
+  TVX_OP(94); m[EA_ZPX()] = y; TVX_NEXT;
+
+  // LDX, LDY, CPX, CPY, BIT.
+  TVX_OP(a2); x = m[pc++]; SET_NZ(x); TVX_NEXT;
+  TVX_OP(a6); x = m[EA_ZP()]; SET_NZ(x); TVX_NEXT;
+  TVX_OP(b6); x = m[EA_ZPY()]; SET_NZ(x); TVX_NEXT;
+  TVX_LOAD(ae, EA_ABS(), x = val; SET_NZ(x))
+  TVX_READ_ABSI(be, y, x = v_; SET_NZ(x))
+  TVX_OP(a0); y = m[pc++]; SET_NZ(y); TVX_NEXT;
+  TVX_OP(a4); y = m[EA_ZP()]; SET_NZ(y); TVX_NEXT;
+  TVX_OP(b4); y = m[EA_ZPX()]; SET_NZ(y); TVX_NEXT;
+  TVX_LOAD(ac, EA_ABS(), y = val; SET_NZ(y))
+  TVX_READ_ABSI(bc, x, y = v_; SET_NZ(y))
+  TVX_OP(e0); CMP(x, m[pc++]); TVX_NEXT;
+  TVX_OP(e4); CMP(x, m[EA_ZP()]); TVX_NEXT;
+  TVX_LOAD(ec, EA_ABS(), CMP(x, val))
+  TVX_OP(c0); CMP(y, m[pc++]); TVX_NEXT;
+  TVX_OP(c4); CMP(y, m[EA_ZP()]); TVX_NEXT;
+  TVX_LOAD(cc, EA_ABS(), CMP(y, val))
+  TVX_OP(24);
+  {
+    const uint8_t val = m[EA_ZP()];
+    nf = val;
+    v = (val >> 6) & 1;
+    zf = a & val;
+  }
+  TVX_NEXT;
+  TVX_LOAD(2c, EA_ABS(), nf = val; v = (val >> 6) & 1; zf = a & val)
+
+  // Read-modify-write.
+  TVX_OP(0a); a = ASL(a); TVX_NEXT;
+  TVX_OP(2a); a = ROL(a); TVX_NEXT;
+  TVX_OP(4a); a = LSR(a); TVX_NEXT;
+  TVX_OP(6a); a = ROR(a); TVX_NEXT;
+  TVX_RMW_GROUP(0, 1, ASL)
+  TVX_RMW_GROUP(2, 3, ROL)
+  TVX_RMW_GROUP(4, 5, LSR)
+  TVX_RMW_GROUP(6, 7, ROR)
+  TVX_RMW_GROUP(c, d, DEC)
+  TVX_RMW_GROUP(e, f, INC)
+
+  // Register transfers, increments and flags.
+  TVX_OP(aa); x = a; SET_NZ(x); TVX_NEXT;
+  TVX_OP(a8); y = a; SET_NZ(y); TVX_NEXT;
+  TVX_OP(8a); a = x; SET_NZ(a); TVX_NEXT;
+  TVX_OP(98); a = y; SET_NZ(a); TVX_NEXT;
+  TVX_OP(ba); x = sp; SET_NZ(x); TVX_NEXT;
+  TVX_OP(9a); sp = x; TVX_NEXT;
+  TVX_OP(e8); SET_NZ(++x); TVX_NEXT;
+  TVX_OP(c8); SET_NZ(++y); TVX_NEXT;
+  TVX_OP(ca); SET_NZ(--x); TVX_NEXT;
+  TVX_OP(88); SET_NZ(--y); TVX_NEXT;
+  TVX_OP(18); c = 0; TVX_NEXT;
+  TVX_OP(38); c = 1; TVX_NEXT;
+  TVX_OP(58); regs.p &= ~kFlagI; TVX_NEXT;
+  TVX_OP(78); regs.p |= kFlagI; TVX_NEXT;
+  TVX_OP(b8); v = 0; TVX_NEXT;
+  TVX_OP(d8); regs.p &= ~kFlagD; TVX_NEXT;
+  TVX_OP(f8); regs.p |= kFlagD; TVX_NEXT;
+  TVX_OP(ea); TVX_NEXT;
+
+  // Stack.
+  TVX_OP(48); PUSH(a); TVX_NEXT;
+  TVX_OP(68); a = PULL(); SET_NZ(a); TVX_NEXT;
+  TVX_OP(08); PUSH(PACK() | kFlagB); TVX_NEXT;
+  TVX_OP(28); UNPACK(PULL()); TVX_NEXT;
+
+  // Branches.
+  TVX_BRANCH(10, !(nf & 0x80))
+  TVX_BRANCH(30, nf & 0x80)
+  TVX_BRANCH(50, !v)
+  TVX_BRANCH(70, v)
+  TVX_BRANCH(90, !c)
+  TVX_BRANCH(b0, c)
+  TVX_BRANCH(d0, zf != 0)
+  TVX_BRANCH(f0, zf == 0)
+
+  // Jumps, calls and returns.
+  TVX_OP(4c);
+  {
+    const uint16_t target = FETCH_WORD();
+    if (target == static_cast<uint16_t>(pc - 3) && options_.stop_on_self_loop) {
+      pc = target;
+      goto self_loop;
     }
-    {
-      op_pc = pc;
-      const uint8_t op = m[pc++];
-      cycles += kCycles[op];
-      ++insns;
-      switch (op) {
-        TVX_READ_GROUP(0x00, a |= val; set_nz(a))
-        TVX_READ_GROUP(0x20, a &= val; set_nz(a))
-        TVX_READ_GROUP(0x40, a ^= val; set_nz(a))
-        TVX_READ_GROUP(0x60, adc(val))
-        TVX_READ_GROUP(0xa0, a = val; set_nz(a))
-        TVX_READ_GROUP(0xc0, cmp(a, val))
-        TVX_READ_GROUP(0xe0, sbc(val))
-
-        // Stores.
-        case 0x81: wr(ea_izx(), a); break;
-        case 0x85: m[ea_zp()] = a; break;
-        case 0x8d: wr(ea_abs(), a); break;
-        case 0x91: wr(ea_izy(false), a); break;
-        case 0x95: m[ea_zpx()] = a; break;
-        case 0x99: wr(ea_absi(y, false), a); break;
-        case 0x9d: wr(ea_absi(x, false), a); break;
-        case 0x86: m[ea_zp()] = x; break;
-        case 0x8e: wr(ea_abs(), x); break;
-        case 0x96: m[ea_zpy()] = x; break;
-        case 0x84: m[ea_zp()] = y; break;
-        case 0x8c: wr(ea_abs(), y); break;
-        case 0x94: m[ea_zpx()] = y; break;
-
-        // LDX, LDY, CPX, CPY, BIT.
-        case 0xa2: x = m[pc++]; set_nz(x); break;
-        case 0xa6: x = m[ea_zp()]; set_nz(x); break;
-        case 0xb6: x = m[ea_zpy()]; set_nz(x); break;
-        case 0xae: x = rd(ea_abs()); set_nz(x); break;
-        case 0xbe: x = rd(ea_absi(y, true)); set_nz(x); break;
-        case 0xa0: y = m[pc++]; set_nz(y); break;
-        case 0xa4: y = m[ea_zp()]; set_nz(y); break;
-        case 0xb4: y = m[ea_zpx()]; set_nz(y); break;
-        case 0xac: y = rd(ea_abs()); set_nz(y); break;
-        case 0xbc: y = rd(ea_absi(x, true)); set_nz(y); break;
-        case 0xe0: cmp(x, m[pc++]); break;
-        case 0xe4: cmp(x, m[ea_zp()]); break;
-        case 0xec: cmp(x, rd(ea_abs())); break;
-        case 0xc0: cmp(y, m[pc++]); break;
-        case 0xc4: cmp(y, m[ea_zp()]); break;
-        case 0xcc: cmp(y, rd(ea_abs())); break;
-        case 0x24:
-        case 0x2c: {
-          const uint8_t val = op == 0x24 ? m[ea_zp()] : rd(ea_abs());
-          nf = val;
-          v = (val >> 6) & 1;
-          zf = a & val;
-          break;
-        }
-
-        // Read-modify-write.
-        case 0x0a: a = asl(a); break;
-        case 0x2a: a = rol(a); break;
-        case 0x4a: a = lsr(a); break;
-        case 0x6a: a = ror(a); break;
-        TVX_RMW_GROUP(0x00, asl)
-        TVX_RMW_GROUP(0x20, rol)
-        TVX_RMW_GROUP(0x40, lsr)
-        TVX_RMW_GROUP(0x60, ror)
-        TVX_RMW_GROUP(0xc0, dec)
-        TVX_RMW_GROUP(0xe0, inc)
-
-        // Register transfers, increments and flags.
-        case 0xaa: x = a; set_nz(x); break;
-        case 0xa8: y = a; set_nz(y); break;
-        case 0x8a: a = x; set_nz(a); break;
-        case 0x98: a = y; set_nz(a); break;
-        case 0xba: x = sp; set_nz(x); break;
-        case 0x9a: sp = x; break;
-        case 0xe8: set_nz(++x); break;
-        case 0xc8: set_nz(++y); break;
-        case 0xca: set_nz(--x); break;
-        case 0x88: set_nz(--y); break;
-        case 0x18: c = 0; break;
-        case 0x38: c = 1; break;
-        case 0x58: i = 0; break;
-        case 0x78: i = 1; break;
-        case 0xb8: v = 0; break;
-        case 0xd8: d = 0; break;
-        case 0xf8: d = 1; break;
-        case 0xea: break;
-
-        // Stack.
-        case 0x48: push(a); break;
-        case 0x68: a = pull(); set_nz(a); break;
-        case 0x08: push(pack() | kFlagB); break;
-        case 0x28: unpack(pull()); break;
-
-        // Branches.
-        TVX_BRANCH(0x10, !(nf & 0x80))
-        TVX_BRANCH(0x30, nf & 0x80)
-        TVX_BRANCH(0x50, !v)
-        TVX_BRANCH(0x70, v)
-        TVX_BRANCH(0x90, !c)
-        TVX_BRANCH(0xb0, c)
-        TVX_BRANCH(0xd0, zf != 0)
-        TVX_BRANCH(0xf0, zf == 0)
-
-        // Jumps, calls and returns.
-        case 0x4c: {
-          const uint16_t target = fetch_word();
-          if (target == op_pc && stop_on_self_loop) goto self_loop;
-          pc = target;
-          break;
-        }
-        case 0x6c: {
-          // The pointer's high byte is read from the start of the same page
-          // when the low byte sits at $xxff.
-          const uint16_t ptr = fetch_word();
-          const auto hi_addr = static_cast<uint16_t>((ptr & 0xff00) | ((ptr + 1) & 0x00ff));
-          pc = static_cast<uint16_t>(m[ptr] | m[hi_addr] << 8);
-          break;
-        }
-        case 0x20: {
-          const uint16_t target = fetch_word();
-          const auto ret = static_cast<uint16_t>(pc - 1);
-          push(static_cast<uint8_t>(ret >> 8));
-          push(static_cast<uint8_t>(ret));
-          pc = target;
-          break;
-        }
-        case 0x60:
-          if (rts()) goto stopped;
-          break;
-        case 0x40: {
-          unpack(pull());
-          const uint8_t lo = pull();
-          const uint8_t hi = pull();
-          pc = static_cast<uint16_t>(lo | hi << 8);
-          break;
-        }
-        case 0x00: {
-          if (stop_on_brk) {
-            --insns;
-            cycles -= kCycles[op];
-            pc = op_pc;
-            stop_reason_ = StopReason::Brk;
-            stop_message_ = fmt::format("BRK at ${:04x}", op_pc);
-            goto stopped;
-          }
-          // BRK skips a padding byte: the return address is op_pc + 2.
-          const auto ret = static_cast<uint16_t>(pc + 1);
-          push(static_cast<uint8_t>(ret >> 8));
-          push(static_cast<uint8_t>(ret));
-          push(pack() | kFlagB);
-          i = 1;
-          pc = static_cast<uint16_t>(m[0xfffe] | m[0xffff] << 8);
-          break;
-        }
-
-        default:
-          --insns;
-          pc = op_pc;
-          stop_reason_ = StopReason::Undocumented;
-          stop_message_ = fmt::format("undocumented opcode ${:02x} at ${:04x}", op, op_pc);
-          goto stopped;
-      }
-    }
+    pc = target;
   }
-  stop_reason_ = StopReason::CycleLimit;
-  stop_message_ = fmt::format("cycle limit of {} reached", max_cycles);
-  op_pc = pc;
-  goto stopped;
+  TVX_NEXT;
+  TVX_OP(6c);
+  {
+    // The pointer's high byte is read from the start of the same page
+    // when the low byte sits at $xxff.
+    const uint16_t ptr = FETCH_WORD();
+    const auto hi_addr = static_cast<uint16_t>((ptr & 0xff00) | ((ptr + 1) & 0x00ff));
+    pc = static_cast<uint16_t>(m[ptr] | m[hi_addr] << 8);
+  }
+  TVX_NEXT;
+  TVX_OP(20);
+  {
+    const uint16_t target = FETCH_WORD();
+    const auto ret = static_cast<uint16_t>(pc - 1);
+    PUSH(static_cast<uint8_t>(ret >> 8));
+    PUSH(static_cast<uint8_t>(ret));
+    pc = target;
+  }
+  TVX_NEXT;
+  TVX_OP(60);
+  {
+    const uint8_t lo = PULL();
+    const uint8_t hi = PULL();
+    const auto ret = static_cast<uint16_t>(lo | hi << 8);
+    if (sp == sentinel_sp_ && ret == kSentinelAddress) [[unlikely]] {
+      sentinel_sp_ = -1;
+      stop_reason_ = StopReason::Returned;
+      stop_pc_ = static_cast<uint16_t>(pc - 1);
+      pc = static_cast<uint16_t>(ret + 1);
+      goto leave;
+    }
+    pc = static_cast<uint16_t>(ret + 1);
+  }
+  TVX_NEXT;
+  TVX_OP(40);
+  {
+    UNPACK(PULL());
+    const uint8_t lo = PULL();
+    const uint8_t hi = PULL();
+    pc = static_cast<uint16_t>(lo | hi << 8);
+  }
+  TVX_NEXT;
+  TVX_OP(00);
+  {
+    if (options_.stop_on_brk) {
+      --insns;
+      cycles -= kCycles[0x00];
+      pc = static_cast<uint16_t>(pc - 1);
+      stop_reason_ = StopReason::Brk;
+      stop_pc_ = pc;
+      goto leave;
+    }
+    // BRK skips a padding byte: the return address is its address + 2.
+    const auto ret = static_cast<uint16_t>(pc + 1);
+    PUSH(static_cast<uint8_t>(ret >> 8));
+    PUSH(static_cast<uint8_t>(ret));
+    PUSH(PACK() | kFlagB);
+    regs.p |= kFlagI;
+    pc = static_cast<uint16_t>(m[0xfffe] | m[0xffff] << 8);
+  }
+  TVX_NEXT;
+
+undoc:
+  --insns;
+  pc = static_cast<uint16_t>(pc - 1);
+  stop_reason_ = StopReason::Undocumented;
+  stop_pc_ = pc;
+  goto leave;
 
 self_loop:
-  // The looping instruction counts as not executed, like a stopping BRK.
+  // The looping instruction (at pc) counts as not executed, like a stopping BRK.
   --insns;
-  cycles -= kCycles[m[op_pc]];
-  pc = op_pc;
+  cycles -= kCycles[m[pc]];
   stop_reason_ = StopReason::SelfLoop;
-  stop_message_ = fmt::format("stuck in a loop to itself at ${:04x}", op_pc);
+  stop_pc_ = pc;
+  goto leave;
 
-stopped:
-  stop_pc_ = op_pc;
-  save();
-  return stop_reason_;
+io_access:
+  __attribute__((unused));  // reached in Check mode only
+  // The instruction at pc has been undone (TVX_IO): Run() executes it again
+  // in Call mode.
+  --insns;
+  exit = Exit::IoAccess;
+  goto leave;
 
+trap_page:
+  exit = Exit::TrapPage;
+  goto leave;
+
+cycle_limit:
+  exit = Exit::CycleLimit;
+
+leave:
+  regs.pc = pc, regs.a = a, regs.x = x, regs.y = y, regs.sp = sp, regs.p = PACK();
+  cycles_ = cycles;
+  instructions_ = insns;
+  return exit;
+
+#undef TVX_IO
+#undef UNPACK
+#undef PACK
+#undef FETCH_WORD
+#undef EA_ZP
+#undef EA_ZPX
+#undef EA_ZPY
+#undef EA_ABS
+#undef EA_IZX
+#undef IZY_BASE
+#undef CROSSING
+#undef RD
+#undef WR
+#undef PUSH
+#undef PULL
+#undef SET_NZ
+#undef ADC
+#undef SBC
+#undef CMP
+#undef ASL
+#undef LSR
+#undef ROL
+#undef ROR
+#undef INC
+#undef DEC
+#undef TVX_NEXT
+#undef TVX_DISPATCH
+#undef TVX_OP
+#undef TVX_READ_ABSI
 #undef TVX_READ_GROUP
-#undef TVX_RMW_ZP
-#undef TVX_RMW_ABS
 #undef TVX_RMW_GROUP
+#undef TVX_STORE
+#undef TVX_LOAD
 #undef TVX_BRANCH
 }
 

@@ -130,8 +130,23 @@ class Cpu {
   static constexpr uint16_t kSentinelAddress = 0xfffe;  // as pushed; RTS would go to $ffff
 
  private:
-  template <bool kIo>
-  StopReason RunLoop(uint64_t max_cycles);
+  // How the interpreter loop treats data accesses through absolute and
+  // indirect addresses: Plain when there are no I/O pages; Check hands an
+  // access to an I/O page back to Run() before the instruction has changed
+  // anything, and Run() then executes that one instruction in Call mode,
+  // which calls the handlers. The loop of the first two modes calls no
+  // function, so the compiler keeps the whole CPU state in machine registers.
+  enum class Access { Plain, Check, Call };
+  // Why the loop returned to Run().
+  enum class Exit { Stopped, CycleLimit, TrapPage, IoAccess };
+
+  // Executes instructions until cycles() reaches max_cycles or something
+  // needs Run(); skip_trap executes the first instruction without consulting
+  // its trap handler (which has already been asked).
+  template <Access kAccess>
+  Exit Interpret(uint64_t max_cycles, bool skip_trap);
+  // Returns as RTS does from a trapped call; true when that popped the sentinel.
+  bool ReturnFromTrap();
 
   Memory& mem_;
   CpuOptions options_;
@@ -140,6 +155,7 @@ class Cpu {
   bool has_io_ = false;
   int sentinel_sp_ = -1;  // SP after the sentinel is popped; -1 when none is pushed
   uint64_t cycles_ = 0;
+  uint64_t cycle_limit_ = 0;  // of the running Interpret()
   uint64_t instructions_ = 0;
   StopReason stop_reason_ = StopReason::Running;
   std::string stop_message_;

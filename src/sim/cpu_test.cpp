@@ -313,5 +313,32 @@ TEST_F(CpuTest, IoPagesSeeEveryAbsoluteAndIndirectAccess) {
   EXPECT_EQ(mem[0xd011], 0x42);
 }
 
+// An I/O access hands the instruction back to Run(), which executes it again
+// with the handlers: a trap page's handler must still be asked once per
+// instruction, and the cycle limit must stop where it would without I/O.
+TEST_F(CpuTest, IoAccessOnAnExecutedTrapPageAndAtTheCycleLimit) {
+  RecordingTraps traps;
+  RecordingIo io;
+  cpu.SetTrapPages(0xc0, 0xc0, &traps);
+  cpu.SetIoPages(0xd0, 0xd0, &io);
+  // $c010: lda $d001; sta $d002; jmp $c020 (refused by the handler)
+  ASSERT_TRUE(mem.Load(0xc010, std::vector<uint8_t>{0xad, 0x01, 0xd0, 0x8d, 0x02, 0xd0, 0x4c, 0x20, 0xc0}));
+  ASSERT_EQ(Run(0x0200, {0x20, 0x10, 0xc0}), StopReason::Trap);
+  EXPECT_EQ(traps.calls, (std::vector<uint16_t>{0xc010, 0xc013, 0xc016, 0xc020}));
+  EXPECT_EQ(io.log, (std::vector<std::string>{"r d001 @10", "w d002=a4 @14"}));
+  EXPECT_EQ(cpu.cycles(), 17u);
+  EXPECT_EQ(cpu.instructions(), 4u);
+
+  // A limit reached by the instruction that touched I/O stops right after it.
+  cpu.SetTrapPages(0xc0, 0xc0, nullptr);
+  io.log.clear();
+  const uint64_t start = cpu.cycles();
+  // lda $d003; lda $d004; rts
+  ASSERT_EQ(Run(0x0300, {0xad, 0x03, 0xd0, 0xad, 0x04, 0xd0, 0x60}, 3), StopReason::CycleLimit);
+  EXPECT_EQ(cpu.cycles() - start, 4u);
+  EXPECT_EQ(cpu.regs.pc, 0x0303);
+  EXPECT_EQ(io.log, (std::vector<std::string>{fmt::format("r d003 @{}", start + 4)}));
+}
+
 }  // namespace
 }  // namespace tvx::sim

@@ -47,7 +47,7 @@ struct Pool {
 };
 thread_local Pool tPool;
 
-size_t classOf(size_t n) {
+constexpr size_t classOf(size_t n) {
   if (n <= kMaxFine) return n == 0 ? 1 : (n + kStep - 1) / kStep;
   int k = std::bit_width(n - 1) - 1;  // 2^k < n <= 2^(k+1)
   size_t quarter = size_t{1} << (k - 2);
@@ -55,11 +55,23 @@ size_t classOf(size_t n) {
   return kFineClasses + 4 * static_cast<size_t>(k - kFirstDoubling) + j;
 }
 
-size_t classSize(size_t c) {
+constexpr size_t classSize(size_t c) {
   if (c <= kFineClasses) return c * kStep;
   size_t i = c - kFineClasses - 1;
   int k = kFirstDoubling + static_cast<int>(i / 4);
   return (size_t{1} << k) + (i % 4 + 1) * (size_t{1} << (k - 2));
+}
+
+// Classes up to this one are smaller than a huge page.
+constexpr size_t kHugeClasses = classOf(kHugePage - 1);
+
+// Returns the whole huge pages inside a free block of size bytes at p to the
+// kernel (keeping its start, where the free list's link lives); the next
+// block there gets them back, zeroed, when it is first touched.
+[[gnu::noinline]] void giveBackHugePages(char* p, size_t size) {
+  auto from = (reinterpret_cast<uintptr_t>(p) + sizeof(FreeBlock) + kHugePage - 1) / kHugePage * kHugePage;
+  auto to = (reinterpret_cast<uintptr_t>(p) + size) / kHugePage * kHugePage;
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 // Gives the pool a new run for class c; false when the range is used up.
@@ -138,6 +150,7 @@ void Free(void* p) {
     return;
   }
   size_t c = gPageClass[static_cast<size_t>(static_cast<char*>(p) - gBase) / kPage];
+  if (c > kHugeClasses) giveBackHugePages(static_cast<char*>(p), classSize(c));
   auto* b = static_cast<FreeBlock*>(p);
   Pool& pool = tPool;
   b->next = pool.free[c];

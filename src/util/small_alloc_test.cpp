@@ -5,12 +5,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace tvx::smallalloc {
 namespace {
 
 int largeHookCalls = 0;
+
+// The parts of a block of n bytes the test writes and checks: all of it, or
+// its first and last 64 KiB when larger (blocks run to tens of megabytes).
+std::vector<std::pair<size_t, size_t>> edges(size_t n) {
+  constexpr size_t kEdge = size_t{64} << 10;
+  if (n <= 2 * kEdge) return {{0, n}};
+  return {{0, kEdge}, {n - kEdge, kEdge}};
+}
 
 // Blocks of every size keep their contents apart, are aligned, and a freed
 // block is handed out again for the same size. The hook runs once, when the
@@ -40,12 +49,17 @@ TEST(SmallAllocTest, BlocksOfEverySize) {
       ASSERT_NE(p, nullptr);
       EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << n;
       EXPECT_EQ(IsSmall(p), n <= kMaxSmall) << n;
-      std::memset(p, static_cast<int>(blocks.size() & 0xff), n);
+      const int fill = static_cast<int>(blocks.size() & 0xff);
+      for (auto [from, len] : edges(n)) std::memset(p + from, fill, len);
       blocks.push_back({p, n});
     }
   }
   for (size_t i = 0; i < blocks.size(); ++i) {
-    for (size_t j = 0; j < blocks[i].n; ++j) ASSERT_EQ(blocks[i].p[j], i & 0xff) << "block " << i;
+    for (auto [from, len] : edges(blocks[i].n)) {
+      const unsigned char* q = blocks[i].p + from;
+      ASSERT_EQ(std::count(q, q + len, static_cast<unsigned char>(i & 0xff)), static_cast<std::ptrdiff_t>(len))
+          << "block " << i << " of " << blocks[i].n << " bytes";
+    }
   }
   // A freed block is the next one handed out for its size.
   for (size_t n : {size_t{63}, size_t{4096}, (size_t{64} << 10) + 1, kMaxSmall}) {
