@@ -119,6 +119,24 @@ sim::StopReason Profiler::Run(sim::C64Machine& machine) {
   return r;
 }
 
+std::vector<Profiler::FunctionCost> Profiler::Functions() const {
+  std::vector<FunctionCost> out;
+  for (size_t k = 0; k < fnNames_.size(); ++k) out.push_back({fnNames_[k], exclusive_[k], inclusive_[k], calls_[k]});
+  return out;
+}
+
+std::map<std::string, uint64_t> Profiler::LineCycles() const {
+  std::map<std::string, uint64_t> out;
+  for (const auto& [key, cost] : self_) {
+    const int line = key.second;
+    std::string name = line < 0 ? "(no source line)"
+                                : fmt::format("{}:{}", places_[static_cast<size_t>(line)].file,
+                                              places_[static_cast<size_t>(line)].line);
+    out[name] += cost.cycles;
+  }
+  return out;
+}
+
 std::string Profiler::Report(size_t topLines) const {
   std::map<int, Cost> byLine;
   for (const auto& [key, cost] : self_) byLine[key.second].Add(cost.cycles, cost.instructions);

@@ -39,6 +39,17 @@ class Profiler {
 
   const Cost& total() const { return total_; }
 
+  struct FunctionCost {
+    std::string name;  // a FUNC, "(top level)" or the address of other called code ("$ffd2")
+    Cost exclusive;
+    Cost inclusive;
+    uint64_t calls = 0;
+  };
+  std::vector<FunctionCost> Functions() const;
+  // Cycles per source line ("file:line"); code without one counts for the
+  // line that went there.
+  std::map<std::string, uint64_t> LineCycles() const;
+
  private:
   struct Frame {
     int fn;
