@@ -38,6 +38,7 @@ const std::string kUsage =
     "  --auto-long-jump    Rebuild statements with long jumps when branches are out of range (build command only)\n"
     "  --vice-labels FILE  Write a VICE monitor label file (build command only)\n"
     "  --source-map FILE   Write an address-to-source-line map for tevix-run --map (build command only)\n"
+    "  --debug-info FILE   Write debug information for tevix-run --profile and --dap (build command only)\n"
     "  -V, --version Show version\n";
 
 const std::string kBuildFlags =
