@@ -44,6 +44,7 @@ const std::string kUsage =
 const std::string kBuildFlags =
     "Usage of build:\n"
     "  -auto-long-jump\n    \twhen branches are out of range, rebuild their IF, WHILE, FOR or SWITCH with long jumps\n"
+    "  -debug-info string\n    \twrite debug information (JSON) for tevix-run --profile and --dap\n"
     "  -i string\n    \tinput .tvx file (required)\n"
     "  -keep-asm\n    \tkeep intermediate assembly file\n"
     "  -no-cbm\n    \tdon't add -f cbm flag to ACME\n"
