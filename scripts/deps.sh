@@ -22,6 +22,13 @@ command -v sfdisk >/dev/null || [ -x /usr/sbin/sfdisk ] || need+=(fdisk)
 [ -f /usr/include/png.h ] || need+=(libpng-dev)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+# JSON for the debug information and tevix-run's debug adapter.
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+# callgrind_annotate reads the profiler's output back in the tests.
+command -v callgrind_annotate >/dev/null || need+=(valgrind)
+# The debug adapter's session tests run on node with a pinned npm client library.
+command -v node >/dev/null || need+=(nodejs)
+command -v npm >/dev/null || need+=(npm)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""

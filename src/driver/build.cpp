@@ -1,4 +1,5 @@
 #include "driver/build.h"
+#include "driver/debug_info_build.h"
 
 #include <unistd.h>
 
@@ -39,6 +40,18 @@ Status writeSourceMap(const std::string& reportFile, const std::string& output, 
   return WriteOutputText(mapFile, FormatSourceMap(entries));
 }
 
+Status writeDebugInfo(const std::string& reportFile, const std::string& labelFile, const std::string& output,
+                      bool cbm, const CompiledProgram& prog, const std::string& infoFile) {
+  auto report = ReadFileContent(reportFile);
+  if (!report.ok()) return report.error();
+  auto labels = ReadFileContent(labelFile);
+  if (!labels.ok()) return labels.error();
+  auto prg = ReadFileContent(output);
+  if (!prg.ok()) return prg.error();
+  debug::DebugInfo info = BuildDebugInfo(prog, ParseAcmeReport(*report, programEnd(*prg, cbm)), *labels, *prg);
+  return WriteOutputText(infoFile, debug::FormatDebugInfo(info));
+}
+
 // The statement keyword of a source line, for notes ("IF", "SWITCH", ...).
 std::string keyword(const Line& line) {
   std::vector<std::string> words = Fields(line.Text);
@@ -61,7 +74,8 @@ Status Build(const std::string& input, const std::string& output, const BuildOpt
   bool asmIsInput = SameFile(input, asmFile);
   std::optional<RemoveOnInterrupt> asmGuard;
   if (!asmIsInput && !options.keepAsm) asmGuard.emplace(asmFile);
-  auto prog = CompileToFile(input, asmFile, out);
+  auto prog = options.debugInfo.empty() ? CompileToFile(input, asmFile, out)
+                                         : CompileToFileWithSymbols(input, asmFile, out);
   if (!prog.ok()) {
     if (!asmIsInput) unlink(asmFile.c_str());
     return Wrapf(prog.error(), "compilation failed: %w");
@@ -71,12 +85,13 @@ Status Build(const std::string& input, const std::string& output, const BuildOpt
   // removed; the label file is moved into place only when the build works.
   std::unique_ptr<TempFile> report, labels;
   AcmeExtraOutputs extra;
-  if (!options.sourceMap.empty()) {
+  const bool wantReport = !options.sourceMap.empty() || !options.debugInfo.empty();
+  if (wantReport) {
     report = std::make_unique<TempFile>("");
     if (!report->status().ok()) return Wrapf(report->status().error(), "source map: %w");
     extra.report = report->name();
   }
-  if (!options.viceLabels.empty()) {
+  if (!options.viceLabels.empty() || !options.debugInfo.empty()) {
     labels = std::make_unique<TempFile>(options.viceLabels);
     if (!labels->status().ok()) return Wrapf(labels->status().error(), "VICE labels: %w");
     extra.viceLabels = labels->name();
@@ -116,11 +131,18 @@ Status Build(const std::string& input, const std::string& output, const BuildOpt
     break;
   }
 
-  if (labels) {
+  if (!options.debugInfo.empty()) {
+    if (Status st = writeDebugInfo(report->name(), labels->name(), output, !options.noCbm, *prog, options.debugInfo);
+        !st.ok()) {
+      return Wrapf(st.error(), "debug information: %w");
+    }
+    out << Sprintf("Debug information written to: %s\n", options.debugInfo);
+  }
+  if (labels && !options.viceLabels.empty()) {
     if (Status st = labels->MoveTo(options.viceLabels); !st.ok()) return Wrapf(st.error(), "VICE labels: %w");
     out << Sprintf("VICE labels written to: %s\n", options.viceLabels);
   }
-  if (report) {
+  if (report && !options.sourceMap.empty()) {
     if (Status st = writeSourceMap(report->name(), output, !options.noCbm, *prog, options.sourceMap); !st.ok()) {
       return Wrapf(st.error(), "source map: %w");
     }

@@ -15,6 +15,7 @@ struct BuildOptions {
   bool autoLongJump = false;  // rebuild IF/WHILE/FOR/SWITCH whose branches are out of range with long jumps
   std::string viceLabels;     // write a VICE monitor label file here ("" for none)
   std::string sourceMap;      // write a source map here ("" for none)
+  std::string debugInfo;      // write the debug information (JSON) here ("" for none)
 };
 
 // Build compiles input into an assembler file named after the input in the

@@ -18,6 +18,8 @@ int runBuildCommand(const std::vector<std::string>& args, Out& out, Out& err) {
                                "when branches are out of range, rebuild their IF, WHILE, FOR or SWITCH with long jumps");
   std::string* viceLabels = fs.String("vice-labels", "", "write a VICE monitor label file");
   std::string* sourceMap = fs.String("source-map", "", "write a source map (addresses to .tvx lines) for tevix-run --map");
+  std::string* debugInfo =
+      fs.String("debug-info", "", "write debug information (JSON) for tevix-run --profile and --dap");
   switch (fs.Parse(args, err)) {
     case FlagSet::Outcome::Help: return 0;
     case FlagSet::Outcome::Error: return 2;
@@ -36,6 +38,7 @@ int runBuildCommand(const std::vector<std::string>& args, Out& out, Out& err) {
   options.autoLongJump = *autoLongJump;
   options.viceLabels = *viceLabels;
   options.sourceMap = *sourceMap;
+  options.debugInfo = *debugInfo;
   if (Status st = Build(*input, outPath, options, out, err); !st.ok()) return HandleError(st.error(), out, err);
   out << "Build successful.\n";
   return 0;
@@ -133,6 +136,7 @@ void PrintUsage(Out& out) {
          "  --auto-long-jump    Rebuild statements with long jumps when branches are out of range (build command only)\n"
          "  --vice-labels FILE  Write a VICE monitor label file (build command only)\n"
          "  --source-map FILE   Write an address-to-source-line map for tevix-run --map (build command only)\n"
+         "  --debug-info FILE   Write debug information for tevix-run --profile and --dap (build command only)\n"
          "  -V, --version Show version\n"
          "  -h, --help    Show this help (after build or compile: its flags)\n";
 }

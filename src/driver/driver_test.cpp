@@ -38,12 +38,14 @@ const std::string kUsage =
     "  --auto-long-jump    Rebuild statements with long jumps when branches are out of range (build command only)\n"
     "  --vice-labels FILE  Write a VICE monitor label file (build command only)\n"
     "  --source-map FILE   Write an address-to-source-line map for tevix-run --map (build command only)\n"
+    "  --debug-info FILE   Write debug information for tevix-run --profile and --dap (build command only)\n"
     "  -V, --version Show version\n"
     "  -h, --help    Show this help (after build or compile: its flags)\n";
 
 const std::string kBuildFlags =
     "Usage of build:\n"
     "  -auto-long-jump\n    \twhen branches are out of range, rebuild their IF, WHILE, FOR or SWITCH with long jumps\n"
+    "  -debug-info string\n    \twrite debug information (JSON) for tevix-run --profile and --dap\n"
     "  -i string\n    \tinput .tvx file (required)\n"
     "  -keep-asm\n    \tkeep intermediate assembly file\n"
     "  -no-cbm\n    \tdon't add -f cbm flag to ACME\n"

@@ -24,6 +24,7 @@ Status compileInto(CompiledProgram& prog, bool positions) {
   prog.lines = std::move(lines).value();
   prog.origins = compiler.TakeLineOrigins();
   prog.longJumpOwner = std::move(ctx->LongJumps.Owner);
+  if (prog.keepSymbols) prog.symbols = CollectProgramSymbols(*ctx);
   return Ok();
 }
 
@@ -34,12 +35,14 @@ class Silence {
   Redirect err_{StdErr(), Out::Discard()};
 };
 
-Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader* reader, Out& out, bool positions) {
+Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader* reader, Out& out, bool positions,
+                                       bool symbols = false) {
   auto pre = PreProcess(inputPath, reader, out);
   if (!pre.ok()) return Wrapf(pre.error(), "preprocessing failed: %w");
   out << Sprintf("Preprocessed %d lines\n", pre->lines.size());
 
   CompiledProgram prog;
+  prog.keepSymbols = symbols;
   prog.pre = std::move(pre).value();
   if (Status st = compileInto(prog, positions); !st.ok()) return st.error();
   out << Sprintf("Generated %d lines of assembly\n", prog.lines.Size());
@@ -47,10 +50,10 @@ Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader*
 }
 
 Result<CompiledProgram> compileToFile(const std::string& inputPath, const std::string& outputPath, Out& out,
-                                      bool positions) {
+                                      bool positions, bool symbols = false) {
   // Writing over the source file would destroy it.
   if (SameFile(inputPath, outputPath)) return Errorf("output file %s is the input file", outputPath);
-  auto prog = compileProgram(inputPath, nullptr, out, positions);
+  auto prog = compileProgram(inputPath, nullptr, out, positions, symbols);
   if (!prog.ok()) return prog.error();
   if (Status st = WriteOutputText(outputPath, prog->lines.Text()); !st.ok()) {
     return Wrapf(st.error(), "failed to write output: %w");
@@ -89,6 +92,11 @@ Result<AsmLines> CompileToLines(const std::string& inputPath, FileReader* reader
 
 Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, Out& out) {
   return compileToFile(inputPath, outputPath, out, true);
+}
+
+Result<CompiledProgram> CompileToFileWithSymbols(const std::string& inputPath, const std::string& outputPath,
+                                                 Out& out) {
+  return compileToFile(inputPath, outputPath, out, true, true);
 }
 
 void LeaveCompiledProgramsToExit(bool on) { gLeaveToExit = on; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/asmlines.h"
+#include "driver/program_symbols.h"
 #include "preproc/filereader.h"
 #include "preproc/preproc.h"
 #include "util/out.h"
@@ -25,6 +26,8 @@ struct CompiledProgram {
   // line's conditional branches (itself, or the SWITCH of a CASE), or -1.
   std::vector<int32_t> longJumpOwner;
   std::unordered_set<int32_t> forcedLongJump;  // statements built in long-jump form on request
+  bool keepSymbols = false;  // fill symbols (for the debug information)
+  ProgramSymbols symbols;
 
   // The source line behind an output line (1-based), or nullptr.
   const Line* SourceOf(int outputLine) const;
@@ -56,5 +59,8 @@ void LeaveCompiledProgramsToExit(bool on);
 
 // CompileToFile is CompileOnly keeping the compiled program.
 Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, Out& out);
+// The same keeping the symbols and functions in CompiledProgram::symbols.
+Result<CompiledProgram> CompileToFileWithSymbols(const std::string& inputPath, const std::string& outputPath,
+                                                 Out& out);
 
 }  // namespace tvx

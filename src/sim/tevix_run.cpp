@@ -1,5 +1,6 @@
 #include "sim/tevix_run.h"
 
+#include "debug/run_tools.h"
 #include "sim/card_storage.h"
 #include "sim/picture.h"
 #include "sim/png_file.h"
@@ -12,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include <iostream>
+
 namespace tvx::sim {
 namespace {
 
@@ -19,6 +22,8 @@ constexpr std::string_view kUsage =
     "usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]...\n"
     "                 [--mmc64 IMAGE [--mmc64-readonly]] [--stats] [--map FILE]\n"
     "                 [--screen] [--screenshot FILE.png] [--frames N] PROGRAM.prg\n"
+    "       tevix-run --debug-info FILE [--profile] [--profile-out FILE] [...] PROGRAM.prg\n"
+    "       tevix-run --dap\n"
     "\n"
     "Runs a C64 program on a simulated 6502 until its top level returns with RTS,\n"
     "then prints what it printed and the memory bytes asked for.\n"
@@ -42,6 +47,13 @@ constexpr std::string_view kUsage =
     "                     PNG file (384x272, the screen window at 32,36)\n"
     "  --frames N         end the run normally after N PAL frames (312 lines of\n"
     "                     63 cycles), for programs that never return\n"
+    "  --debug-info FILE  debug information (tevix build --debug-info FILE) for\n"
+    "                     the profile\n"
+    "  --profile          after the run print on standard error the source lines\n"
+    "                     that took the most cycles and each FUNC's cycles\n"
+    "  --profile-out FILE write the profile in callgrind's format\n"
+    "  --dap              speak the Debug Adapter Protocol on standard input and\n"
+    "                     output; the program comes with the launch request\n"
     "  -h, --help         show this text\n"
     "\n"
     "Numbers may be written as $c000, 0xc000 or decimal.\n"
@@ -70,6 +82,10 @@ struct Args {
   std::string screenshot;
   uint64_t frames = 0;
   bool help = false;
+  std::string debugInfo;
+  bool profile = false;
+  std::string profileOut;
+  bool dap = false;
 };
 
 // Parses args into *parsed; returns an error message or "".
@@ -95,20 +111,29 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    if (name == "--mmc64-readonly" || name == "--stats" || name == "--screen") {
+    if (name == "--mmc64-readonly" || name == "--stats" || name == "--screen" || name == "--profile" ||
+        name == "--dap") {
       if (value) return fmt::format("option {} takes no value", name);
-      (name == "--stats" ? parsed->stats : name == "--screen" ? parsed->screen : parsed->mmc64_readonly) = true;
+      (name == "--stats"     ? parsed->stats
+       : name == "--screen"  ? parsed->screen
+       : name == "--profile" ? parsed->profile
+       : name == "--dap"     ? parsed->dap
+                             : parsed->mmc64_readonly) = true;
       continue;
     }
     if (name != "--input" && name != "--max-cycles" && name != "--peek" && name != "--mmc64" && name != "--map" &&
-        name != "--screenshot" && name != "--frames") {
+        name != "--screenshot" && name != "--frames" && name != "--debug-info" && name != "--profile-out") {
       return fmt::format("unknown option {}", name);
     }
     if (!value) {
       if (k + 1 >= args.size()) return fmt::format("option {} needs a value", name);
       value = args[++k];
     }
-    if (name == "--input") {
+    if (name == "--debug-info") {
+      parsed->debugInfo = *value;
+    } else if (name == "--profile-out") {
+      parsed->profileOut = *value;
+    } else if (name == "--input") {
       parsed->input = *value;
     } else if (name == "--map") {
       parsed->map = *value;
@@ -148,6 +173,13 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
     }
   }
   if (parsed->mmc64_readonly && parsed->mmc64_image.empty()) return "--mmc64-readonly needs --mmc64 IMAGE";
+  if (parsed->dap) {
+    if (!positional.empty()) return "--dap takes its program from the launch request, not the command line";
+    return "";
+  }
+  if ((parsed->profile || !parsed->profileOut.empty()) && parsed->debugInfo.empty()) {
+    return "--profile and --profile-out need --debug-info FILE";
+  }
   if (positional.empty()) return "missing PROGRAM.prg";
   if (positional.size() > 1) return fmt::format("unexpected argument \"{}\"", positional[1]);
   parsed->program = positional[0];
@@ -222,6 +254,7 @@ int TevixRunMain(const std::vector<std::string>& args, Out& out, Out& err) {
     out << kUsage;
     return kExitReturned;
   }
+  if (parsed.dap) return debug::RunDebugAdapter(0, std::cout, err);
   auto prg = ReadPrgFile(parsed.program);
   if (!prg.ok()) {
     err << "tevix-run: " << prg.error().message << "\n";
@@ -253,9 +286,18 @@ int TevixRunMain(const std::vector<std::string>& args, Out& out, Out& err) {
                                     SdCardOptions{.write_protected = parsed.mmc64_readonly});
   }
 
-  C64RunResult run = RunC64(
-      *prg, C64RunOptions{
-                .input = parsed.input, .max_cycles = parsed.max_cycles, .card = card.get(), .frames = parsed.frames});
+  C64RunOptions options{
+      .input = parsed.input, .max_cycles = parsed.max_cycles, .card = card.get(), .frames = parsed.frames};
+  std::optional<debug::ProfileRun> profile;
+  if (parsed.profile || !parsed.profileOut.empty()) {
+    auto started = debug::StartProfile(parsed.program, parsed.debugInfo);
+    if (!started.ok()) {
+      err << "tevix-run: " << started.error().message << "\n";
+      return kExitUsage;
+    }
+    profile.emplace(std::move(started).value());
+  }
+  C64RunResult run = profile ? profile->Run(*prg, options) : RunC64(*prg, options);
   std::string text = PetsciiToText(run.output);
   out << text;
   if (!parsed.peeks.empty() && !text.empty() && text.back() != '\n') out << '\n';
@@ -284,6 +326,15 @@ int TevixRunMain(const std::vector<std::string>& args, Out& out, Out& err) {
     if (!parsed.map.empty()) PrintStopPlace(run, map, err);
   }
   if (parsed.stats) err << RunStatsLine(run.instructions, run.cycles) << "\n";
+  if (profile) {
+    if (parsed.profile) err << profile->Report();
+    if (!parsed.profileOut.empty()) {
+      if (Status st = profile->WriteCallgrind(parsed.profileOut, parsed.program); !st.ok()) {
+        err << "tevix-run: " << st.error().message << "\n";
+        return kExitUsage;
+      }
+    }
+  }
   if (pictureFailed) return kExitUsage;
   if (run.frames_done) return kExitReturned;
   switch (run.reason) {

@@ -1,0 +1,773 @@
+// tevix-run --dap: a Debug Adapter Protocol server for one session. Messages
+// are framed with a Content-Length header on standard input and output. The
+// program runs in slices between which the server looks for requests, so a
+// pause request stops a running program.
+#include <fmt/format.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+
+#include "debug/debug_info.h"
+#include "debug/disassemble.h"
+#include "debug/run_tools.h"
+#include "sim/machine.h"
+#include "sim/prg.h"
+#include "sim/tevix_run.h"
+#include "util/readfile.h"
+
+namespace tvx::debug {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kThreadId = 1;
+constexpr int kGlobalsRef = 1;
+constexpr int kRegistersRef = 2;
+constexpr int kLocalsRef = 100;  // + frame index
+
+// Reads framed messages from a file descriptor.
+class Reader {
+ public:
+  explicit Reader(int fd) : fd_(fd) {}
+  bool Pending() {
+    if (complete()) return true;
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
+  // The next message's body; nullopt at the end of the input.
+  std::optional<std::string> Next() {
+    while (!complete()) {
+      char chunk[4096];
+      ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buf_.append(chunk, static_cast<size_t>(n));
+    }
+    std::string body = buf_.substr(bodyStart_, bodyLength_);
+    buf_.erase(0, bodyStart_ + bodyLength_);
+    return body;
+  }
+
+ private:
+  bool complete() {
+    size_t end = buf_.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    size_t length = 0;
+    size_t at = buf_.find("Content-Length:");
+    if (at != std::string::npos && at < end) length = std::strtoul(buf_.c_str() + at + 15, nullptr, 10);
+    bodyStart_ = end + 4;
+    bodyLength_ = length;
+    return buf_.size() >= bodyStart_ + bodyLength_;
+  }
+  int fd_;
+  std::string buf_;
+  size_t bodyStart_ = 0, bodyLength_ = 0;
+};
+
+struct Breakpoint {
+  int id = 0;
+  int line = 0;
+  uint16_t address = 0;
+  std::string condition;
+  std::string hitCondition;
+  uint64_t hits = 0;
+};
+
+struct Frame {
+  uint16_t entry;
+  uint16_t callSite;  // address of the JSR
+  int spBefore;
+};
+
+enum class Mode { Stopped, Running, Over, In, Out };
+
+std::string base64(const std::string& bytes) {
+  static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                 static_cast<unsigned char>(bytes[i + 2]);
+    out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63], k[v & 63]};
+  }
+  if (i + 1 == bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    out += {k[v >> 18], k[(v >> 12) & 63], '=', '='};
+  } else if (i + 2 == bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63], '='};
+  }
+  return out;
+}
+
+std::optional<std::string> unbase64(const std::string& text) {
+  std::string out;
+  unsigned v = 0;
+  int bits = 0;
+  for (char c : text) {
+    int d = c >= 'A' && c <= 'Z'   ? c - 'A'
+            : c >= 'a' && c <= 'z' ? c - 'a' + 26
+            : c >= '0' && c <= '9' ? c - '0' + 52
+            : c == '+'             ? 62
+            : c == '/'             ? 63
+                                   : -1;
+    if (c == '=') break;
+    if (d < 0) return std::nullopt;
+    v = v << 6 | static_cast<unsigned>(d);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((v >> bits) & 0xff);
+    }
+  }
+  return out;
+}
+
+class Session {
+ public:
+  Session(Reader& in, std::ostream& out) : in_(in), out_(out) {}
+
+  int Serve() {
+    while (!done_) {
+      if (mode_ != Mode::Stopped && machine_) {
+        runSlice();
+        if (!in_.Pending()) continue;
+      }
+      auto msg = in_.Next();
+      if (!msg) break;
+      json request = json::parse(*msg, nullptr, false);
+      if (request.is_discarded() || !request.is_object()) continue;
+      handle(request);
+    }
+    return exitCode_;
+  }
+
+ private:
+  void send(json message) {
+    message["seq"] = seq_++;
+    std::string body = message.dump();
+    out_ << "Content-Length: " << body.size() << "\r\n\r\n" << body;
+    out_.flush();
+  }
+  void event(const std::string& name, json body = json::object()) {
+    send({{"type", "event"}, {"event", name}, {"body", std::move(body)}});
+  }
+  void respond(const json& request, json body = json::object()) {
+    send({{"type", "response"},
+          {"request_seq", request.value("seq", 0)},
+          {"success", true},
+          {"command", request.value("command", "")},
+          {"body", std::move(body)}});
+  }
+  void fail(const json& request, const std::string& message) {
+    send({{"type", "response"},
+          {"request_seq", request.value("seq", 0)},
+          {"success", false},
+          {"command", request.value("command", "")},
+          {"message", message},
+          {"body", {{"error", {{"id", 1}, {"format", message}, {"showUser", true}}}}}});
+  }
+
+  void handle(const json& req) {
+    const std::string cmd = req.value("command", "");
+    const json args = req.contains("arguments") ? req["arguments"] : json::object();
+    try {
+      if (cmd == "initialize") {
+        respond(req, {{"supportsConfigurationDoneRequest", true},
+                      {"supportsConditionalBreakpoints", true},
+                      {"supportsHitConditionalBreakpoints", true},
+                      {"supportsEvaluateForHovers", true},
+                      {"supportsSetVariable", true},
+                      {"supportsReadMemoryRequest", true},
+                      {"supportsWriteMemoryRequest", true},
+                      {"supportsDisassembleRequest", true},
+                      {"supportsTerminateRequest", true}});
+      } else if (cmd == "launch") {
+        launch(req, args);
+      } else if (cmd == "disconnect" || cmd == "terminate") {
+        respond(req);
+        if (cmd == "terminate" && !ended_) event("terminated");
+        done_ = true;
+      } else if (!machine_) {
+        fail(req, "no program is running: launch one first");
+      } else if (cmd == "setBreakpoints") {
+        respond(req, {{"breakpoints", setBreakpoints(args)}});
+      } else if (cmd == "setExceptionBreakpoints") {
+        respond(req, {{"breakpoints", json::array()}});
+      } else if (cmd == "configurationDone") {
+        respond(req);
+        if (stopOnEntry_) {
+          stopped("entry");
+        } else {
+          resume(Mode::Running);
+        }
+      } else if (cmd == "threads") {
+        respond(req, {{"threads", json::array({{{"id", kThreadId}, {"name", "C64"}}})}});
+      } else if (cmd == "continue") {
+        respond(req, {{"allThreadsContinued", true}});
+        resume(Mode::Running);
+      } else if (cmd == "next" || cmd == "stepIn" || cmd == "stepOut") {
+        respond(req);
+        resume(cmd == "next" ? Mode::Over : cmd == "stepIn" ? Mode::In : Mode::Out);
+      } else if (cmd == "pause") {
+        respond(req);
+        if (mode_ != Mode::Stopped) stopped("pause");
+      } else if (cmd == "stackTrace") {
+        respond(req, stackTrace());
+      } else if (cmd == "scopes") {
+        respond(req, scopes(args.value("frameId", 0)));
+      } else if (cmd == "variables") {
+        respond(req, {{"variables", variables(args.value("variablesReference", 0))}});
+      } else if (cmd == "setVariable") {
+        setVariable(req, args);
+      } else if (cmd == "evaluate") {
+        evaluate(req, args);
+      } else if (cmd == "readMemory") {
+        readMemory(req, args);
+      } else if (cmd == "writeMemory") {
+        writeMemory(req, args);
+      } else if (cmd == "disassemble") {
+        disassemble(req, args);
+      } else {
+        fail(req, fmt::format("unsupported request \"{}\"", cmd));
+      }
+    } catch (const std::exception& e) {
+      fail(req, fmt::format("bad arguments for \"{}\": {}", cmd, e.what()));
+    }
+  }
+
+  void launch(const json& req, const json& args) {
+    if (machine_) return fail(req, "a program is already launched");
+    std::string program = args.value("program", "");
+    std::string infoPath = args.value("debugInfo", "");
+    if (program.empty()) return fail(req, "launch: \"program\" (the .prg file) is missing");
+    if (infoPath.empty()) return fail(req, "launch: \"debugInfo\" (from tevix build --debug-info) is missing");
+    std::string bytes;
+    if (ReadWholeFile(program, &bytes) != ReadFileStatus::Ok) {
+      return fail(req, fmt::format("launch: cannot open program \"{}\"", program));
+    }
+    auto prg = sim::ReadPrgFile(program);
+    if (!prg.ok()) return fail(req, "launch: " + prg.error().message);
+    auto info = ReadDebugInfo(infoPath);
+    if (!info.ok()) return fail(req, "launch: " + info.error().message);
+    if (Status st = CheckDebugInfoMatches(*info, bytes, infoPath); !st.ok()) {
+      return fail(req, "launch: " + st.error().message);
+    }
+    info_ = std::make_unique<DebugInfo>(std::move(info).value());
+    sim::C64RunOptions options;
+    options.input = args.value("input", "");
+    if (args.contains("maxCycles")) options.max_cycles = args["maxCycles"].get<uint64_t>();
+    stopOnEntry_ = args.value("stopOnEntry", false);
+    machine_ = std::make_unique<sim::C64Machine>(*prg, options);
+    respond(req);
+    event("initialized");
+  }
+
+  // --- breakpoints
+
+  json setBreakpoints(const json& args) {
+    std::string path = args.at("source").value("path", "");
+    std::vector<Breakpoint>& list = breakpoints_[path];
+    list.clear();
+    json out = json::array();
+    for (const json& b : args.value("breakpoints", json::array())) {
+      int line = b.at("line").get<int>();
+      // The first line at or after the one asked for that has code.
+      const DebugLine* best = nullptr;
+      for (const DebugLine& l : info_->lines) {
+        if (!l.code || !sameFile(l.range.File, path) || l.range.Line < line) continue;
+        if (!best || l.range.Line < best->range.Line ||
+            (l.range.Line == best->range.Line && l.range.First < best->range.First)) {
+          best = &l;
+        }
+      }
+      json r = {{"id", nextBreakpointId_}};
+      if (!best) {
+        r["verified"] = false;
+        r["line"] = line;
+        r["message"] = "no code at or after this line";
+      } else {
+        Breakpoint bp;
+        bp.id = nextBreakpointId_;
+        bp.line = best->range.Line;
+        bp.address = best->range.First;
+        bp.condition = b.value("condition", "");
+        bp.hitCondition = b.value("hitCondition", "");
+        list.push_back(bp);
+        r["verified"] = true;
+        r["line"] = bp.line;
+      }
+      ++nextBreakpointId_;
+      out.push_back(r);
+    }
+    byAddress_.clear();
+    for (auto& [file, bps] : breakpoints_) {
+      for (Breakpoint& bp : bps) byAddress_[bp.address].push_back(&bp);
+    }
+    return out;
+  }
+
+  static bool sameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    char ra[PATH_MAX], rb[PATH_MAX];
+    return realpath(a.c_str(), ra) && realpath(b.c_str(), rb) && std::string(ra) == rb;
+  }
+
+  // Whether a breakpoint at pc stops the program now (counting its hit).
+  bool breakpointHits(uint16_t pc) {
+    auto it = byAddress_.find(pc);
+    if (it == byAddress_.end()) return false;
+    bool stop = false;
+    for (Breakpoint* bp : it->second) {
+      if (!bp->condition.empty()) {
+        auto v = evalValue(bp->condition);
+        if (!v || *v == 0) continue;
+      }
+      ++bp->hits;
+      if (!bp->hitCondition.empty()) {
+        std::string h = bp->hitCondition;
+        size_t k = h.find_first_not_of(" >=%");
+        std::string op = h.substr(0, k);
+        op.erase(std::remove(op.begin(), op.end(), ' '), op.end());
+        auto n = sim::ParseRunNumber(h.substr(k == std::string::npos ? h.size() : k));
+        if (!n) continue;
+        bool ok = op == ">="  ? bp->hits >= *n
+                  : op == ">" ? bp->hits > *n
+                  : op == "%" ? *n && bp->hits % *n == 0
+                              : bp->hits == *n;
+        if (!ok) continue;
+      }
+      stop = true;
+    }
+    return stop;
+  }
+
+  // --- running
+
+  void resume(Mode mode) {
+    if (ended_) return;
+    if (programStopped_) return finish();
+    mode_ = mode;
+    startDepth_ = frames_.size();
+    const DebugLine* l = CodeLineAt(*info_, machine_->cpu().regs.pc);
+    startLine_ = l ? l->range.Line : -1;
+    startFile_ = l ? l->range.File : "";
+    firstStep_ = true;
+    event("continued", {{"threadId", kThreadId}, {"allThreadsContinued", true}});
+  }
+
+  void runSlice() {
+    for (int k = 0; k < 20000 && mode_ != Mode::Stopped; ++k) {
+      sim::Cpu& cpu = machine_->cpu();
+      const uint16_t pc = cpu.regs.pc;
+      if (!firstStep_) {
+        if (breakpointHits(pc)) return stopped("breakpoint");
+        if (stepDone(pc)) return stopped("step");
+      }
+      firstStep_ = false;
+      const int sp = cpu.regs.sp;
+      const sim::Memory& mem = machine_->memory();
+      const uint8_t op = mem[pc];
+      const uint16_t target =
+          static_cast<uint16_t>(mem[static_cast<uint16_t>(pc + 1)] | mem[static_cast<uint16_t>(pc + 2)] << 8);
+      size_t printed = machine_->output().size();
+      sim::StopReason r = machine_->Step();
+      if (machine_->output().size() > printed) {
+        event("output", {{"category", "stdout"}, {"output", sim::PetsciiToText(machine_->output().substr(printed))}});
+      }
+      if (op == 0x20 && cpu.regs.sp == static_cast<uint8_t>(sp - 2) && cpu.regs.pc == target) {
+        frames_.push_back({target, pc, sp});
+      } else {
+        while (!frames_.empty() && cpu.regs.sp >= frames_.back().spBefore) frames_.pop_back();
+      }
+      if (r == sim::StopReason::Returned) return finish();
+      if (r != sim::StopReason::Running) {
+        programStopped_ = true;
+        reason_ = r;
+        std::string message = r == sim::StopReason::CycleLimit
+                                  ? fmt::format("cycle limit of {} reached", machine_->max_cycles())
+                                  : cpu.stop_message();
+        return stopped("exception", message);
+      }
+      if (mode_ == Mode::Out && frames_.size() < startDepth_) {
+        // Back in the caller, in the middle of the call's line: go on to
+        // its next line.
+        mode_ = Mode::Over;
+        startDepth_ = frames_.size();
+        const DebugLine* l = CodeLineAt(*info_, cpu.regs.pc);
+        startLine_ = l ? l->range.Line : -1;
+        startFile_ = l ? l->range.File : "";
+      }
+    }
+  }
+
+  bool stepDone(uint16_t pc) {
+    if (mode_ == Mode::Running || mode_ == Mode::Out) return false;
+    const DebugLine* l = CodeLineAt(*info_, pc);
+    if (!l) return false;
+    bool otherLine = l->range.Line != startLine_ || l->range.File != startFile_ || pc == l->range.First;
+    if (mode_ == Mode::In) return otherLine || frames_.size() != startDepth_;
+    return frames_.size() <= startDepth_ && otherLine;
+  }
+
+  void stopped(const std::string& reason, const std::string& text = "") {
+    mode_ = Mode::Stopped;
+    json body = {{"reason", reason}, {"threadId", kThreadId}, {"allThreadsStopped", true}};
+    if (!text.empty()) {
+      body["description"] = text;
+      body["text"] = text;
+    }
+    event("stopped", body);
+  }
+
+  void finish() {
+    mode_ = Mode::Stopped;
+    ended_ = true;
+    sim::StopReason r = programStopped_ ? reason_ : sim::StopReason::Returned;
+    exitCode_ = r == sim::StopReason::Returned     ? sim::kExitReturned
+                : r == sim::StopReason::CycleLimit ? sim::kExitCycleLimit
+                                                   : sim::kExitStopped;
+    event("exited", {{"exitCode", exitCode_}});
+    event("terminated");
+  }
+
+  // --- inspection
+
+  // The source line of an address: its code line, or for an address in
+  // ROM or unknown code the line of the innermost call from the program.
+  const DebugLine* lineFor(uint16_t pc, size_t depth) const {
+    if (const DebugLine* l = CodeLineAt(*info_, pc)) return l;
+    for (size_t k = depth; k-- > 0;) {
+      if (const DebugLine* l = CodeLineAt(*info_, frames_[k].callSite)) return l;
+    }
+    return nullptr;
+  }
+
+  std::string frameName(size_t depth) const {
+    if (depth == 0) return "(top level)";
+    uint16_t entry = frames_[depth - 1].entry;
+    for (const DebugFunction& f : info_->functions) {
+      if (f.entry == entry) return f.name;
+    }
+    return fmt::format("${:04x}", entry);
+  }
+
+  // Frame 0 is the innermost; frame k's depth is frames_.size() - k.
+  json stackTrace() const {
+    json frames = json::array();
+    for (size_t k = 0; k <= frames_.size(); ++k) {
+      size_t depth = frames_.size() - k;
+      uint16_t pc = k == 0 ? machine_->cpu().regs.pc : frames_[depth].callSite;
+      json f = {{"id", k},
+                {"name", frameName(depth)},
+                {"line", 0},
+                {"column", 0},
+                {"instructionPointerReference", fmt::format("0x{:04x}", pc)}};
+      if (const DebugLine* l = lineFor(pc, depth)) {
+        f["line"] = l->range.Line;
+        f["column"] = 1;
+        std::string name = l->range.File.substr(l->range.File.rfind('/') + 1);
+        f["source"] = {{"name", name}, {"path", l->range.File}};
+      }
+      frames.push_back(std::move(f));
+    }
+    return {{"stackFrames", frames}, {"totalFrames", frames.size()}};
+  }
+
+  json scopes(int frameId) const {
+    return {{"scopes",
+             json::array({{{"name", "Locals"}, {"variablesReference", kLocalsRef + frameId}, {"expensive", false}},
+                          {{"name", "Globals"}, {"variablesReference", kGlobalsRef}, {"expensive", false}},
+                          {{"name", "Registers"}, {"variablesReference", kRegistersRef}, {"expensive", false}}})}};
+  }
+
+  unsigned readValue(const DebugSymbol& s) const {
+    const sim::Memory& m = machine_->memory();
+    return s.size == 2 ? m[s.address] | m[static_cast<uint16_t>(s.address + 1)] << 8 : m[s.address];
+  }
+
+  json variableOf(const DebugSymbol& s) const {
+    json v = {{"name", s.name}, {"type", s.type}, {"evaluateName", s.fullName}, {"variablesReference", 0}};
+    if (!s.hasAddress) {
+      v["value"] = std::to_string(s.value);
+    } else if (s.type == "BYTE" || s.type == "WORD") {
+      unsigned value = readValue(s);
+      v["value"] = s.size == 2 ? fmt::format("{} (${:04x})", value, value) : fmt::format("{} (${:02x})", value, value);
+      v["memoryReference"] = fmt::format("0x{:04x}", s.address);
+    } else {
+      v["value"] = fmt::format("${:04x}", s.address);
+      v["memoryReference"] = fmt::format("0x{:04x}", s.address);
+    }
+    return v;
+  }
+
+  std::string functionOfFrame(int frameId) const {
+    if (frameId < 0 || static_cast<size_t>(frameId) >= frames_.size() + 1) return "";
+    size_t depth = frames_.size() - static_cast<size_t>(frameId);
+    if (depth == 0) return "";
+    uint16_t entry = frames_[depth - 1].entry;
+    for (const DebugFunction& f : info_->functions) {
+      if (f.entry == entry) return f.name;
+    }
+    return "";
+  }
+
+  json registers() const {
+    const sim::Registers& r = machine_->cpu().regs;
+    json vars = json::array();
+    auto add = [&](const char* name, unsigned value, int digits) {
+      vars.push_back({{"name", name}, {"value", fmt::format("${:0{}x}", value, digits)}, {"variablesReference", 0}});
+    };
+    add("PC", r.pc, 4);
+    add("A", r.a, 2);
+    add("X", r.x, 2);
+    add("Y", r.y, 2);
+    add("SP", r.sp, 2);
+    add("P", r.p, 2);
+    const char* flags = "NV-BDIZC";
+    for (int bit = 7; bit >= 0; --bit) {
+      if (flags[7 - bit] == '-' || flags[7 - bit] == 'B') continue;
+      std::string name(1, flags[7 - bit]);
+      vars.push_back({{"name", name}, {"value", std::to_string((r.p >> bit) & 1)}, {"variablesReference", 0}});
+    }
+    return vars;
+  }
+
+  json variables(int ref) const {
+    if (ref == kRegistersRef) return registers();
+    json vars = json::array();
+    std::string fn;
+    if (ref >= kLocalsRef) {
+      fn = functionOfFrame(ref - kLocalsRef);
+      if (fn.empty()) return vars;
+    } else if (ref != kGlobalsRef) {
+      return vars;
+    }
+    for (const DebugSymbol& s : info_->symbols) {
+      bool global = s.scope == "global";
+      if (ref == kGlobalsRef ? global && s.kind != "string" : !global && s.function == fn)
+        vars.push_back(variableOf(s));
+    }
+    return vars;
+  }
+
+  const DebugSymbol* findSymbol(const std::string& name, const std::string& fn) const {
+    const DebugSymbol* global = nullptr;
+    for (const DebugSymbol& s : info_->symbols) {
+      if (!fn.empty() && s.function == fn && s.name == name) return &s;
+      if (s.fullName == name && !global) global = &s;
+    }
+    return global;
+  }
+
+  bool setRegister(const std::string& name, unsigned value) {
+    sim::Registers& r = machine_->cpu().regs;
+    static const std::map<std::string, int> flagBits = {{"N", 7}, {"V", 6}, {"D", 3}, {"I", 2}, {"Z", 1}, {"C", 0}};
+    if (name == "PC")
+      r.pc = static_cast<uint16_t>(value);
+    else if (name == "A")
+      r.a = static_cast<uint8_t>(value);
+    else if (name == "X")
+      r.x = static_cast<uint8_t>(value);
+    else if (name == "Y")
+      r.y = static_cast<uint8_t>(value);
+    else if (name == "SP")
+      r.sp = static_cast<uint8_t>(value);
+    else if (name == "P")
+      r.p = static_cast<uint8_t>(value | sim::kFlagU);
+    else if (auto it = flagBits.find(name); it != flagBits.end()) {
+      r.p = static_cast<uint8_t>(value ? r.p | 1u << it->second : r.p & ~(1u << it->second));
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  void setVariable(const json& req, const json& args) {
+    const int ref = args.at("variablesReference").get<int>();
+    const std::string name = args.at("name").get<std::string>();
+    const std::string text = args.at("value").get<std::string>();
+    auto value = sim::ParseRunNumber(text);
+    if (!value || *value > 0xffff) return fail(req, fmt::format("\"{}\" is not a number from 0 to $ffff", text));
+    if (ref == kRegistersRef) {
+      if (!setRegister(name, static_cast<unsigned>(*value))) return fail(req, fmt::format("no register {}", name));
+      for (const json& v : registers()) {
+        if (v["name"] == name) return respond(req, {{"value", v["value"]}});
+      }
+    }
+    std::string fn = ref >= kLocalsRef ? functionOfFrame(ref - kLocalsRef) : "";
+    const DebugSymbol* s = nullptr;
+    for (const DebugSymbol& c : info_->symbols) {
+      if (c.name == name && (ref == kGlobalsRef ? c.scope == "global" : c.function == fn)) s = &c;
+    }
+    if (!s || !s->hasAddress || (s->type != "BYTE" && s->type != "WORD")) {
+      return fail(req, fmt::format("{} is not a BYTE or WORD variable", name));
+    }
+    if (s->size == 1 && *value > 0xff) return fail(req, fmt::format("{} is a BYTE: {} does not fit", name, text));
+    sim::Memory& m = machine_->memory();
+    m[s->address] = static_cast<uint8_t>(*value);
+    if (s->size == 2) m[static_cast<uint16_t>(s->address + 1)] = static_cast<uint8_t>(*value >> 8);
+    respond(req, {{"value", variableOf(*s)["value"]}});
+  }
+
+  // A name (a variable of the current FUNC, a full name, a register) or an
+  // address ($c000: the byte there).
+  std::optional<unsigned> evalValue(const std::string& expr) const {
+    std::string e = expr;
+    while (!e.empty() && e.back() == ' ') e.pop_back();
+    while (!e.empty() && e.front() == ' ') e.erase(0, 1);
+    // "name = value" and "name == value" compare.
+    for (const char* op : {"==", "!=", "="}) {
+      if (size_t at = e.find(op); at != std::string::npos) {
+        auto lhs = evalValue(e.substr(0, at));
+        auto rhs = evalValue(e.substr(at + std::string(op).size()));
+        if (!lhs || !rhs) return std::nullopt;
+        bool eq = *lhs == *rhs;
+        return std::string(op) == "!=" ? !eq : eq;
+      }
+    }
+    if (auto n = sim::ParseRunNumber(e)) {
+      if (e[0] == '$' || e.starts_with("0x")) {
+        if (*n > 0xffff) return std::nullopt;
+        return machine_->memory()[static_cast<uint16_t>(*n)];
+      }
+      return static_cast<unsigned>(*n);
+    }
+    if (const DebugSymbol* s = findSymbol(e, functionOfFrame(0))) {
+      return s->hasAddress ? readValue(*s) : s->value;
+    }
+    for (const json& v : registers()) {
+      if (v["name"] == e) {
+        std::string text = v["value"];
+        return static_cast<unsigned>(*sim::ParseRunNumber(text));
+      }
+    }
+    return std::nullopt;
+  }
+
+  void evaluate(const json& req, const json& args) {
+    std::string expr = args.at("expression").get<std::string>();
+    int frameId = args.value("frameId", 0);
+    if (const DebugSymbol* s = findSymbol(expr, functionOfFrame(frameId))) {
+      json v = variableOf(*s);
+      json body = {{"result", v["value"]}, {"type", s->type}, {"variablesReference", 0}};
+      if (v.contains("memoryReference")) body["memoryReference"] = v["memoryReference"];
+      return respond(req, body);
+    }
+    auto value = evalValue(expr);
+    if (!value) return fail(req, fmt::format("cannot evaluate \"{}\": not a variable, register or address", expr));
+    json body = {{"result", fmt::format("{} (${:02x})", *value, *value)}, {"variablesReference", 0}};
+    if (auto n = sim::ParseRunNumber(expr); n && (expr[0] == '$' || expr.starts_with("0x"))) {
+      body["memoryReference"] = fmt::format("0x{:04x}", *n);
+    }
+    respond(req, body);
+  }
+
+  static std::optional<unsigned> address(const json& args, const char* name, int offset) {
+    auto n = sim::ParseRunNumber(args.at(name).get<std::string>());
+    if (!n) return std::nullopt;
+    long long a = static_cast<long long>(*n) + offset;
+    if (a < 0 || a > 0xffff) return std::nullopt;
+    return static_cast<unsigned>(a);
+  }
+
+  void readMemory(const json& req, const json& args) {
+    auto start = address(args, "memoryReference", args.value("offset", 0));
+    if (!start) return fail(req, "readMemory: the address is outside $0000-$ffff");
+    unsigned count = std::min<unsigned>(args.value("count", 0u), 0x10000 - *start);
+    std::string bytes;
+    for (unsigned k = 0; k < count; ++k)
+      bytes += static_cast<char>(machine_->memory()[static_cast<uint16_t>(*start + k)]);
+    respond(req, {{"address", fmt::format("0x{:04x}", *start)}, {"data", base64(bytes)}});
+  }
+
+  void writeMemory(const json& req, const json& args) {
+    auto start = address(args, "memoryReference", args.value("offset", 0));
+    auto data = unbase64(args.at("data").get<std::string>());
+    if (!start || !data) return fail(req, "writeMemory: bad address or data");
+    if (*start + data->size() > 0x10000) return fail(req, "writeMemory: the data runs past $ffff");
+    for (size_t k = 0; k < data->size(); ++k) {
+      machine_->memory()[static_cast<uint16_t>(*start + k)] = static_cast<uint8_t>((*data)[k]);
+    }
+    respond(req, {{"offset", 0}, {"bytesWritten", data->size()}});
+  }
+
+  void disassemble(const json& req, const json& args) {
+    auto base = address(args, "memoryReference", args.value("offset", 0));
+    if (!base) return fail(req, "disassemble: the address is outside $0000-$ffff");
+    int skip = args.value("instructionOffset", 0);
+    int count = args.at("instructionCount").get<int>();
+    const sim::Memory& mem = machine_->memory();
+    // Before the address: start far enough back that decoding forward
+    // meets the address itself.
+    unsigned addr = *base;
+    if (skip < 0) {
+      unsigned back = static_cast<unsigned>(-skip);
+      for (unsigned from = *base > 3 * back ? *base - 3 * back : 0; from <= *base; ++from) {
+        std::vector<unsigned> starts;
+        unsigned a = from;
+        while (a < *base) {
+          starts.push_back(a);
+          a += Disassemble(mem, static_cast<uint16_t>(a)).length;
+        }
+        if (a == *base && starts.size() >= back) {
+          addr = starts[starts.size() - back];
+          break;
+        }
+      }
+      skip = 0;
+    }
+    for (; skip > 0; --skip) addr += Disassemble(mem, static_cast<uint16_t>(addr)).length;
+    json out = json::array();
+    for (int k = 0; k < count; ++k) {
+      if (addr > 0xffff) {
+        out.push_back({{"address", "0x10000"}, {"instruction", ""}, {"presentationHint", "invalid"}});
+        continue;
+      }
+      Disassembled d = Disassemble(mem, static_cast<uint16_t>(addr));
+      json ins = {{"address", fmt::format("0x{:04x}", addr)}, {"instructionBytes", d.bytes}, {"instruction", d.text}};
+      if (const DebugLine* l = CodeLineAt(*info_, static_cast<uint16_t>(addr))) {
+        ins["location"] = {{"path", l->range.File}};
+        ins["line"] = l->range.Line;
+      }
+      out.push_back(std::move(ins));
+      addr += d.length;
+    }
+    respond(req, {{"instructions", out}});
+  }
+
+  Reader& in_;
+  std::ostream& out_;
+  int seq_ = 1;
+  bool done_ = false;
+  bool ended_ = false;
+  int exitCode_ = 0;
+  std::unique_ptr<DebugInfo> info_;
+  std::unique_ptr<sim::C64Machine> machine_;
+  bool stopOnEntry_ = false;
+  Mode mode_ = Mode::Stopped;
+  bool firstStep_ = false;
+  bool programStopped_ = false;
+  sim::StopReason reason_ = sim::StopReason::Running;
+  size_t startDepth_ = 0;
+  int startLine_ = -1;
+  std::string startFile_;
+  std::vector<Frame> frames_;
+  std::map<std::string, std::vector<Breakpoint>> breakpoints_;
+  std::map<uint16_t, std::vector<Breakpoint*>> byAddress_;
+  int nextBreakpointId_ = 1;
+};
+
+}  // namespace
+
+int RunDebugAdapter(int inFd, std::ostream& out, Out& err) {
+  Reader reader(inFd);
+  Session session(reader, out);
+  return session.Serve();
+}
+
+}  // namespace tvx::debug
