@@ -17,6 +17,11 @@ command -v sfdisk >/dev/null || [ -x /usr/sbin/sfdisk ] || need+=(fdisk)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 # JSON for the language server (tevix lsp).
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+# The editor tests: Neovim's LSP client drives tevix lsp; npm installs the
+# TextMate grammar checker (editors/vscode/test.sh).
+command -v nvim >/dev/null || need+=(neovim)
+command -v node >/dev/null || need+=(nodejs)
+command -v npm >/dev/null || need+=(npm)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""
