@@ -123,8 +123,8 @@ struct Server::Impl {
 
   std::string_view lineText(const SourceIndex& index, const std::string& file, int line) {
     auto it = index.files.find(file);
-    if (it == index.files.end() || line < 0 || static_cast<size_t>(line) >= it->second.file->lines.size()) return {};
-    std::string_view t = it->second.file->lines[static_cast<size_t>(line)];
+    if (it == index.files.end() || line < 0 || static_cast<size_t>(line) >= it->second->file->lines.size()) return {};
+    std::string_view t = it->second->file->lines[static_cast<size_t>(line)];
     if (!t.empty() && t.back() == '\r') t.remove_suffix(1);
     return t;
   }
@@ -157,7 +157,7 @@ struct Server::Impl {
     prog.mainPath = mainPath;
     OverlayReader reader(open, libPath);
     prog.analysis = AnalyzeProgram(mainPath, reader);
-    prog.index = BuildSourceIndex(mainPath, reader);
+    prog.index = BuildSourceIndex(mainPath, reader, &prog.index);
     bool clean = true;
     for (const Diagnostic& d : prog.analysis.diagnostics) clean = clean && d.severity != Severity::Error;
     if (clean) {

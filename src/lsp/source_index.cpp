@@ -65,6 +65,7 @@ std::string_view cutComment(std::string_view line, std::string_view marker, bool
 
 // The names in code, outside strings and number literals.
 void tokenize(std::string_view code, bool singleQuotes, std::vector<Token>& out) {
+  // Views of the text: code is a view of the file's text as well.
   size_t i = 0;
   while (i < code.size()) {
     char c = code[i];
@@ -78,7 +79,7 @@ void tokenize(std::string_view code, bool singleQuotes, std::vector<Token>& out)
     } else if (isIdentStart(c)) {
       size_t b = i;
       while (i < code.size() && isIdentChar(code[i])) ++i;
-      out.push_back({std::string(code.substr(b, i - b)), static_cast<int>(b), static_cast<int>(i - b)});
+      out.push_back({code.substr(b, i - b), static_cast<int>(b), static_cast<int>(i - b)});
     } else {
       ++i;
     }
@@ -118,15 +119,14 @@ bool parseCallShape(std::string_view text, std::string& name, int& nameCol, std:
 }
 
 struct Scanner {
-  SourceIndex& index;
   FileScan& scan;
   const std::string& fileName;
-  std::vector<size_t> openFuncs;  // indices into index.decls
+  std::vector<size_t> openFuncs;  // indices into scan.decls
   std::vector<std::string> doc;   // comment lines since the last statement
 
   size_t add(Declaration d) {
-    index.decls.push_back(std::move(d));
-    return index.decls.size() - 1;
+    scan.decls.push_back(std::move(d));
+    return scan.decls.size() - 1;
   }
 
   Declaration decl(std::string_view name, SymbolKind kind, int line, int column, const std::string& scope) {
@@ -138,7 +138,7 @@ struct Scanner {
     return d;
   }
 
-  std::string scope() const { return openFuncs.empty() ? std::string() : index.decls[openFuncs.back()].name; }
+  std::string scope() const { return openFuncs.empty() ? std::string() : scan.decls[openFuncs.back()].name; }
 
   void declareVariable(const std::vector<Word>& w, int line) {
     size_t k = w.size() > 2 && EqualFold(w[1].text, "CONST") ? 2 : 1;
@@ -223,7 +223,7 @@ struct Scanner {
     if (block == Script) {
       if (firstUpper == "ENDSCRIPT") {
         block = None;
-        if (!index.scripts.empty()) index.scripts.back().endLine = line;
+        if (!scan.scripts.empty()) scan.scripts.back().endLine = line;
         return;
       }
       std::string_view code = cutComment(raw, "#", true);
@@ -257,7 +257,7 @@ struct Scanner {
       }
       if (firstUpper == "#INCLUDE") {
         if (w.size() >= 2) {
-          index.includes.push_back({{fileName, line, w[1].column, static_cast<int>(w[1].text.size())},
+          scan.includes.push_back({{fileName, line, w[1].column, static_cast<int>(w[1].text.size())},
                                     std::string(w[1].text), ""});
         }
       } else if (w.size() >= 2) {
@@ -274,7 +274,7 @@ struct Scanner {
       block = Asm;
     } else if (firstUpper == "SCRIPT") {
       block = Script;
-      index.scripts.push_back({fileName, line, static_cast<int>(scan.tokens.size()) - 1, std::string(TrimSpace(code))});
+      scan.scripts.push_back({fileName, line, static_cast<int>(scan.tokens.size()) - 1, std::string(TrimSpace(code))});
       if (w.size() >= 2 && ToUpper(w[1].text) == "MACRO") {
         Declaration d = decl("", SymbolKind::Macro, line, 0, "");
         size_t from = static_cast<size_t>(w[1].column) + w[1].text.size();
@@ -289,7 +289,7 @@ struct Scanner {
       declareFunction(code, line);
       scan.scope[static_cast<size_t>(line)] = scope();
     } else if (firstUpper == "FEND") {
-      for (size_t f : openFuncs) index.decls[f].endLine = line;
+      for (size_t f : openFuncs) scan.decls[f].endLine = line;
       openFuncs.clear();
     } else if (firstUpper == "LABEL" && w.size() >= 2 && isIdentStart(w[1].text[0])) {
       add(decl(w[1].text, SymbolKind::Label, line, w[1].column, ""));
@@ -321,34 +321,47 @@ const char* SymbolKindName(SymbolKind kind) {
   return "symbol";
 }
 
-void ScanFile(SourceIndex& index, const SourceFilePtr& file) {
-  FileScan& scan = index.files[file->name];
+std::shared_ptr<const FileScan> ScanFile(const SourceFilePtr& file) {
+  auto result = std::make_shared<FileScan>();
+  FileScan& scan = *result;
   scan.file = file;
   scan.tokens.assign(file->lines.size(), {});
   scan.scope.assign(file->lines.size(), {});
-  index.fileOrder.push_back(file->name);
-  Scanner s{index, scan, file->name, {}, {}};
+  Scanner s{scan, file->name, {}, {}};
   int block = 0;
   for (size_t i = 0; i < file->lines.size(); ++i) {
     std::string_view raw = file->lines[i];
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     s.scanLine(raw, static_cast<int>(i), block);
   }
+  return result;
 }
 
-SourceIndex BuildSourceIndex(const std::string& mainPath, FileReader& reader) {
+SourceIndex BuildSourceIndex(const std::string& mainPath, FileReader& reader, const SourceIndex* previous) {
   SourceIndex index;
+  auto add = [&](const SourceFilePtr& file) {
+    std::shared_ptr<const FileScan> scan;
+    if (previous != nullptr) {
+      auto it = previous->files.find(file->name);
+      if (it != previous->files.end() && it->second->file->content == file->content) scan = it->second;
+    }
+    if (!scan) scan = ScanFile(file);
+    index.files[file->name] = scan;
+    index.fileOrder.push_back(file->name);
+    index.decls.insert(index.decls.end(), scan->decls.begin(), scan->decls.end());
+    index.includes.insert(index.includes.end(), scan->includes.begin(), scan->includes.end());
+    index.scripts.insert(index.scripts.end(), scan->scripts.begin(), scan->scripts.end());
+  };
   Result<SourceFilePtr> main = reader.ReadFile(mainPath, "");
   if (!main.ok()) return index;
-  ScanFile(index, *main);
+  add(*main);
   // Includes found while scanning are followed in turn; the list grows.
   for (size_t i = 0; i < index.includes.size() && index.files.size() < kMaxFiles; ++i) {
-    IncludeLink& link = index.includes[i];
-    std::string spec = link.spec;
-    Result<SourceFilePtr> file = reader.ReadFile(spec, DirPath(link.place.file));
+    std::string spec = index.includes[i].spec;
+    Result<SourceFilePtr> file = reader.ReadFile(spec, DirPath(index.includes[i].place.file));
     if (!file.ok()) continue;
     index.includes[i].target = (*file)->name;
-    if (index.files.count((*file)->name) == 0) ScanFile(index, *file);
+    if (index.files.count((*file)->name) == 0) add(*file);
   }
   return index;
 }
@@ -365,10 +378,10 @@ const Declaration* SourceIndex::Resolve(std::string_view name, std::string_view 
 
 const Token* SourceIndex::At(const std::string& file, int line, int column, std::string* scope) const {
   auto it = files.find(file);
-  if (it == files.end() || line < 0 || static_cast<size_t>(line) >= it->second.tokens.size()) return nullptr;
-  for (const Token& t : it->second.tokens[static_cast<size_t>(line)]) {
+  if (it == files.end() || line < 0 || static_cast<size_t>(line) >= it->second->tokens.size()) return nullptr;
+  for (const Token& t : it->second->tokens[static_cast<size_t>(line)]) {
     if (column >= t.column && column <= t.column + t.length) {
-      if (scope != nullptr) *scope = it->second.scope[static_cast<size_t>(line)];
+      if (scope != nullptr) *scope = it->second->scope[static_cast<size_t>(line)];
       return &t;
     }
   }
@@ -378,7 +391,7 @@ const Token* SourceIndex::At(const std::string& file, int line, int column, std:
 std::vector<Occurrence> SourceIndex::UsesOf(const Declaration& decl) const {
   std::vector<Occurrence> out;
   for (const std::string& name : fileOrder) {
-    const FileScan& scan = files.find(name)->second;
+    const FileScan& scan = *files.find(name)->second;
     for (size_t line = 0; line < scan.tokens.size(); ++line) {
       for (const Token& t : scan.tokens[line]) {
         if (t.name != decl.name || Resolve(t.name, scan.scope[line]) != &decl) continue;
@@ -391,8 +404,8 @@ std::vector<Occurrence> SourceIndex::UsesOf(const Declaration& decl) const {
 
 std::string SourceIndex::ScopeAt(const std::string& file, int line) const {
   auto it = files.find(file);
-  if (it == files.end() || line < 0 || static_cast<size_t>(line) >= it->second.scope.size()) return "";
-  return it->second.scope[static_cast<size_t>(line)];
+  if (it == files.end() || line < 0 || static_cast<size_t>(line) >= it->second->scope.size()) return "";
+  return it->second->scope[static_cast<size_t>(line)];
 }
 
 const IncludeLink* SourceIndex::IncludeAt(const std::string& file, int line) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,16 +59,9 @@ struct IncludeLink {
 };
 
 struct Token {
-  std::string name;
+  std::string_view name;  // a view of the file's text
   int column = 0;
   int length = 0;
-};
-
-// One file as scanned: per line its names and the FUNC open there.
-struct FileScan {
-  SourceFilePtr file;
-  std::vector<std::vector<Token>> tokens;
-  std::vector<std::string> scope;
 };
 
 // A SCRIPT block: its first and last line.
@@ -78,11 +72,24 @@ struct ScriptBlock {
   std::string title;  // "SCRIPT", "SCRIPT LIBRARY" or "SCRIPT MACRO name"
 };
 
+// One file as scanned: what it declares, and per line its names and the
+// FUNC open there. A scan depends on the file's text alone, so an index
+// built again takes the scans of unchanged files over.
+struct FileScan {
+  SourceFilePtr file;  // holds the text the tokens view
+  std::vector<Declaration> decls;
+  std::vector<IncludeLink> includes;
+  std::vector<ScriptBlock> scripts;
+  std::vector<std::vector<Token>> tokens;
+  std::vector<std::string> scope;
+};
+
 struct SourceIndex {
+  // The files' declarations, includes and SCRIPT blocks, in file order.
   std::vector<Declaration> decls;
   std::vector<ScriptBlock> scripts;
   std::vector<IncludeLink> includes;
-  std::map<std::string, FileScan, std::less<>> files;  // by resolved name
+  std::map<std::string, std::shared_ptr<const FileScan>, std::less<>> files;  // by resolved name
   std::vector<std::string> fileOrder;                  // main file first, then as included
 
   // The declaration a name used in scope means: a local of that FUNC
@@ -103,10 +110,11 @@ struct SourceIndex {
 std::vector<std::string> SplitCallWords(std::string_view text);
 
 // Scans the main file and every file it includes (read through reader,
-// each once, whether or not its #IFDEF region is active).
-SourceIndex BuildSourceIndex(const std::string& mainPath, FileReader& reader);
+// each once, whether or not its #IFDEF region is active). Files whose text
+// is the same as in previous are not scanned again.
+SourceIndex BuildSourceIndex(const std::string& mainPath, FileReader& reader, const SourceIndex* previous = nullptr);
 
-// The file's lines scanned alone (for tests and for a file read on its own).
-void ScanFile(SourceIndex& index, const SourceFilePtr& file);
+// One file's lines scanned.
+std::shared_ptr<const FileScan> ScanFile(const SourceFilePtr& file);
 
 }  // namespace tvx::lsp
