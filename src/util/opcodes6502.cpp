@@ -250,6 +250,8 @@ int textBytes(std::string_view s) {
 
 }  // namespace
 
+std::span<const OpcodeInfo> AllOpcodes() { return kOpcodes; }
+
 int InstructionLength(AddrMode mode) {
   switch (mode) {
     case AddrMode::Implied:

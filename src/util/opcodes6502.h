@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ struct OpcodeInfo {
   uint8_t cycles;    // base cycles
   bool extraCycle;   // one more when a page is crossed (a branch: one more when taken, another across a page)
 };
+
+// Every documented instruction.
+std::span<const OpcodeInfo> AllOpcodes();
 
 // Bytes an instruction takes in a mode: 1, 2 or 3.
 int InstructionLength(AddrMode mode);
