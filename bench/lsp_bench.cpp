@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,14 @@
 namespace {
 
 using json = nlohmann::json;
+
+// The process's CPU time in milliseconds: on a busy machine the wall time
+// also counts the time other processes had the CPU.
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 long residentKiB() {
   std::ifstream f("/proc/self/status");
@@ -96,7 +105,7 @@ int main(int argc, char** argv) {
 
   // Every edit changes the main file: a comment line that grows, then a
   // line that is broken half the time (a keystroke's worth of a statement).
-  std::vector<double> ms;
+  std::vector<double> ms, cpu;
   std::vector<std::pair<int, long>> rss;
   for (int i = 1; i <= edits; ++i) {
     std::string edited = text + "// edit " + std::to_string(i) + "\n" + (i % 2 == 0 ? "BYTE broken =\n" : "");
@@ -106,9 +115,11 @@ int main(int argc, char** argv) {
                                {"contentChanges", json::array({{{"text", edited}}})}}}};
     std::string body = change.dump();
     int before = published;
+    double cpuStart = cpuMs();
     auto start = std::chrono::steady_clock::now();
     server.Handle(body);
     auto end = std::chrono::steady_clock::now();
+    cpu.push_back(cpuMs() - cpuStart);
     if (published == before) {
       fmt::print(stderr, "edit {}: no diagnostics published\n", i);
       return 1;
@@ -121,6 +132,9 @@ int main(int argc, char** argv) {
   auto pct = [&](double p) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()))]; };
   fmt::print("didChange to published diagnostics over {} edits: median {:.1f} ms, 90th percentile {:.1f} ms, max {:.1f} ms\n",
              edits, pct(0.5), pct(0.9), sorted.back());
+  std::sort(cpu.begin(), cpu.end());
+  fmt::print("CPU time of the same: median {:.1f} ms, 90th percentile {:.1f} ms, max {:.1f} ms\n", cpu[cpu.size() / 2],
+             cpu[std::min(cpu.size() - 1, cpu.size() * 9 / 10)], cpu.back());
   for (auto [edit, kib] : rss) fmt::print("resident memory after edit {}: {} KiB\n", edit, kib);
   std::filesystem::remove_all(tmpl);
   return 0;
