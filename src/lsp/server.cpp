@@ -205,6 +205,24 @@ struct Server::Impl {
     return j;
   }
 
+  // The 1-based line of the main file's #INCLUDE through which file is read
+  // (1 when there is none).
+  static int includeLineFor(const SourceIndex& index, std::string file, const std::string& mainPath) {
+    for (int depth = 0; depth < 64; ++depth) {
+      const IncludeLink* via = nullptr;
+      for (const IncludeLink& l : index.includes) {
+        if (l.target == file) {
+          via = &l;
+          break;
+        }
+      }
+      if (via == nullptr) return 1;
+      if (via->place.file == mainPath) return via->place.line + 1;
+      file = via->place.file;
+    }
+    return 1;
+  }
+
   void publish(ProgramState& prog, const std::vector<Diagnostic>& extra = {}) {
     std::map<std::string, json> byFile;
     byFile[prog.mainPath] = json::array();
@@ -213,8 +231,17 @@ struct Server::Impl {
     }
     auto add = [&](const Diagnostic& d) {
       std::string file = d.file.empty() ? prog.mainPath : d.file;
-      // Library files are not the user's to fix, and have no editor place.
-      if (StartsWith(file, kEmbeddedDir)) return;
+      if (StartsWith(file, kEmbeddedDir)) {
+        // A message about a library file (often caused by the program, as a
+        // missing define) is shown at the #INCLUDE that brings it in.
+        Diagnostic shown = d;
+        shown.message = file + ":" + std::to_string(d.line) + ": " + d.message;
+        shown.file = prog.mainPath;
+        shown.line = includeLineFor(prog.index, file, prog.mainPath);
+        shown.column = shown.endColumn = 0;
+        byFile[prog.mainPath].push_back(diagnosticJson(prog, shown, prog.mainPath));
+        return;
+      }
       byFile[file].push_back(diagnosticJson(prog, d, file));
     };
     for (const Diagnostic& d : prog.analysis.diagnostics) add(d);

@@ -200,6 +200,9 @@ TEST_F(LspTest, DiagnosticsAtTheirLinesWithTheOffendingWord) {
       {"block left open", "BYTE x\nIF x = 1\n  x = 2\n", "main.tvx", 1, 0, 8, 1, "IF: block not closed"},
       {"FUNC parameter not declared", "FUNC f ( nothere )\nFEND\n", "main.tvx", 0, 9, 16, 1, "parameter \"nothere\" not declared"},
       {"warning", "BYTE x\nBYTE unused\nx = 1\n", "main.tvx", 1, 5, 11, 2, "variable 'unused'"},
+      // A library file's error is shown at the #INCLUDE that reads it.
+      {"error in the embedded library", "BYTE x\nBYTE sid\n#INCLUDE <c64defs.tvx>\n", "main.tvx", 2, 0, 22, 1,
+       "<embedded>/c64defs.tvx:6: WORD: symbol \"sid\" already declared"},
   };
   for (const Case& c : cases) {
     auto diags = open("main.tvx", c.text);
