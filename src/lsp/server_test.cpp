@@ -444,3 +444,41 @@ TEST_F(LspTest, AnOpenIncludedFileIsAnalysedWithItsProgram) {
 
 }  // namespace
 }  // namespace tvx::lsp
+
+namespace tvx::lsp {
+namespace {
+
+// On save the assembler runs: a branch out of range is an error at the IF
+// whose code holds it, with the long-jump hint.
+TEST(LspSaveTest, AssemblerErrorsAtTheirSourceLines) {
+  if (std::system("command -v acme >/dev/null 2>&1") != 0) GTEST_SKIP() << "acme is not on the PATH";
+  char tmpl[] = "/tmp/tevix-lsp-test-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  std::string text = "#INCLUDE <c64start.tvx>\nBYTE x\nx = 0\nIF x = 1\n";
+  for (int i = 0; i < 60; ++i) text += "  x = " + std::to_string(i) + "\n";
+  text += "ENDIF\n";
+  std::ofstream(dir + "/far.tvx") << text;
+  std::string uri = PathToUri(dir + "/far.tvx");
+  std::vector<json> sent;
+  ServerOptions opts;
+  opts.cacheDir = dir + "/cache";
+  Server server([&](const std::string& body) { sent.push_back(json::parse(body)); }, opts);
+  server.Handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
+  server.Handle(json({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+                      {"params", {{"textDocument", {{"uri", uri}, {"languageId", "tevix"}, {"version", 1}, {"text", text}}}}}})
+                    .dump());
+  ASSERT_EQ(sent.back()["params"]["diagnostics"], json::array());  // the compile itself is fine
+  sent.clear();
+  server.Handle(json({{"jsonrpc", "2.0"}, {"method", "textDocument/didSave"}, {"params", {{"textDocument", {{"uri", uri}}}}}}).dump());
+  ASSERT_EQ(sent.size(), 1u);
+  const json& diags = sent[0]["params"]["diagnostics"];
+  ASSERT_EQ(diags.size(), 1u) << diags.dump();
+  EXPECT_EQ(diags[0]["range"]["start"]["line"], 3);
+  EXPECT_NE(diags[0]["message"].get<std::string>().find("assembler: Target out of range"), std::string::npos);
+  EXPECT_NE(diags[0]["relatedInformation"][0]["message"].get<std::string>().find("_P_USE_LONG_JUMP"), std::string::npos);
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
+}  // namespace tvx::lsp
