@@ -13,6 +13,8 @@
 #include "lsp/save_check.h"
 #include "lsp/statement_code.h"
 #include "lsp/uri.h"
+#include "preproc/embeddedlib.h"
+#include "preproc/hybridfilereader.h"
 #include "preproc/pathutil.h"
 #include "util/strings.h"
 
@@ -36,6 +38,24 @@ struct RpcError {
   int code;
   std::string message;
 };
+
+// The FUNCs of every file of the embedded library, scanned once: what
+// completion offers before the program includes the file.
+const std::vector<Declaration>& libraryFunctions() {
+  static const std::vector<Declaration> funcs = [] {
+    std::vector<Declaration> out;
+    for (const auto& [path, content] : EmbeddedFiles()) {
+      if (!EndsWith(path, ".tvx")) continue;
+      std::string name = std::string(kEmbeddedDir) + "/" + path.substr(path.find('/') + 1);
+      auto scan = ScanFile(NewSourceFile(name, std::string(content)));
+      for (const Declaration& d : scan->decls) {
+        if (d.kind == SymbolKind::Function) out.push_back(d);
+      }
+    }
+    return out;
+  }();
+  return funcs;
+}
 
 // LSP 3.17 symbol and completion kinds.
 constexpr int kSymFunction = 12, kSymVariable = 13, kSymConstant = 14, kSymNamespace = 3, kSymKey = 20;
@@ -495,6 +515,12 @@ struct Server::Impl {
                                               : d.type + " " + SymbolKindName(d.kind);
         word(d.name, kind, detail);
       }
+    }
+    // Library routines of files not included yet, with the include they need.
+    for (const Declaration& d : libraryFunctions()) {
+      if (!seen.insert(d.name).second) continue;
+      std::string file = d.place.file.substr(std::string(kEmbeddedDir).size() + 1);
+      word(d.name, kItemFunction, signature(d) + " (#INCLUDE <" + file + ">)");
     }
     (void)kItemModule;
     return items;

@@ -401,7 +401,10 @@ TEST_F(LspTest, CompletionOffersWhatFitsThePlace) {
   EXPECT_TRUE(labels(17, 1).count("#INCLUDE"));
   std::set<std::string> inFunc = labels(11, 2);
   std::set<std::string> outside = labels(15, 0);
-  for (const char* name : {"add", "counter", "LIMIT", "MAX", "top", "WHILE"}) EXPECT_TRUE(outside.count(name)) << name;
+  // Library routines are offered before their file is included.
+  for (const char* name : {"add", "counter", "LIMIT", "MAX", "top", "WHILE", "lib_string_strlen"}) {
+    EXPECT_TRUE(outside.count(name)) << name;
+  }
   EXPECT_TRUE(inFunc.count("a"));
   EXPECT_FALSE(outside.count("sum"));  // a local of add
   // While the FUNC line is broken the last good index still knows it.
