@@ -2,7 +2,7 @@
 # Builds one fuzz target with clang's libFuzzer under AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs it for SECONDS seconds.
 #
-#   fuzz/run.sh TARGET SECONDS      TARGET: pipeline, starlark or sim
+#   fuzz/run.sh TARGET SECONDS      TARGET: pipeline, starlark, sim or lsp
 #
 # Everything lands in build-fuzz/ (git-ignored; TEVIX_FUZZ_DIR moves it):
 # the growing corpus in corpus/TARGET (kept between runs), the seeds made
@@ -13,12 +13,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -ne 2 ]; then
-  echo "usage: fuzz/run.sh pipeline|starlark|sim SECONDS" >&2
+  echo "usage: fuzz/run.sh pipeline|starlark|sim|lsp SECONDS" >&2
   exit 2
 fi
 target=$1
 seconds=$2
-case $target in pipeline | starlark | sim) ;; *) echo "unknown target $target" >&2; exit 2 ;; esac
+case $target in pipeline | starlark | sim | lsp) ;; *) echo "unknown target $target" >&2; exit 2 ;; esac
 
 bash scripts/deps.sh
 need=()

@@ -155,9 +155,22 @@ def sim_seeds():
             yield head + prg + b"\x00" + card
 
 
+def lsp_seeds():
+    # Programs as documents, and a session of framed messages.
+    yield from files("examples/*.tvx")
+    yield from files("editors/**/*.tvx")
+    yield from files("lib/*.tvx")
+    msgs = [
+        b'{"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///x.tvx"},"position":{"line":0,"character":1}}}',
+        b'{"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///x.tvx","languageId":"tevix","version":1,"text":"BYTE x\\nx = 1\\n"}}}',
+        b'{"jsonrpc":"2.0","id":3,"method":"shutdown"}',
+    ]
+    yield b"".join(b"Content-Length: %d\r\n\r\n%s" % (len(m), m) for m in msgs)
+
+
 def main():
     target, outdir = sys.argv[1], sys.argv[2]
-    seeds = {"pipeline": pipeline_seeds, "starlark": starlark_seeds, "sim": sim_seeds}[target]()
+    seeds = {"pipeline": pipeline_seeds, "starlark": starlark_seeds, "sim": sim_seeds, "lsp": lsp_seeds}[target]()
     os.makedirs(outdir, exist_ok=True)
     count = 0
     for data in seeds:

@@ -22,11 +22,14 @@ command -v sfdisk >/dev/null || [ -x /usr/sbin/sfdisk ] || need+=(fdisk)
 [ -f /usr/include/png.h ] || need+=(libpng-dev)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
-# JSON for the debug information and tevix-run's debug adapter.
+# JSON for the debug information, tevix-run's debug adapter and the language server (tevix lsp).
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 # callgrind_annotate reads the profiler's output back in the tests.
 command -v callgrind_annotate >/dev/null || need+=(valgrind)
-# The debug adapter's session tests run on node with a pinned npm client library.
+# The editor tests: Neovim's LSP client drives tevix lsp; npm installs the
+# TextMate grammar checker (editors/vscode/test.sh) and the debug adapter's
+# session tests' client library.
+command -v nvim >/dev/null || need+=(neovim)
 command -v node >/dev/null || need+=(nodejs)
 command -v npm >/dev/null || need+=(npm)
 if [ ${#need[@]} -gt 0 ]; then

@@ -25,7 +25,7 @@ if [ "${1:-}" = all ]; then
   ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
   exit
 fi
-tests=(util_test starlark_test starlark_numeric_test preproc_test compiler_test commands_test sim_test debug_test driver_test)
+tests=(util_test starlark_test starlark_numeric_test preproc_test compiler_test commands_test sim_test debug_test driver_test lsp_test)
 cmake --build build-sanitize -j "$(nproc)" --target "${tests[@]}"
 failed=0
 for t in "${tests[@]}"; do

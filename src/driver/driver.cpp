@@ -150,7 +150,13 @@ int HandleError(const Error& e, Out& out, Out& err) {
   return 1;
 }
 
+SubcommandFn gLanguageServerCommand = nullptr;
+
 int RunMain(const std::vector<std::string>& args, Out& out, Out& err) {
+  // The language server speaks on standard output: no banner before it.
+  if (!args.empty() && args[0] == "lsp" && gLanguageServerCommand != nullptr) {
+    return gLanguageServerCommand(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+  }
   if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
     out << "tevix v" << kVersion << "\n";
     return 0;

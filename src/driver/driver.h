@@ -17,6 +17,11 @@ inline constexpr const char* kVersion = "1.4";
 // 2 a #HALT stop or a subcommand flag error.
 int RunMain(const std::vector<std::string>& args, Out& out, Out& err);
 
+// The `lsp` subcommand, set by a program that has the language server
+// linked in (nullptr: not available).
+using SubcommandFn = int (*)(const std::vector<std::string>& args, Out& out, Out& err);
+extern SubcommandFn gLanguageServerCommand;
+
 void PrintBanner(Out& out);
 void PrintUsage(Out& out);
 

@@ -74,6 +74,8 @@ Result<CompiledProgram> CompileProgram(const std::string& inputPath, Out& out) {
   return compileProgram(inputPath, nullptr, out, true);
 }
 
+Status CompilePreprocessed(CompiledProgram& prog) { return compileInto(prog, true); }
+
 Status RecompileProgram(CompiledProgram& prog) {
   Silence quiet;
   return compileInto(prog, true);

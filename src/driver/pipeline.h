@@ -38,6 +38,11 @@ struct CompiledProgram {
 // "Generated %d lines of assembly") go to out.
 Result<CompiledProgram> CompileProgram(const std::string& inputPath, Out& out);
 
+// CompilePreprocessed compiles prog.pre (already filled) into prog's lines,
+// with the origins and long-jump owners. Warnings and the error's context
+// are printed as by CompileProgram.
+Status CompilePreprocessed(CompiledProgram& prog);
+
 // RecompileProgram compiles the kept lines again, building the statements
 // in prog.forcedLongJump in long-jump form. What the compilation prints
 // (warnings, notes) was already printed by the first one and is dropped.

@@ -1,0 +1,2 @@
+" .tvx files are tevix programs.
+autocmd BufRead,BufNewFile *.tvx setfiletype tevix
