@@ -61,7 +61,7 @@ Status Build(const std::string& input, const std::string& output, const BuildOpt
   bool asmIsInput = SameFile(input, asmFile);
   std::optional<RemoveOnInterrupt> asmGuard;
   if (!asmIsInput && !options.keepAsm) asmGuard.emplace(asmFile);
-  auto prog = CompileToFile(input, asmFile, out);
+  auto prog = CompileToFile(input, asmFile, out, options.optimize);
   if (!prog.ok()) {
     if (!asmIsInput) unlink(asmFile.c_str());
     return Wrapf(prog.error(), "compilation failed: %w");
