@@ -73,8 +73,11 @@ Parsed ParseLine(std::string_view line) {
   p.kind = LineKind::Instruction;
   p.mnemonic = m;
   std::string_view op = sp == std::string_view::npos ? std::string_view() : trim(t.substr(sp));
-  if (op.empty() || op == "a" || op == "A") {
+  const bool shift = m == "asl" || m == "lsr" || m == "rol" || m == "ror";
+  if (op.empty() || (shift && (op == "a" || op == "A"))) {
+    // "asl a" may also name a variable a: such a shift keeps its operand.
     p.mode = Mode::Implied;
+    p.operand = std::string(op);
   } else if (op.front() == '#') {
     p.mode = Mode::Immediate;
     p.operand = std::string(trim(op.substr(1)));

@@ -358,6 +358,7 @@ class Optimizer {
           return false;
         }
         k.a = Reg();
+        if (!p.operand.empty()) k.ForgetCell(p.operand);
       } else if (cell) {
         k.ForgetCell(p.operand);
       } else {
