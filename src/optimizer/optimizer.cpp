@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -147,7 +148,52 @@ class Optimizer {
       scan(lines_[i].text, p.kind == LineKind::Other);
     }
     for (const auto& t : facts_.otherText) scan(t, false);
+    freezePositionRelative();
   }
+
+  // An operand with the program counter ("bne *+4") lands on an address
+  // no label names: that instruction, the bytes it spans and the line it
+  // lands on stay as they are.
+  void freezePositionRelative() {
+    frozen_.assign(lines_.size(), false);
+    auto minSize = [&](size_t j) {
+      const Parsed& q = parsed_[j];
+      if (q.kind != LineKind::Instruction) return q.kind == LineKind::Other ? 1 : 0;
+      return q.mode == Mode::Implied ? 1 : q.mnemonic == "jmp" || q.mnemonic == "jsr" ? 3 : 2;
+    };
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const Parsed& p = parsed_[i];
+      if (p.kind != LineKind::Instruction || p.operand.find('*') == std::string::npos) continue;
+      frozen_[i] = true;
+      std::string_view op = p.operand;
+      size_t star = op.find('*');
+      long n = 0;
+      bool known = false;
+      if (star + 1 < op.size() && (op[star + 1] == '+' || op[star + 1] == '-')) {
+        char* end = nullptr;
+        std::string digits(op.substr(star + 2));
+        n = std::strtol(digits.c_str(), &end, 10);
+        known = end != digits.c_str() && *end == '\0';
+        if (op[star + 1] == '-') n = -n;
+      }
+      // Forward: from this instruction's start; backward: up to its start.
+      long forward = known ? n : 1 << 20, backward = known ? -n : 1 << 20;
+      long bytes = 0;
+      for (size_t j = i; j < lines_.size() && bytes <= forward; ++j) {
+        if (!known && j > i && parsed_[j].kind == LineKind::Label) break;
+        frozen_[j] = true;
+        bytes += minSize(j);
+      }
+      bytes = 0;
+      for (size_t j = i; j-- > 0 && bytes <= backward;) {
+        if (!known && parsed_[j].kind == LineKind::Label) break;
+        frozen_[j] = true;
+        bytes += minSize(j);
+      }
+    }
+  }
+
+  bool fixed(size_t i) const { return lines_[i].fixed || frozen_[i]; }
 
   void compact() {
     size_t out = 0;
@@ -166,7 +212,7 @@ class Optimizer {
   }
   // A label that code elsewhere can jump to, or that a program can name.
   bool barrier(size_t i) const {
-    return lines_[i].fixed || anonymous(parsed_[i].label) || referenced_.count(parsed_[i].label) != 0;
+    return fixed(i) || anonymous(parsed_[i].label) || referenced_.count(parsed_[i].label) != 0;
   }
   bool patched(size_t i) const {
     // The first instruction after a label whose operand bytes are written.
@@ -192,7 +238,7 @@ class Optimizer {
       if (deleted_[j]) continue;
       const Parsed& p = parsed_[j];
       if (p.kind == LineKind::Blank || p.kind == LineKind::Label) continue;
-      if (lines_[j].fixed || p.kind == LineKind::Other) return true;
+      if (fixed(j) || p.kind == LineKind::Other) return true;
       const std::string& m = p.mnemonic;
       if (reads(m) || IsBranch(m) || m == "jmp" || m == "jsr" || m == "rts" || m == "rti" || m == "brk" ||
           m == "php") {
@@ -232,7 +278,7 @@ class Optimizer {
         if (barrier(i)) k = Known();
         continue;
       }
-      if (p.kind == LineKind::Other || lines_[i].fixed || patched(i)) {
+      if (p.kind == LineKind::Other || fixed(i) || patched(i)) {
         k = Known();
         continue;
       }
@@ -441,13 +487,13 @@ class Optimizer {
     bool changed = false;
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Parsed& p = parsed_[i];
-      if (deleted_[i] || lines_[i].fixed || p.kind != LineKind::Instruction) continue;
+      if (deleted_[i] || fixed(i) || p.kind != LineKind::Instruction) continue;
       const bool jmp = p.mnemonic == "jmp" && p.mode == Mode::Memory;
       if (jmp && plainLabel(p.operand)) {
         std::string target = p.operand;
         for (int hops = 0; hops < 8; ++hops) {
           size_t t = codeAfter(labelIndex_.at(target));
-          if (t >= lines_.size() || lines_[t].fixed || patched(t)) break;
+          if (t >= lines_.size() || fixed(t) || patched(t)) break;
           const Parsed& q = parsed_[t];
           if (q.mnemonic != "jmp" || q.mode != Mode::Memory || !plainLabel(q.operand) || q.operand == target) break;
           target = q.operand;
@@ -468,7 +514,7 @@ class Optimizer {
       const bool end = (jmp || p.mnemonic == "rts" || p.mnemonic == "rti") && !patched(i);
       if (!end) continue;
       for (size_t j = next(i); j < lines_.size(); j = next(j)) {
-        if (parsed_[j].kind != LineKind::Instruction || lines_[j].fixed) break;
+        if (parsed_[j].kind != LineKind::Instruction || fixed(j)) break;
         remove(j);
         changed = true;
       }
@@ -498,9 +544,9 @@ class Optimizer {
   void shortenBranches() {
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Parsed& p = parsed_[i];
-      if (deleted_[i] || lines_[i].fixed || p.kind != LineKind::Instruction || !IsBranch(p.mnemonic)) continue;
+      if (deleted_[i] || fixed(i) || p.kind != LineKind::Instruction || !IsBranch(p.mnemonic)) continue;
       size_t j = next(i);
-      if (j >= lines_.size() || lines_[j].fixed || patched(j)) continue;
+      if (j >= lines_.size() || fixed(j) || patched(j)) continue;
       const Parsed& q = parsed_[j];
       if (q.mnemonic != "jmp" || q.mode != Mode::Memory || !plainLabel(q.operand)) continue;
       const std::string& over = p.operand;
@@ -528,6 +574,7 @@ class Optimizer {
   bool overflowRead_ = false;
   std::vector<Parsed> parsed_;
   std::vector<bool> deleted_;
+  std::vector<bool> frozen_;
   std::unordered_set<std::string> referenced_;
   std::unordered_set<std::string> patchedLabels_;
   std::unordered_map<std::string, size_t> labelIndex_;

@@ -108,6 +108,9 @@ TEST(Optimizer, Rewrites) {
        "_L1|" + filler(42) + "\tbcs _L1|_L2|\tnop"},
       {"129 bytes backward do not", "_L1|\tnop|" + filler(42) + "\tbcc _L2|\tjmp _L1|_L2|\tnop",
        "_L1|\tnop|" + filler(42) + "\tbcc _L2|\tjmp _L1|_L2|\tnop"},
+      {"code a program-counter operand spans or lands on stays",
+       "\tldy #0|\tiny|\tbne *+5|\tjmp _L1|\tlda #0|\tlda #0|\tcmp #1|_L1",
+       "\tldy #0|\tiny|\tbne *+5|\tjmp _L1|\tlda #0|\tlda #0|\tcmp #1|_L1"},
       {"a line of unknown size keeps the long form", "\tbeq _L5|\tjmp _I1|_L5|\t!8 1|_I1|\tnop",
        "\tbeq _L5|\tjmp _I1|_L5|\t!8 1|_I1|\tnop"},
   };
