@@ -1,6 +1,8 @@
 #include "optimizer/optimizer.h"
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 #include <cctype>
 #include <cstdlib>
 #include <optional>
@@ -16,15 +18,50 @@ namespace {
 // hold the same value.
 struct Reg {
   std::optional<int> value;
-  std::vector<std::string> cells;
+  std::set<std::string> cells;
 
-  bool Holds(const std::string& cell) const { return std::find(cells.begin(), cells.end(), cell) != cells.end(); }
-  void Forget(const std::string& cell) { cells.erase(std::remove(cells.begin(), cells.end(), cell), cells.end()); }
+  bool Holds(const std::string& cell) const { return cells.count(cell) != 0; }
+  void Forget(const std::string& cell) { cells.erase(cell); }
+  bool operator==(const Reg& o) const { return value == o.value && cells == o.cells; }
 };
+
+// What two paths agree on.
+Reg meet(const Reg& a, const Reg& b) {
+  Reg r;
+  if (a.value == b.value) r.value = a.value;
+  std::set_intersection(a.cells.begin(), a.cells.end(), b.cells.begin(), b.cells.end(),
+                        std::inserter(r.cells, r.cells.begin()));
+  return r;
+}
 
 struct Known {
   Reg a, x, y;
   std::optional<bool> carry, zero, negative;
+  bool reachable = true;  // false after a jmp or rts: no path gets here
+
+  static Known Unreachable() {
+    Known k;
+    k.reachable = false;
+    return k;
+  }
+  bool operator==(const Known& o) const {
+    return reachable == o.reachable && a == o.a && x == o.x && y == o.y && carry == o.carry && zero == o.zero &&
+           negative == o.negative;
+  }
+  // What holds on both paths.
+  static Known Meet(const Known& p, const Known& q) {
+    if (!p.reachable) return q;
+    if (!q.reachable) return p;
+    Known k;
+    k.a = meet(p.a, q.a);
+    k.x = meet(p.x, q.x);
+    k.y = meet(p.y, q.y);
+    auto flag = [](std::optional<bool> f, std::optional<bool> g) { return f == g ? f : std::nullopt; };
+    k.carry = flag(p.carry, q.carry);
+    k.zero = flag(p.zero, q.zero);
+    k.negative = flag(p.negative, q.negative);
+    return k;
+  }
 
   void SetNZ(std::optional<int> v) {
     if (v) {
@@ -126,29 +163,39 @@ class Optimizer {
     patchedLabels_.clear();
     labelIndex_.clear();
     duplicate_.clear();
-    auto scan = [&](std::string_view text, bool skipLeadingLabel) {
+    escaped_.clear();
+    auto scan = [&](std::string_view text, bool skipLeadingLabel, const std::string& jumpTarget) {
       bool first = true;
       identifiers(text, [&](std::string_view name, std::string_view after) {
         bool leading = first && skipLeadingLabel && text.substr(0, name.size()) == name;
         first = false;
         if (leading) return;
         referenced_.insert(std::string(name));
+        if (name != jumpTarget) escaped_.insert(std::string(name));
         if (after.size() >= 2 && after[0] == '+' && (after[1] == '1' || after[1] == '2')) {
           patchedLabels_.insert(std::string(name));
         }
       });
     };
+    for (size_t i = 0; i < lines_.size(); ++i) parsed_.push_back(ParseLine(lines_[i].text));
+    freezePositionRelative();
     for (size_t i = 0; i < lines_.size(); ++i) {
-      parsed_.push_back(ParseLine(lines_[i].text));
-      const Parsed& p = parsed_.back();
+      const Parsed& p = parsed_[i];
       if (p.kind == LineKind::Label) {
         if (!labelIndex_.emplace(p.label, i).second) duplicate_.insert(p.label);
         continue;
       }
-      scan(lines_[i].text, p.kind == LineKind::Other);
+      // A branch or jmp of the optimizer's own code names its target
+      // without letting it escape: what is known there is known from the
+      // paths that lead there.
+      std::string target;
+      if (p.kind == LineKind::Instruction && !fixed(i) && p.mode == Mode::Memory &&
+          (IsBranch(p.mnemonic) || p.mnemonic == "jmp")) {
+        target = p.operand;
+      }
+      scan(lines_[i].text, p.kind == LineKind::Other, target);
     }
-    for (const auto& t : facts_.otherText) scan(t, false);
-    freezePositionRelative();
+    for (const auto& t : facts_.otherText) scan(t, false, "");
   }
 
   // An operand with the program counter ("bne *+4") lands on an address
@@ -214,6 +261,21 @@ class Optimizer {
   bool barrier(size_t i) const {
     return fixed(i) || anonymous(parsed_[i].label) || referenced_.count(parsed_[i].label) != 0;
   }
+  // A label only the optimizer's own jumps and branches reach.
+  bool joinable(size_t i) const {
+    const std::string& l = parsed_[i].label;
+    return !fixed(i) && !anonymous(l) && escaped_.count(l) == 0 && duplicate_.count(l) == 0 &&
+           patchedLabels_.count(l) == 0;
+  }
+  void noteJump(const std::string& target, const Known& k) {
+    auto it = nextIncoming_.find(target);
+    if (it == nextIncoming_.end()) {
+      nextIncoming_.emplace(target, k);
+    } else {
+      it->second = Known::Meet(it->second, k);
+    }
+  }
+
   bool patched(size_t i) const {
     // The first instruction after a label whose operand bytes are written.
     for (size_t j = i; j-- > 0;) {
@@ -262,26 +324,55 @@ class Optimizer {
         [](const std::string& m) { return m == "adc" || m == "sbc" || m == "bit" || m == "clv" || m == "plp"; });
   }
 
-  void remove(size_t i) { deleted_[i] = true; }
+  void remove(size_t i) {
+    if (apply_) deleted_[i] = true;
+  }
 
   // Forward through each straight run of code, knowing register and flag
   // contents: drops loads of values a register holds, stores of values a
   // cell holds, additions and subtractions of zero that leave the carry as
   // it was, and branches decided by known flags.
+  // At a label only jumps reach, what is known is what all the paths
+  // there agree on: found by passes over the code until the states at
+  // those labels settle (loops included), then applied in a last pass.
   bool trackRegisters() {
+    joins_ = true;
+    incoming_.clear();
+    apply_ = false;
+    bool settled = false;
+    for (int pass = 0; pass < 12 && !settled; ++pass) {
+      trackPass();
+      settled = nextIncoming_ == incoming_;
+      incoming_ = std::move(nextIncoming_);
+    }
+    joins_ = settled;
+    apply_ = true;
+    return trackPass();
+  }
+
+  bool trackPass() {
+    nextIncoming_.clear();
     bool changed = false;
     Known k;
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Parsed& p = parsed_[i];
-      if (p.kind == LineKind::Blank) continue;
+      if (p.kind == LineKind::Blank || deleted_[i]) continue;
       if (p.kind == LineKind::Label) {
-        if (barrier(i)) k = Known();
+        if (!barrier(i)) continue;
+        if (joins_ && joinable(i)) {
+          auto it = incoming_.find(p.label);
+          // No jump seen yet (a loop's first pass): only the fall-through.
+          if (it != incoming_.end()) k = Known::Meet(k, it->second);
+        } else {
+          k = Known();
+        }
         continue;
       }
       if (p.kind == LineKind::Other || fixed(i) || patched(i)) {
         k = Known();
         continue;
       }
+      if (!k.reachable) k = Known();
       if (instruction(i, p, k)) changed = true;
     }
     return changed;
@@ -319,7 +410,7 @@ class Optimizer {
           return true;
         }
         k.ForgetCell(p.operand);
-        r.cells.push_back(p.operand);
+        r.cells.insert(p.operand);
       } else {
         k.ForgetCells();
       }
@@ -425,7 +516,16 @@ class Optimizer {
       k.SetNZ(std::nullopt);
       return false;
     }
-    // jmp, jsr, rts, rti, brk and the rest: nothing is known afterwards.
+    if (m == "jmp" && p.mode == Mode::Memory) {
+      noteJump(p.operand, k);
+      k = Known::Unreachable();
+      return false;
+    }
+    if (m == "rts" || m == "rti" || m == "brk" || m == "jmp") {
+      k = Known::Unreachable();
+      return false;
+    }
+    // jsr and the rest: nothing is known afterwards.
     k = Known();
     return false;
   }
@@ -445,13 +545,17 @@ class Optimizer {
       flag = k.negative;
       takenWhenSet = m == "bmi";
     }
-    if (!flag) return false;
+    if (!flag) {
+      noteJump(p.operand, k);
+      return false;
+    }
     if (*flag != takenWhenSet) {
       remove(i);
       return true;
     }
-    lines_[i].text = "\tjmp " + p.operand;
-    k = Known();
+    noteJump(p.operand, k);
+    if (apply_) lines_[i].text = "\tjmp " + p.operand;
+    k = Known::Unreachable();
     return true;
   }
 
@@ -571,11 +675,15 @@ class Optimizer {
   std::vector<AsmLine>& lines_;
   const Facts& facts_;
   bool decimalMode_ = false;
+  bool joins_ = true;
   bool overflowRead_ = false;
   std::vector<Parsed> parsed_;
   std::vector<bool> deleted_;
   std::vector<bool> frozen_;
   std::unordered_set<std::string> referenced_;
+  std::unordered_set<std::string> escaped_;  // named other than as the target of a jump
+  bool apply_ = true;                        // false while only finding what is known
+  std::unordered_map<std::string, Known> incoming_, nextIncoming_;
   std::unordered_set<std::string> patchedLabels_;
   std::unordered_map<std::string, size_t> labelIndex_;
   std::unordered_set<std::string> duplicate_;
