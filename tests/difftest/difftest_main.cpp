@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
       ++failures;
       Program small = Shrink(p, optimize);
       std::cout << "seed " << seed << (optimize ? " with -O" : " without -O") << " fails:\n"
-                << v.why << "shrunk to:\n"
+                << v.why << (v.why.empty() || v.why.back() != '\n' ? "\n" : "") << "shrunk to:\n"
                 << ToSource(small) << "which gives:\n"
                 << Check(small, optimize).why << "\n";
       break;

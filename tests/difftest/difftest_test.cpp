@@ -26,7 +26,7 @@ TEST(DiffTest, FixedSeedsMatchTheEvaluator) {
 // evaluator cannot hide one in the compiler.
 TEST(DiffTest, EvaluatorFollowsTheRules) {
   Program p;
-  p.vars = {{"b", false, 250}, {"w", true, 0xfffe}, {"c", false, 0}, {"v", true, 0}};
+  p.vars = {{"b", false, 250, ""}, {"w", true, 0xfffe, ""}, {"c", false, 0, ""}, {"v", true, 0, ""}};
   auto let = [](int d, Operand a) { Stmt s; s.kind = Kind::Let; s.dest = d; s.a = a; return s; };
   Stmt add;  // b = b + 10 wraps in a byte
   add.kind = Kind::Arith; add.dest = 0; add.a = {0, 0}; add.b = {-1, 10};

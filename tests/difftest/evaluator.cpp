@@ -27,6 +27,15 @@ class Evaluator {
   void set(int v, unsigned x) { s_.vars[static_cast<size_t>(v)] = static_cast<uint16_t>(word(v) ? x & 0xffff : x & 0xff); }
   uint16_t get(int v) const { return s_.vars[static_cast<size_t>(v)]; }
 
+  // The pointer assignments that come with a POKE or PEEK.
+  void pointer(const Stmt& s) {
+    if (s.index >= 0) {
+      set(s.index, static_cast<unsigned>(s.offset));
+    } else if (s.ptr >= 0 && s.ptr != p_.zp) {
+      set(s.ptr, kScratch + static_cast<unsigned>(s.offset));
+    }
+  }
+
   void block(const std::vector<Stmt>& b) {
     for (const Stmt& s : b) statement(s);
   }
@@ -66,14 +75,14 @@ class Evaluator {
         break;
       }
       case Kind::Poke: {
-        if (s.ptr >= 0) set(s.ptr, kScratch + static_cast<unsigned>(s.offset));
+        pointer(s);
         unsigned v = val(s.a);
         s_.scratch[static_cast<size_t>(s.offset)] = static_cast<uint8_t>(v & 0xff);
         if (s.word) s_.scratch[static_cast<size_t>(s.offset) + 1] = static_cast<uint8_t>(v >> 8);
         break;
       }
       case Kind::Peek: {
-        if (s.ptr >= 0) set(s.ptr, kScratch + static_cast<unsigned>(s.offset));
+        pointer(s);
         unsigned v = s_.scratch[static_cast<size_t>(s.offset)];
         if (s.word) v |= static_cast<unsigned>(s_.scratch[static_cast<size_t>(s.offset) + 1]) << 8;
         set(s.dest, v);

@@ -18,6 +18,10 @@ class Generator {
     for (int i = 0; i < kGeneral; ++i) addVar("g" + std::to_string(i), coin(), true);
     ptr_ = addVar("p0", true, false);
     p_.vars[static_cast<size_t>(ptr_)].init = kScratch;
+    p_.zp = addVar("zp", true, false);
+    p_.vars[static_cast<size_t>(p_.zp)].at = "$fb";
+    p_.vars[static_cast<size_t>(p_.zp)].init = kScratch;
+    index_ = addVar("o0", false, false);
     int nfuncs = pick(0, 2);
     for (int f = 0; f < nfuncs; ++f) {
       owner_ = "f" + std::to_string(f) + "c";
@@ -35,7 +39,7 @@ class Generator {
   bool coin() { return pick(0, 1) == 1; }
 
   int addVar(const std::string& name, bool word, bool randomInit) {
-    Var v{name, word, 0};
+    Var v{name, word, 0, ""};
     if (randomInit) v.init = literal(word);
     p_.vars.push_back(v);
     return static_cast<int>(p_.vars.size()) - 1;
@@ -124,7 +128,15 @@ class Generator {
         s.kind = coin() ? Kind::Poke : Kind::Peek;
         s.word = pick(0, 2) == 0;
         s.offset = pick(0, kScratchSize - 2);
-        if (coin()) s.ptr = ptr_;
+        switch (pick(0, 3)) {
+          case 0: break;
+          case 1: s.ptr = ptr_; break;
+          case 2: s.ptr = p_.zp; break;
+          default:
+            s.ptr = p_.zp;
+            s.index = index_;
+            break;
+        }
         if (s.kind == Kind::Poke) {
           s.a = operand();
           if (!s.word && s.a.var < 0) s.a.value &= 0xff;  // a literal POKE value is a byte
@@ -210,6 +222,7 @@ class Generator {
   std::mt19937 rng_;
   Program p_;
   int ptr_ = -1;
+  int index_ = -1;
   std::string owner_;
   int funcsAvailable_ = 0;
   std::vector<int> counters_;

@@ -19,6 +19,7 @@ struct Var {
   std::string name;
   bool word = false;
   uint16_t init = 0;
+  std::string at;  // for a variable at a fixed address ("$fb"): the address
 };
 
 // A variable (index into Program::vars) or a literal.
@@ -49,9 +50,13 @@ struct Stmt {
   char op = '+';
   std::string rel;  // IF: = <> < > <= >=
   // POKE/PEEK: the address is kScratch + offset, through the pointer
-  // variable `ptr` (assigned just before) when ptr >= 0.
+  // variable `ptr` (assigned just before) when ptr >= 0. With a zero-page
+  // pointer (Program::zp, holding kScratch) `ptr` is that pointer and the
+  // offset is written ptr[offset], or ptr[index] with the byte variable
+  // `index` assigned the offset just before.
   int offset = 0;
   int ptr = -1;
+  int index = -1;
   bool word = false;
   int count = 0;  // WHILE: passes
   int func = -1;  // Call
@@ -63,6 +68,7 @@ struct Stmt {
 
 struct Program {
   std::vector<Var> vars;
+  int zp = -1;  // the zero-page word pointer, set to kScratch at the start
   std::vector<std::vector<Stmt>> funcs;  // FUNC fK, calling only lower K
   std::vector<Stmt> main;
 };

@@ -13,9 +13,19 @@ class Printer {
   std::string Print() {
     // Generated blocks can be longer than a branch reaches.
     os_ << "#INCLUDE <c64start.tvx>\n#PRAGMA _P_USE_LONG_JUMP 1\n";
-    for (const Var& v : p_.vars) os_ << (v.word ? "WORD " : "BYTE ") << v.name << " = " << v.init << "\n";
+    for (const Var& v : p_.vars) {
+      os_ << (v.word ? "WORD " : "BYTE ") << v.name;
+      if (v.at.empty()) {
+        os_ << " = " << v.init << "\n";
+      } else {
+        os_ << " @ " << v.at << "\n";
+      }
+    }
     // The scratch memory starts cleared.
     os_ << "ASM\n\tldx #" << kScratchSize - 1 << "\n\tlda #0\n-\tsta " << kScratch << ",x\n\tdex\n\tbpl -\nENDASM\n";
+    for (const Var& v : p_.vars) {
+      if (!v.at.empty()) os_ << v.name << " = " << v.init << "\n";
+    }
     if (!p_.funcs.empty()) {
       os_ << "GOTO main\n";
       for (size_t f = 0; f < p_.funcs.size(); ++f) {
@@ -44,6 +54,11 @@ class Printer {
   std::string address(const Stmt& s, int indent) {
     std::string addr = std::to_string(kScratch + s.offset);
     if (s.ptr < 0) return addr;
+    if (s.ptr == p_.zp) {
+      if (s.index < 0) return name(s.ptr) + "[" + std::to_string(s.offset) + "]";
+      line(indent, name(s.index) + " = " + std::to_string(s.offset));
+      return name(s.ptr) + "[" + name(s.index) + "]";
+    }
     line(indent, name(s.ptr) + " = " + addr);
     return name(s.ptr);
   }
