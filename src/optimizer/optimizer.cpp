@@ -644,11 +644,24 @@ class Optimizer {
     return sum;
   }
 
-  // "bXX L / jmp T / L" becomes "bYY T" where T is surely in reach.
+  // "bXX L / jmp T / L" becomes "bYY T" where T is surely in reach; a
+  // branch to a jmp goes to the jmp's target where that is surely in reach.
   void shortenBranches() {
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Parsed& p = parsed_[i];
       if (deleted_[i] || fixed(i) || p.kind != LineKind::Instruction || !IsBranch(p.mnemonic)) continue;
+      if (plainLabel(p.operand)) {
+        size_t t = codeAfter(labelIndex_.at(p.operand));
+        if (t < lines_.size() && !fixed(t) && !patched(t) && parsed_[t].mnemonic == "jmp" &&
+            parsed_[t].mode == Mode::Memory && plainLabel(parsed_[t].operand)) {
+          size_t to = labelIndex_.at(parsed_[t].operand);
+          auto d = distance(i, to, lines_.size());
+          if (d && (to > i ? *d <= 127 : *d <= 128)) {
+            lines_[i].text = "\t" + p.mnemonic + " " + parsed_[t].operand;
+            parsed_[i] = ParseLine(lines_[i].text);
+          }
+        }
+      }
       size_t j = next(i);
       if (j >= lines_.size() || fixed(j) || patched(j)) continue;
       const Parsed& q = parsed_[j];

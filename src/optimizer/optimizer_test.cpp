@@ -118,6 +118,11 @@ TEST(Optimizer, Rewrites) {
       {"code a program-counter operand spans or lands on stays",
        "\tldy #0|\tiny|\tbne *+5|\tjmp _L1|\tlda #0|\tlda #0|\tcmp #1|_L1",
        "\tldy #0|\tiny|\tbne *+5|\tjmp _L1|\tlda #0|\tlda #0|\tcmp #1|_L1"},
+      {"a branch to a jmp goes on to its target where that is in reach",
+       "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|\tinc b|_L9|\tnop",
+       "\tbcc _L9|\tinc b|_L7|\tjmp _L9|_L8|\tinc b|_L9|\tnop"},
+      {"and stays where it is not", "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|" + filler(43) + "_L9|\tnop",
+       "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|" + filler(43) + "_L9|\tnop"},
       {"a line of unknown size keeps the long form", "\tbeq _L5|\tjmp _I1|_L5|\t!8 1|_I1|\tnop",
        "\tbeq _L5|\tjmp _I1|_L5|\t!8 1|_I1|\tnop"},
   };
