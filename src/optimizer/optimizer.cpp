@@ -571,8 +571,8 @@ class Optimizer {
     while (j < lines_.size() && parsed_[j].kind == LineKind::Label) j = next(j);
     return j;
   }
-  // Whether the labels from i up to (not including) `end` include `target`:
-  // a jump from just before i to the target goes nowhere.
+  // Whether `target` is one of the labels right after line i: a jump there
+  // from line i goes nowhere.
   bool labelAhead(size_t i, const std::string& target) const {
     for (size_t j = next(i); j < lines_.size() && parsed_[j].kind == LineKind::Label; j = next(j)) {
       if (parsed_[j].label == target) return true;
