@@ -29,7 +29,8 @@ Outcome CompileSourceLines(const std::string& source);
 // through the preprocessor with the embedded library, as the compiler does.
 // Line numbers in messages are those of `source`; the file name in them is
 // the temporary file's absolute path.
-Outcome CompileProgram(const std::string& source, const std::string& filename = "test.tvx");
+// With optimize, as with -O.
+Outcome CompileProgram(const std::string& source, const std::string& filename = "test.tvx", bool optimize = false);
 
 // Checks that compiling `source` (as CompileSourceLines does) stops with
 // "compilation failed" and shows "Error: <message>" with the source context.

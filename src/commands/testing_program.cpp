@@ -16,7 +16,7 @@
 
 namespace tvx::testing {
 
-Outcome CompileProgram(const std::string& source, const std::string& filename) {
+Outcome CompileProgram(const std::string& source, const std::string& filename, bool optimize) {
   namespace fs = std::filesystem;
   std::string tmpl = (fs::temp_directory_path() / "tevix-test-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -43,6 +43,7 @@ Outcome CompileProgram(const std::string& source, const std::string& filename) {
       o.halted = pre.error().Is(ErrorKind::Halt);
     } else {
       auto ctx = NewCompilerContext(pre->pragma);
+      ctx->Optimize = optimize;
       Compiler compiler(*ctx);
       RegisterCommands(compiler);
       auto r = compiler.Compile(pre->lines);

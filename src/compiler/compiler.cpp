@@ -39,6 +39,11 @@ int scanOutsideStrings(std::string_view text, Visit visit) {
 
 enum class Dest { None, Main, Deferred };
 
+bool isLabelStatement(const Line& line) {
+  const auto& words = SplitOrEmpty(line);
+  return !words.empty() && EqualFold(words[0], "LABEL");
+}
+
 }  // namespace
 
 int findPipeOutsideStrings(std::string_view text, size_t start) {
@@ -104,6 +109,8 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
     int32_t origin;
   };
   std::vector<Span> blockEnds;
+  // -O: the spans of main code made by statements the optimizer may change.
+  std::vector<std::pair<uint32_t, uint32_t>> optimizable;
   deferredOrigin_.clear();
   symbolOrigin_.clear();
   stringOrigin_.clear();
@@ -256,7 +263,14 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
         // The echo comment goes first; a failed generation fails the
         // whole compile, so what it may have added is never seen.
         mainCode.Add("; ", line.Text);
+        const auto first = static_cast<uint32_t>(mainCode.Size());
         if (auto st = handler->GenerateInto(ctx_, mainCode); !st) return fail(i, st.error());
+        // Code under #PRAGMA _P_OPTIMIZE 0, macros and the labels of LABEL
+        // statements stay exactly as written.
+        if (ctx_.Optimize && ctx_.PragmaSets.Value(line.PragmaSetIndex, "_P_OPTIMIZE") != "0" &&
+            !isLabelStatement(line) && !StartsWith(TrimSpace(line.Text), "@")) {
+          optimizable.emplace_back(first, static_cast<uint32_t>(mainCode.Size()));
+        }
         break;
       }
     }
@@ -307,6 +321,10 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
   }
   for (const auto& w : ctx_.Functions.CheckUnusedFunctions()) StdErr() << w << "\n";
   if (!track) {
+    if (ctx_.Optimize) {
+      std::vector<int32_t> none;
+      optimizeMain(mainCode, none, optimizable);
+    }
     Removal r = removeUnusedFunctions(std::move(mainCode));
     return assembleOutput(std::move(r.kept), r.removed);
   }
@@ -317,6 +335,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
     from = mainEnd[i];
   }
   for (const Span& s : blockEnds) std::fill(mainOrigin.begin() + s.first, mainOrigin.begin() + s.end, s.origin);
+  if (ctx_.Optimize) optimizeMain(mainCode, mainOrigin, optimizable);
   Removal r = removeUnusedFunctions(std::move(mainCode), &mainOrigin);
   return assembleOutput(std::move(r.kept), r.removed, &mainOrigin);
 }

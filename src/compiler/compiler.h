@@ -50,6 +50,12 @@ class Compiler {
   AsmLines assembleOutput(AsmLines mainCode, const NameSet& removed, const std::vector<int32_t>* mainOrigin = nullptr);
 
  private:
+  // -O: runs the optimizer over the main code. `free` holds the spans of
+  // main code lines it may change (statements' code outside #PRAGMA
+  // _P_OPTIMIZE 0); origin, when not empty, follows the lines.
+  void optimizeMain(AsmLines& mainCode, std::vector<int32_t>& origin,
+                    const std::vector<std::pair<uint32_t, uint32_t>>& free) const;
+
   // Gives the deferred lines, symbols and strings added since the last call
   // their origin.
   void markOthers(int32_t origin);

@@ -64,6 +64,8 @@ struct CompilerContext {
   int32_t CurrentLine = -1;
   OpenBlocks Blocks;
   LongJumpPlan LongJumps;
+  // -O: the statements' code goes through the optimizer (src/optimizer).
+  bool Optimize = false;
 
   Pragma PragmaSets;  // the pragma sets of the preprocessing pass
   SymbolTable Symbols;

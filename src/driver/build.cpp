@@ -74,8 +74,8 @@ Status Build(const std::string& input, const std::string& output, const BuildOpt
   bool asmIsInput = SameFile(input, asmFile);
   std::optional<RemoveOnInterrupt> asmGuard;
   if (!asmIsInput && !options.keepAsm) asmGuard.emplace(asmFile);
-  auto prog = options.debugInfo.empty() ? CompileToFile(input, asmFile, out)
-                                         : CompileToFileWithSymbols(input, asmFile, out);
+  auto prog = options.debugInfo.empty() ? CompileToFile(input, asmFile, out, options.optimize)
+                                         : CompileToFileWithSymbols(input, asmFile, out, options.optimize);
   if (!prog.ok()) {
     if (!asmIsInput) unlink(asmFile.c_str());
     return Wrapf(prog.error(), "compilation failed: %w");

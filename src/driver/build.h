@@ -12,6 +12,7 @@ namespace tvx {
 struct BuildOptions {
   bool keepAsm = false;       // leave the assembler file in place
   bool noCbm = false;         // leave out ACME's "-f cbm"
+  bool optimize = false;      // -O
   bool autoLongJump = false;  // rebuild IF/WHILE/FOR/SWITCH whose branches are out of range with long jumps
   std::string viceLabels;     // write a VICE monitor label file here ("" for none)
   std::string sourceMap;      // write a source map here ("" for none)

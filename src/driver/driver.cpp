@@ -16,6 +16,7 @@ int runBuildCommand(const std::vector<std::string>& args, Out& out, Out& err) {
   bool* noCbm = fs.Bool("no-cbm", false, "don't add -f cbm flag to ACME");
   bool* autoLongJump = fs.Bool("auto-long-jump", false,
                                "when branches are out of range, rebuild their IF, WHILE, FOR or SWITCH with long jumps");
+  bool* optimize = fs.Bool("O", false, "optimize the statements' code");
   std::string* viceLabels = fs.String("vice-labels", "", "write a VICE monitor label file");
   std::string* sourceMap = fs.String("source-map", "", "write a source map (addresses to .tvx lines) for tevix-run --map");
   std::string* debugInfo =
@@ -36,6 +37,7 @@ int runBuildCommand(const std::vector<std::string>& args, Out& out, Out& err) {
   options.keepAsm = *keepAsm;
   options.noCbm = *noCbm;
   options.autoLongJump = *autoLongJump;
+  options.optimize = *optimize;
   options.viceLabels = *viceLabels;
   options.sourceMap = *sourceMap;
   options.debugInfo = *debugInfo;
@@ -48,6 +50,7 @@ int runCompileCommand(const std::vector<std::string>& args, Out& out, Out& err) 
   FlagSet fs("compile");
   std::string* input = fs.String("i", "", "input .tvx file (required)");
   std::string* output = fs.String("o", "", "output .asm file (default: <input>.asm)");
+  bool* optimize = fs.Bool("O", false, "optimize the statements' code");
   switch (fs.Parse(args, err)) {
     case FlagSet::Outcome::Help: return 0;
     case FlagSet::Outcome::Error: return 2;
@@ -60,7 +63,7 @@ int runCompileCommand(const std::vector<std::string>& args, Out& out, Out& err) 
   }
   std::string outPath = output->empty() ? DefaultOutputName(*input, ".asm") : *output;
   outPath = EnsureExtension(outPath, ".asm");
-  if (Status st = CompileOnly(*input, outPath, out); !st.ok()) return HandleError(st.error(), out, err);
+  if (Status st = CompileOnly(*input, outPath, out, *optimize); !st.ok()) return HandleError(st.error(), out, err);
   out << "Compilation successful.\n";
   return 0;
 }
@@ -131,6 +134,7 @@ void PrintUsage(Out& out) {
          "Options:\n"
          "  -i FILE       Input .tvx file (required)\n"
          "  -o FILE       Output file (default: <input>.prg for build, <input>.asm for compile)\n"
+         "  -O            Optimize the statements' code (build and compile)\n"
          "  --keep-asm    Keep intermediate assembly file (build command only)\n"
          "  --no-cbm      Don't add -f cbm flag to ACME (build command only)\n"
          "  --auto-long-jump    Rebuild statements with long jumps when branches are out of range (build command only)\n"

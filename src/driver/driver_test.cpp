@@ -33,6 +33,7 @@ const std::string kUsage =
     "Options:\n"
     "  -i FILE       Input .tvx file (required)\n"
     "  -o FILE       Output file (default: <input>.prg for build, <input>.asm for compile)\n"
+    "  -O            Optimize the statements' code (build and compile)\n"
     "  --keep-asm    Keep intermediate assembly file (build command only)\n"
     "  --no-cbm      Don't add -f cbm flag to ACME (build command only)\n"
     "  --auto-long-jump    Rebuild statements with long jumps when branches are out of range (build command only)\n"
@@ -44,6 +45,7 @@ const std::string kUsage =
 
 const std::string kBuildFlags =
     "Usage of build:\n"
+    "  -O\toptimize the statements' code\n"
     "  -auto-long-jump\n    \twhen branches are out of range, rebuild their IF, WHILE, FOR or SWITCH with long jumps\n"
     "  -debug-info string\n    \twrite debug information (JSON) for tevix-run --profile and --dap\n"
     "  -i string\n    \tinput .tvx file (required)\n"
@@ -55,6 +57,7 @@ const std::string kBuildFlags =
 
 const std::string kCompileFlags =
     "Usage of compile:\n"
+    "  -O\toptimize the statements' code\n"
     "  -i string\n    \tinput .tvx file (required)\n"
     "  -o string\n    \toutput .asm file (default: <input>.asm)\n";
 

@@ -16,6 +16,7 @@ bool gLeaveToExit = false;
 Status compileInto(CompiledProgram& prog, bool positions) {
   std::unique_ptr<CompilerContext> ctx = NewCompilerContext(prog.pre.pragma);
   ctx->LongJumps.Forced = prog.forcedLongJump;
+  ctx->Optimize = prog.optimize;
   Compiler compiler(*ctx);
   compiler.TrackOrigins(positions);
   RegisterCommands(compiler);
@@ -36,7 +37,7 @@ class Silence {
 };
 
 Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader* reader, Out& out, bool positions,
-                                       bool symbols = false) {
+                                       bool symbols = false, bool optimize = false) {
   auto pre = PreProcess(inputPath, reader, out);
   if (!pre.ok()) return Wrapf(pre.error(), "preprocessing failed: %w");
   out << Sprintf("Preprocessed %d lines\n", pre->lines.size());
@@ -44,16 +45,14 @@ Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader*
   CompiledProgram prog;
   prog.keepSymbols = symbols;
   prog.pre = std::move(pre).value();
+  prog.optimize = optimize;
   if (Status st = compileInto(prog, positions); !st.ok()) return st.error();
   out << Sprintf("Generated %d lines of assembly\n", prog.lines.Size());
   return prog;
 }
 
 Result<CompiledProgram> compileToFile(const std::string& inputPath, const std::string& outputPath, Out& out,
-                                      bool positions, bool symbols = false) {
-  // Writing over the source file would destroy it.
-  if (SameFile(inputPath, outputPath)) return Errorf("output file %s is the input file", outputPath);
-  auto prog = compileProgram(inputPath, nullptr, out, positions, symbols);
+                                       bool symbols = false, bool optimize = false) {
   if (!prog.ok()) return prog.error();
   if (Status st = WriteOutputText(outputPath, prog->lines.Text()); !st.ok()) {
     return Wrapf(st.error(), "failed to write output: %w");
@@ -70,8 +69,8 @@ const Line* CompiledProgram::SourceOf(int outputLine) const {
   return &pre.lines[static_cast<size_t>(origin)];
 }
 
-Result<CompiledProgram> CompileProgram(const std::string& inputPath, Out& out) {
-  return compileProgram(inputPath, nullptr, out, true);
+Result<CompiledProgram> CompileProgram(const std::string& inputPath, Out& out, bool optimize) {
+  return compileProgram(inputPath, nullptr, out, true, false, optimize);
 }
 
 Status CompilePreprocessed(CompiledProgram& prog) { return compileInto(prog, true); }
@@ -92,19 +91,20 @@ Result<AsmLines> CompileToLines(const std::string& inputPath, FileReader* reader
   return std::move(prog->lines);
 }
 
-Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, Out& out) {
-  return compileToFile(inputPath, outputPath, out, true);
+Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, Out& out,
+                                      bool optimize) {
+  return compileToFile(inputPath, outputPath, out, true, false, optimize);
 }
 
 Result<CompiledProgram> CompileToFileWithSymbols(const std::string& inputPath, const std::string& outputPath,
-                                                 Out& out) {
-  return compileToFile(inputPath, outputPath, out, true, true);
+                                                 Out& out, bool optimize) {
+  return compileToFile(inputPath, outputPath, out, true, true, optimize);
 }
 
 void LeaveCompiledProgramsToExit(bool on) { gLeaveToExit = on; }
 
-Status CompileOnly(const std::string& inputPath, const std::string& outputPath, Out& out) {
-  auto prog = compileToFile(inputPath, outputPath, out, false);
+Status CompileOnly(const std::string& inputPath, const std::string& outputPath, Out& out, bool optimize) {
+  auto prog = compileToFile(inputPath, outputPath, out, false, false, optimize);
   if (!prog.ok()) return prog.error();
   if (gLeaveToExit) static_cast<void>(new CompiledProgram(std::move(prog).value()));
   return Ok();

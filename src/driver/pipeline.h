@@ -26,8 +26,9 @@ struct CompiledProgram {
   // line's conditional branches (itself, or the SWITCH of a CASE), or -1.
   std::vector<int32_t> longJumpOwner;
   std::unordered_set<int32_t> forcedLongJump;  // statements built in long-jump form on request
-  bool keepSymbols = false;  // fill symbols (for the debug information)
+  bool keepSymbols = false;                    // fill symbols (for the debug information)
   ProgramSymbols symbols;
+  bool optimize = false;                       // -O: the statements' code is optimized
 
   // The source line behind an output line (1-based), or nullptr.
   const Line* SourceOf(int outputLine) const;
@@ -36,7 +37,8 @@ struct CompiledProgram {
 // CompileProgram preprocesses inputPath and compiles the lines with every
 // statement handler registered. Progress lines ("Preprocessed %d lines",
 // "Generated %d lines of assembly") go to out.
-Result<CompiledProgram> CompileProgram(const std::string& inputPath, Out& out);
+// With optimize, the statements' code goes through the optimizer (-O).
+Result<CompiledProgram> CompileProgram(const std::string& inputPath, Out& out, bool optimize = false);
 
 // CompilePreprocessed compiles prog.pre (already filled) into prog's lines,
 // with the origins and long-jump owners. Warnings and the error's context
@@ -55,7 +57,7 @@ Result<AsmLines> CompileToLines(const std::string& inputPath, FileReader* reader
 
 // CompileOnly runs CompileToLines and writes the lines to outputPath. Nothing
 // is written after an error.
-Status CompileOnly(const std::string& inputPath, const std::string& outputPath, Out& out);
+Status CompileOnly(const std::string& inputPath, const std::string& outputPath, Out& out, bool optimize = false);
 
 // A program that ends right after CompileOnly can leave the compiled
 // program's memory to the system instead of freeing its many blocks one by
@@ -63,9 +65,10 @@ Status CompileOnly(const std::string& inputPath, const std::string& outputPath, 
 void LeaveCompiledProgramsToExit(bool on);
 
 // CompileToFile is CompileOnly keeping the compiled program.
-Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, Out& out);
+Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, Out& out,
+                                      bool optimize = false);
 // The same keeping the symbols and functions in CompiledProgram::symbols.
 Result<CompiledProgram> CompileToFileWithSymbols(const std::string& inputPath, const std::string& outputPath,
-                                                 Out& out);
+                                                 Out& out, bool optimize = false);
 
 }  // namespace tvx

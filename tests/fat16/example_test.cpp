@@ -8,6 +8,7 @@
 
 #include "fat16/card_tools.h"
 #include "fat16/shell_runner.h"
+#include "runtime/run_tvx.h"
 
 namespace tvx::fat16test {
 namespace {
@@ -19,7 +20,8 @@ TEST(ExampleTest, Fat16Dir) {
   const std::string prg = dir.Path("fat16dir.prg");
   // Build mode writes its intermediate file to the current directory.
   ToolRun build = RunTool({"sh", "-c",
-                           "cd '" + dir.Path("") + "' && '" + TEVIX_BINARY + "' build -i '" + TEVIX_EXAMPLES_DIR +
+                           "cd '" + dir.Path("") + "' && '" + TEVIX_BINARY + "' build" +
+                               (harness::OptimizeFromEnvironment() ? " -O" : "") + " -i '" + TEVIX_EXAMPLES_DIR +
                                "/fat16dir.tvx' -o '" + prg + "'"});
   ASSERT_EQ(build.code, 0) << build.output;
   EXPECT_EQ(build.output.find("warning"), std::string::npos) << build.output;

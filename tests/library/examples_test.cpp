@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runtime/harness.h"
+#include "runtime/run_tvx.h"
 #include "sim/picture.h"
 #include "sim/screen_text.h"
 
@@ -79,7 +80,8 @@ TEST(Examples, EveryExampleWithAnExpectedOutputPrintsIt) {
     std::string name = src.stem().string();
     fs::path prg = dir / (name + ".prg"), log = dir / (name + ".log");
     // Build mode writes its intermediate file to the current directory.
-    std::string cmd = "cd " + Quote(dir.string()) + " && " + Quote(TEVIX_BINARY) + " build -i " +
+    std::string cmd = "cd " + Quote(dir.string()) + " && " + Quote(TEVIX_BINARY) + " build" +
+                      (OptimizeFromEnvironment() ? " -O" : "") + " -i " +
                       Quote(src.string()) + " -o " + Quote(prg.string()) + " >" + Quote(log.string()) + " 2>&1";
     int status = std::system(cmd.c_str());
     std::string output = ReadFile(log);

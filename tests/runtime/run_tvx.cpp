@@ -1,10 +1,16 @@
 #include "runtime/run_tvx.h"
 
+#include <cstdlib>
 #include <ostream>
 
 #include "commands/testing.h"
 
 namespace tvx::harness {
+
+bool OptimizeFromEnvironment() {
+  const char* v = std::getenv("TEVIX_TEST_OPTIMIZE");
+  return v != nullptr && *v != '\0' && std::string(v) != "0";
+}
 
 TvxRunResult RunTvx(const std::string& source, const TvxRunOptions& options) {
   std::string src = source;
@@ -12,7 +18,7 @@ TvxRunResult RunTvx(const std::string& source, const TvxRunOptions& options) {
     if (!src.empty() && src.back() != '\n') src += '\n';
     src += "ASM\n\trts\nENDASM\n";
   }
-  auto compiled = tvx::testing::CompileProgram(src, "prog.tvx");
+  auto compiled = tvx::testing::CompileProgram(src, "prog.tvx", options.optimize);
   TvxRunResult r;
   r.compiled = compiled.ok;
   r.compile_error = compiled.error;

@@ -19,8 +19,15 @@
 
 namespace tvx::harness {
 
+// TEVIX_TEST_OPTIMIZE set to anything but "" or "0".
+bool OptimizeFromEnvironment();
+
 struct TvxRunOptions : RunOptions {
   bool append_rts = true;
+  // Compile as with -O. Defaults to on when the environment variable
+  // TEVIX_TEST_OPTIMIZE is set to anything but "" or "0", so that every
+  // test running generated code can run a second time optimized.
+  bool optimize = OptimizeFromEnvironment();
 };
 
 struct TvxRunResult : RunResult {

@@ -1,0 +1,709 @@
+#include "optimizer/optimizer.h"
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "optimizer/instruction.h"
+
+namespace tvx::opt {
+namespace {
+
+// What is known about one register: its value, and the variable cells that
+// hold the same value.
+struct Reg {
+  std::optional<int> value;
+  std::set<std::string> cells;
+
+  bool Holds(const std::string& cell) const { return cells.count(cell) != 0; }
+  void Forget(const std::string& cell) { cells.erase(cell); }
+  bool operator==(const Reg& o) const { return value == o.value && cells == o.cells; }
+};
+
+// What two paths agree on.
+Reg meet(const Reg& a, const Reg& b) {
+  Reg r;
+  if (a.value == b.value) r.value = a.value;
+  std::set_intersection(a.cells.begin(), a.cells.end(), b.cells.begin(), b.cells.end(),
+                        std::inserter(r.cells, r.cells.begin()));
+  return r;
+}
+
+struct Known {
+  Reg a, x, y;
+  std::optional<bool> carry, zero, negative;
+  bool reachable = true;  // false after a jmp or rts: no path gets here
+
+  static Known Unreachable() {
+    Known k;
+    k.reachable = false;
+    return k;
+  }
+  bool operator==(const Known& o) const {
+    return reachable == o.reachable && a == o.a && x == o.x && y == o.y && carry == o.carry && zero == o.zero &&
+           negative == o.negative;
+  }
+  // What holds on both paths.
+  static Known Meet(const Known& p, const Known& q) {
+    if (!p.reachable) return q;
+    if (!q.reachable) return p;
+    Known k;
+    k.a = meet(p.a, q.a);
+    k.x = meet(p.x, q.x);
+    k.y = meet(p.y, q.y);
+    auto flag = [](std::optional<bool> f, std::optional<bool> g) { return f == g ? f : std::nullopt; };
+    k.carry = flag(p.carry, q.carry);
+    k.zero = flag(p.zero, q.zero);
+    k.negative = flag(p.negative, q.negative);
+    return k;
+  }
+
+  void SetNZ(std::optional<int> v) {
+    if (v) {
+      zero = *v == 0;
+      negative = (*v & 0x80) != 0;
+    } else {
+      zero.reset();
+      negative.reset();
+    }
+  }
+  void ForgetCell(const std::string& cell) {
+    a.Forget(cell);
+    x.Forget(cell);
+    y.Forget(cell);
+  }
+  void ForgetCells() {
+    a.cells.clear();
+    x.cells.clear();
+    y.cells.clear();
+  }
+  std::optional<int> ValueOf(const std::string& cell) const {
+    for (const Reg* r : {&a, &x, &y}) {
+      if (r->value && r->Holds(cell)) return r->value;
+    }
+    return std::nullopt;
+  }
+};
+
+bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+
+// Calls visit(name, following) for every identifier in text; `following`
+// is the text after it.
+template <typename Visit>
+void identifiers(std::string_view text, Visit visit) {
+  size_t i = 0;
+  char quote = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      ++i;
+      continue;
+    }
+    if (c == ';') return;
+    if (c == '"' || c == '\'') {
+      quote = c;
+      ++i;
+      continue;
+    }
+    if (identStart(c) && (i == 0 || !identChar(text[i - 1]))) {
+      size_t j = i;
+      while (j < text.size() && identChar(text[j])) ++j;
+      visit(text.substr(i, j - i), text.substr(j));
+      i = j;
+      continue;
+    }
+    ++i;
+  }
+}
+
+class Optimizer {
+ public:
+  Optimizer(std::vector<AsmLine>& lines, const Facts& facts) : lines_(lines), facts_(facts) {}
+
+  void Run() {
+    // Decimal mode changes what adding zero does; the overflow flag matters
+    // only where something reads it.
+    auto scanMnemonics = [&](std::string_view text) {
+      const std::string m = ParseLine(text).mnemonic;
+      decimalMode_ = decimalMode_ || m == "sed";
+      overflowRead_ = overflowRead_ || m == "bvc" || m == "bvs" || m == "php" || m == "brk";
+    };
+    for (const auto& l : lines_) scanMnemonics(l.text);
+    for (const auto& t : facts_.otherText) scanMnemonics(t);
+    for (int round = 0; round < 8; ++round) {
+      bool changed = false;
+      analyse();
+      changed |= trackRegisters();
+      compact();
+      analyse();
+      changed |= jumps();
+      compact();
+      if (!changed) break;
+    }
+    analyse();
+    shortenBranches();
+    compact();
+  }
+
+ private:
+  // Parses every line and finds the labels that code can reach by name and
+  // the instructions whose operand the program patches.
+  void analyse() {
+    parsed_.clear();
+    parsed_.reserve(lines_.size());
+    deleted_.assign(lines_.size(), false);
+    referenced_.clear();
+    patchedLabels_.clear();
+    labelIndex_.clear();
+    duplicate_.clear();
+    escaped_.clear();
+    auto scan = [&](std::string_view text, bool skipLeadingLabel, const std::string& jumpTarget) {
+      bool first = true;
+      identifiers(text, [&](std::string_view name, std::string_view after) {
+        bool leading = first && skipLeadingLabel && text.substr(0, name.size()) == name;
+        first = false;
+        if (leading) return;
+        referenced_.insert(std::string(name));
+        if (name != jumpTarget) escaped_.insert(std::string(name));
+        if (after.size() >= 2 && after[0] == '+' && (after[1] == '1' || after[1] == '2')) {
+          patchedLabels_.insert(std::string(name));
+        }
+      });
+    };
+    for (size_t i = 0; i < lines_.size(); ++i) parsed_.push_back(ParseLine(lines_[i].text));
+    freezePositionRelative();
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const Parsed& p = parsed_[i];
+      if (p.kind == LineKind::Label) {
+        if (!labelIndex_.emplace(p.label, i).second) duplicate_.insert(p.label);
+        continue;
+      }
+      // A branch or jmp of the optimizer's own code names its target
+      // without letting it escape: what is known there is known from the
+      // paths that lead there.
+      std::string target;
+      if (p.kind == LineKind::Instruction && !fixed(i) && p.mode == Mode::Memory &&
+          (IsBranch(p.mnemonic) || p.mnemonic == "jmp")) {
+        target = p.operand;
+      }
+      scan(lines_[i].text, p.kind == LineKind::Other, target);
+    }
+    for (const auto& t : facts_.otherText) scan(t, false, "");
+  }
+
+  // An operand with the program counter ("bne *+4") lands on an address
+  // no label names: that instruction, the bytes it spans and the line it
+  // lands on stay as they are.
+  void freezePositionRelative() {
+    frozen_.assign(lines_.size(), false);
+    auto minSize = [&](size_t j) {
+      const Parsed& q = parsed_[j];
+      if (q.kind != LineKind::Instruction) return q.kind == LineKind::Other ? 1 : 0;
+      return q.mode == Mode::Implied ? 1 : q.mnemonic == "jmp" || q.mnemonic == "jsr" ? 3 : 2;
+    };
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const Parsed& p = parsed_[i];
+      if (p.kind != LineKind::Instruction || p.operand.find('*') == std::string::npos) continue;
+      frozen_[i] = true;
+      std::string_view op = p.operand;
+      size_t star = op.find('*');
+      long n = 0;
+      bool known = false;
+      if (star + 1 < op.size() && (op[star + 1] == '+' || op[star + 1] == '-')) {
+        char* end = nullptr;
+        std::string digits(op.substr(star + 2));
+        n = std::strtol(digits.c_str(), &end, 10);
+        known = end != digits.c_str() && *end == '\0';
+        if (op[star + 1] == '-') n = -n;
+      }
+      // Forward: from this instruction's start; backward: up to its start.
+      long forward = known ? n : 1 << 20, backward = known ? -n : 1 << 20;
+      long bytes = 0;
+      for (size_t j = i; j < lines_.size() && bytes <= forward; ++j) {
+        if (!known && j > i && parsed_[j].kind == LineKind::Label) break;
+        frozen_[j] = true;
+        bytes += minSize(j);
+      }
+      bytes = 0;
+      for (size_t j = i; j-- > 0 && bytes <= backward;) {
+        if (!known && parsed_[j].kind == LineKind::Label) break;
+        frozen_[j] = true;
+        bytes += minSize(j);
+      }
+    }
+  }
+
+  bool fixed(size_t i) const { return lines_[i].fixed || frozen_[i]; }
+
+  void compact() {
+    size_t out = 0;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      if (deleted_[i]) continue;
+      if (out != i) lines_[out] = std::move(lines_[i]);
+      ++out;
+    }
+    lines_.resize(out);
+    deleted_.assign(lines_.size(), false);
+  }
+
+  bool anonymous(const std::string& label) const {
+    return !label.empty() && (label.find_first_not_of('+') == std::string::npos ||
+                              label.find_first_not_of('-') == std::string::npos);
+  }
+  // A label that code elsewhere can jump to, or that a program can name.
+  bool barrier(size_t i) const {
+    return fixed(i) || anonymous(parsed_[i].label) || referenced_.count(parsed_[i].label) != 0;
+  }
+  // A label only the optimizer's own jumps and branches reach.
+  bool joinable(size_t i) const {
+    const std::string& l = parsed_[i].label;
+    return !fixed(i) && !anonymous(l) && escaped_.count(l) == 0 && duplicate_.count(l) == 0 &&
+           patchedLabels_.count(l) == 0;
+  }
+  void noteJump(const std::string& target, const Known& k) {
+    auto it = nextIncoming_.find(target);
+    if (it == nextIncoming_.end()) {
+      nextIncoming_.emplace(target, k);
+    } else {
+      it->second = Known::Meet(it->second, k);
+    }
+  }
+
+  bool patched(size_t i) const {
+    // The first instruction after a label whose operand bytes are written.
+    for (size_t j = i; j-- > 0;) {
+      if (parsed_[j].kind == LineKind::Blank) continue;
+      return parsed_[j].kind == LineKind::Label && patchedLabels_.count(parsed_[j].label) != 0;
+    }
+    return false;
+  }
+  bool variableCell(const std::string& operand) const {
+    std::string_view s = operand;
+    const bool high = s.size() > 2 && s.substr(s.size() - 2) == "+1";
+    if (high) s.remove_suffix(2);
+    auto it = facts_.variables.find(std::string(s));
+    return it != facts_.variables.end() && (!high || it->second);
+  }
+
+  // Whether a flag set before line i can still be read: `reads` names the
+  // branches that read it, `kills` the instructions that set it anew.
+  template <typename Reads, typename Kills>
+  bool flagLive(size_t i, Reads reads, Kills kills) const {
+    for (size_t j = i + 1; j < lines_.size(); ++j) {
+      if (deleted_[j]) continue;
+      const Parsed& p = parsed_[j];
+      if (p.kind == LineKind::Blank || p.kind == LineKind::Label) continue;
+      if (fixed(j) || p.kind == LineKind::Other) return true;
+      const std::string& m = p.mnemonic;
+      if (reads(m) || IsBranch(m) || m == "jmp" || m == "jsr" || m == "rts" || m == "rti" || m == "brk" ||
+          m == "php") {
+        return true;
+      }
+      if (kills(m)) return false;
+    }
+    return true;
+  }
+  bool nzLive(size_t i) const {
+    static const std::unordered_set<std::string> kSets = {
+        "lda", "ldx", "ldy", "and", "ora", "eor", "adc", "sbc", "cmp", "cpx", "cpy", "inc", "dec", "inx",
+        "iny", "dex", "dey", "tax", "tay", "txa", "tya", "tsx", "pla", "asl", "lsr", "rol", "ror", "bit", "plp"};
+    return flagLive(
+        i, [](const std::string&) { return false; }, [](const std::string& m) { return kSets.count(m) != 0; });
+  }
+  bool overflowLive(size_t i) const {
+    if (!overflowRead_) return false;
+    return flagLive(
+        i, [](const std::string&) { return false; },
+        [](const std::string& m) { return m == "adc" || m == "sbc" || m == "bit" || m == "clv" || m == "plp"; });
+  }
+
+  void remove(size_t i) {
+    if (apply_) deleted_[i] = true;
+  }
+
+  // Forward through each straight run of code, knowing register and flag
+  // contents: drops loads of values a register holds, stores of values a
+  // cell holds, additions and subtractions of zero that leave the carry as
+  // it was, and branches decided by known flags.
+  // At a label only jumps reach, what is known is what all the paths
+  // there agree on: found by passes over the code until the states at
+  // those labels settle (loops included), then applied in a last pass.
+  bool trackRegisters() {
+    joins_ = true;
+    incoming_.clear();
+    apply_ = false;
+    bool settled = false;
+    for (int pass = 0; pass < 12 && !settled; ++pass) {
+      trackPass();
+      settled = nextIncoming_ == incoming_;
+      incoming_ = std::move(nextIncoming_);
+    }
+    joins_ = settled;
+    apply_ = true;
+    return trackPass();
+  }
+
+  bool trackPass() {
+    nextIncoming_.clear();
+    bool changed = false;
+    Known k;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const Parsed& p = parsed_[i];
+      if (p.kind == LineKind::Blank || deleted_[i]) continue;
+      if (p.kind == LineKind::Label) {
+        if (!barrier(i)) continue;
+        if (joins_ && joinable(i)) {
+          auto it = incoming_.find(p.label);
+          // No jump seen yet (a loop's first pass): only the fall-through.
+          if (it != incoming_.end()) k = Known::Meet(k, it->second);
+        } else {
+          k = Known();
+        }
+        continue;
+      }
+      if (p.kind == LineKind::Other || fixed(i) || patched(i)) {
+        k = Known();
+        continue;
+      }
+      if (!k.reachable) k = Known();
+      if (instruction(i, p, k)) changed = true;
+    }
+    return changed;
+  }
+
+  Reg& reg(Known& k, char r) { return r == 'a' ? k.a : r == 'x' ? k.x : k.y; }
+
+  // Applies line i to k; true when the line was removed or rewritten.
+  bool instruction(size_t i, const Parsed& p, Known& k) {
+    const std::string& m = p.mnemonic;
+    std::optional<int> imm = p.mode == Mode::Immediate ? ImmediateValue(p.operand) : std::nullopt;
+    const bool cell = p.mode == Mode::Memory && variableCell(p.operand);
+
+    if (m == "lda" || m == "ldx" || m == "ldy") {
+      Reg& r = reg(k, m[2]);
+      if (((imm && r.value == imm) || (cell && r.Holds(p.operand))) && !nzLive(i)) {
+        remove(i);
+        return true;
+      }
+      if (imm) {
+        r = Reg{imm, {}};
+      } else if (cell) {
+        r = Reg{k.ValueOf(p.operand), {p.operand}};
+      } else {
+        r = Reg();
+      }
+      k.SetNZ(r.value);
+      return false;
+    }
+    if (m == "sta" || m == "stx" || m == "sty") {
+      Reg& r = reg(k, m[2]);
+      if (cell) {
+        if (r.Holds(p.operand)) {
+          remove(i);
+          return true;
+        }
+        k.ForgetCell(p.operand);
+        r.cells.insert(p.operand);
+      } else {
+        k.ForgetCells();
+      }
+      return false;
+    }
+    if (m == "tax" || m == "tay" || m == "txa" || m == "tya") {
+      Reg& from = reg(k, m[1]);
+      Reg& to = reg(k, m[2]);
+      to = from;
+      k.SetNZ(to.value);
+      return false;
+    }
+    if (m == "inx" || m == "iny" || m == "dex" || m == "dey") {
+      Reg& r = reg(k, m[2]);
+      if (r.value) r.value = (*r.value + (m[0] == 'i' ? 1 : 255)) & 0xff;
+      r.cells.clear();
+      k.SetNZ(r.value);
+      return false;
+    }
+    if (m == "clc" || m == "sec") {
+      k.carry = m == "sec";
+      return false;
+    }
+    if (m == "nop" || m == "cli" || m == "sei" || m == "cld" || m == "clv" || m == "pha" || m == "php" || m == "txs") {
+      return false;
+    }
+    if (m == "adc" || m == "sbc") {
+      const bool add = m == "adc";
+      // Adding 0 with the carry clear, or subtracting 0 with it set, leaves
+      // the accumulator and the carry as they are.
+      if (imm == 0 && k.carry == !add && !decimalMode_ && !nzLive(i) && !overflowLive(i)) {
+        remove(i);
+        return true;
+      }
+      if (imm && k.a.value && k.carry) {
+        int r = add ? *k.a.value + *imm + (*k.carry ? 1 : 0) : *k.a.value - *imm - (*k.carry ? 0 : 1);
+        k.a = Reg{r & 0xff, {}};
+        k.carry = add ? r > 0xff : r >= 0;
+      } else {
+        k.a = Reg();
+        k.carry.reset();
+      }
+      if (decimalMode_) k.a.value.reset();
+      k.SetNZ(k.a.value);
+      return false;
+    }
+    if (m == "and" || m == "ora" || m == "eor") {
+      // Or and exclusive or with 0, and with $ff, change nothing but N and Z.
+      if (imm == (m == "and" ? 0xff : 0) && !nzLive(i)) {
+        remove(i);
+        return true;
+      }
+      std::optional<int> v = imm ? imm : cell ? k.ValueOf(p.operand) : std::nullopt;
+      if (v && k.a.value) {
+        int a = *k.a.value;
+        k.a = Reg{m == "and" ? a & *v : m == "ora" ? a | *v : a ^ *v, {}};
+      } else {
+        k.a = Reg();
+      }
+      k.SetNZ(k.a.value);
+      return false;
+    }
+    if (m == "cmp" || m == "cpx" || m == "cpy") {
+      Reg& r = reg(k, m == "cmp" ? 'a' : m[2]);
+      std::optional<int> v = imm ? imm : cell ? k.ValueOf(p.operand) : std::nullopt;
+      if (v && r.value) {
+        int d = *r.value - *v;
+        k.carry = d >= 0;
+        k.SetNZ(d & 0xff);
+      } else {
+        k.carry = imm == 0 ? std::optional<bool>(true) : std::nullopt;  // anything is at least 0
+        k.zero.reset();
+        k.negative.reset();
+      }
+      return false;
+    }
+    if (IsBranch(m)) return branch(i, p, k);
+    if (m == "asl" || m == "lsr" || m == "rol" || m == "ror" || m == "inc" || m == "dec") {
+      if (p.mode == Mode::Implied) {
+        if (m == "inc" || m == "dec") {
+          k = Known();
+          return false;
+        }
+        k.a = Reg();
+        if (!p.operand.empty()) k.ForgetCell(p.operand);
+      } else if (cell) {
+        k.ForgetCell(p.operand);
+      } else {
+        k.ForgetCells();
+      }
+      if (m != "inc" && m != "dec") k.carry.reset();
+      k.zero.reset();
+      k.negative.reset();
+      return false;
+    }
+    if (m == "bit") {
+      k.zero.reset();
+      k.negative.reset();
+      return false;
+    }
+    if (m == "pla") {
+      k.a = Reg();
+      k.SetNZ(std::nullopt);
+      return false;
+    }
+    if (m == "jmp" && p.mode == Mode::Memory) {
+      noteJump(p.operand, k);
+      k = Known::Unreachable();
+      return false;
+    }
+    if (m == "rts" || m == "rti" || m == "brk" || m == "jmp") {
+      k = Known::Unreachable();
+      return false;
+    }
+    // jsr and the rest: nothing is known afterwards.
+    k = Known();
+    return false;
+  }
+
+  // A branch whose flag is known is either dropped or made a jump.
+  bool branch(size_t i, const Parsed& p, Known& k) {
+    const std::string& m = p.mnemonic;
+    std::optional<bool> flag;
+    bool takenWhenSet = true;
+    if (m == "beq" || m == "bne") {
+      flag = k.zero;
+      takenWhenSet = m == "beq";
+    } else if (m == "bcs" || m == "bcc") {
+      flag = k.carry;
+      takenWhenSet = m == "bcs";
+    } else if (m == "bmi" || m == "bpl") {
+      flag = k.negative;
+      takenWhenSet = m == "bmi";
+    }
+    if (!flag) {
+      noteJump(p.operand, k);
+      return false;
+    }
+    if (*flag != takenWhenSet) {
+      remove(i);
+      return true;
+    }
+    noteJump(p.operand, k);
+    if (apply_) lines_[i].text = "\tjmp " + p.operand;
+    k = Known::Unreachable();
+    return true;
+  }
+
+  // The first line after i that is not blank and not deleted.
+  size_t next(size_t i) const {
+    size_t j = i + 1;
+    while (j < lines_.size() && (deleted_[j] || parsed_[j].kind == LineKind::Blank)) ++j;
+    return j;
+  }
+  // The first instruction after label line i, skipping blank lines and labels.
+  size_t codeAfter(size_t i) const {
+    size_t j = next(i);
+    while (j < lines_.size() && parsed_[j].kind == LineKind::Label) j = next(j);
+    return j;
+  }
+  // Whether `target` is one of the labels right after line i: a jump there
+  // from line i goes nowhere.
+  bool labelAhead(size_t i, const std::string& target) const {
+    for (size_t j = next(i); j < lines_.size() && parsed_[j].kind == LineKind::Label; j = next(j)) {
+      if (parsed_[j].label == target) return true;
+    }
+    return false;
+  }
+  // A global label defined once in the lines.
+  bool plainLabel(const std::string& s) const {
+    if (s.empty() || !identStart(s[0]) || s[0] == '.') return false;
+    return std::all_of(s.begin(), s.end(), identChar) && labelIndex_.count(s) != 0 && duplicate_.count(s) == 0;
+  }
+
+  // Jumps to jumps go straight to the end; jumps and branches to the very
+  // next line go; code after a jump up to the next label is unreachable.
+  bool jumps() {
+    bool changed = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const Parsed& p = parsed_[i];
+      if (deleted_[i] || fixed(i) || p.kind != LineKind::Instruction) continue;
+      const bool jmp = p.mnemonic == "jmp" && p.mode == Mode::Memory;
+      if (jmp && plainLabel(p.operand)) {
+        std::string target = p.operand;
+        for (int hops = 0; hops < 8; ++hops) {
+          size_t t = codeAfter(labelIndex_.at(target));
+          if (t >= lines_.size() || fixed(t) || patched(t)) break;
+          const Parsed& q = parsed_[t];
+          if (q.mnemonic != "jmp" || q.mode != Mode::Memory || !plainLabel(q.operand) || q.operand == target) break;
+          target = q.operand;
+        }
+        if (target != p.operand) {
+          lines_[i].text = "\tjmp " + target;
+          parsed_[i] = ParseLine(lines_[i].text);
+          changed = true;
+        }
+      }
+      const std::string& to = parsed_[i].operand;
+      const bool forward = plainLabel(to) || (!to.empty() && to.find_first_not_of('+') == std::string::npos);
+      if ((jmp || IsBranch(p.mnemonic)) && forward && labelAhead(i, to) && !patched(i)) {
+        remove(i);
+        changed = true;
+        continue;
+      }
+      const bool end = (jmp || p.mnemonic == "rts" || p.mnemonic == "rti") && !patched(i);
+      if (!end) continue;
+      for (size_t j = next(i); j < lines_.size(); j = next(j)) {
+        if (parsed_[j].kind != LineKind::Instruction || fixed(j)) break;
+        remove(j);
+        changed = true;
+      }
+    }
+    return changed;
+  }
+
+  // The bytes between the end of line `from` and label line `to` (forward),
+  // or from label line `to` to the end of line `from` (backward), counted
+  // with every instruction at its largest; nothing when a line's size is
+  // unknown. `skip` is a line counted as empty.
+  std::optional<int> distance(size_t from, size_t to, size_t skip) const {
+    int sum = 0;
+    size_t lo = to > from ? from + 1 : to;
+    size_t hi = to > from ? to : from + 1;
+    for (size_t j = lo; j < hi; ++j) {
+      if (deleted_[j] || j == skip) continue;
+      auto s = MaxSize(parsed_[j]);
+      if (!s) return std::nullopt;
+      sum += *s;
+      if (sum > 200) return std::nullopt;
+    }
+    return sum;
+  }
+
+  // "bXX L / jmp T / L" becomes "bYY T" where T is surely in reach; a
+  // branch to a jmp goes to the jmp's target where that is surely in reach.
+  void shortenBranches() {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const Parsed& p = parsed_[i];
+      if (deleted_[i] || fixed(i) || p.kind != LineKind::Instruction || !IsBranch(p.mnemonic)) continue;
+      if (plainLabel(p.operand)) {
+        size_t t = codeAfter(labelIndex_.at(p.operand));
+        if (t < lines_.size() && !fixed(t) && !patched(t) && parsed_[t].mnemonic == "jmp" &&
+            parsed_[t].mode == Mode::Memory && plainLabel(parsed_[t].operand)) {
+          size_t to = labelIndex_.at(parsed_[t].operand);
+          auto d = distance(i, to, lines_.size());
+          if (d && (to > i ? *d <= 127 : *d <= 128)) {
+            lines_[i].text = "\t" + p.mnemonic + " " + parsed_[t].operand;
+            parsed_[i] = ParseLine(lines_[i].text);
+          }
+        }
+      }
+      size_t j = next(i);
+      if (j >= lines_.size() || fixed(j) || patched(j)) continue;
+      const Parsed& q = parsed_[j];
+      if (q.mnemonic != "jmp" || q.mode != Mode::Memory || !plainLabel(q.operand)) continue;
+      const std::string& over = p.operand;
+      bool lands = false;
+      for (size_t l = next(j); l < lines_.size() && parsed_[l].kind == LineKind::Label; l = next(l)) {
+        if (parsed_[l].label == over || (over == "+" && parsed_[l].label == "+")) lands = true;
+      }
+      if (!lands) continue;
+      size_t t = labelIndex_.at(q.operand);
+      auto d = distance(i, t, j);
+      if (!d) continue;
+      // Forward: the bytes after the branch; backward: the bytes from the
+      // label up to and including the branch itself.
+      bool reach = t > i ? *d <= 127 : *d <= 128;
+      if (!reach) continue;
+      lines_[i].text = "\t" + InvertedBranch(p.mnemonic) + " " + q.operand;
+      parsed_[i] = ParseLine(lines_[i].text);
+      remove(j);
+    }
+  }
+
+  std::vector<AsmLine>& lines_;
+  const Facts& facts_;
+  bool decimalMode_ = false;
+  bool joins_ = true;
+  bool overflowRead_ = false;
+  std::vector<Parsed> parsed_;
+  std::vector<bool> deleted_;
+  std::vector<bool> frozen_;
+  std::unordered_set<std::string> referenced_;
+  std::unordered_set<std::string> escaped_;  // named other than as the target of a jump
+  bool apply_ = true;                        // false while only finding what is known
+  std::unordered_map<std::string, Known> incoming_, nextIncoming_;
+  std::unordered_set<std::string> patchedLabels_;
+  std::unordered_map<std::string, size_t> labelIndex_;
+  std::unordered_set<std::string> duplicate_;
+};
+
+}  // namespace
+
+void Optimize(std::vector<AsmLine>& lines, const Facts& facts) { Optimizer(lines, facts).Run(); }
+
+}  // namespace tvx::opt

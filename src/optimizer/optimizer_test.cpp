@@ -1,0 +1,171 @@
+#include "optimizer/optimizer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tvx::opt {
+namespace {
+
+// Lines written as one string, '\n' between lines and "|" between an
+// instruction and its neighbours for brevity: "\tlda b|\tsta b".
+std::vector<AsmLine> lines(const std::string& text) {
+  std::vector<AsmLine> out;
+  std::string cur;
+  for (char c : text + "|") {
+    if (c == '|') {
+      out.push_back({cur, static_cast<int32_t>(out.size()), false});
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  return out;
+}
+
+std::string join(const std::vector<AsmLine>& ls) {
+  std::string s;
+  for (const auto& l : ls) s += (s.empty() ? "" : "|") + l.text;
+  return s;
+}
+
+Facts facts() {
+  Facts f;
+  f.variables = {{"a", false}, {"b", false}, {"f", false}, {"x", false}, {"i", true}, {"w", true}, {"k", true}};
+  return f;
+}
+
+std::string optimize(const std::string& text, Facts f = facts()) {
+  auto ls = lines(text);
+  Optimize(ls, f);
+  return join(ls);
+}
+
+// A run of n three-byte instructions.
+std::string filler(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "\tlda $1234|";
+  return s;
+}
+
+struct Case {
+  const char* name;
+  std::string in, want;
+};
+
+TEST(Optimizer, Rewrites) {
+  const Case cases[] = {
+      {"a load of the value just stored goes", "\tlda b|\tsta f|\tlda f|\tcmp #$01|\tbeq _L1|_L1|\tnop",
+       "\tlda b|\tsta f|\tcmp #$01|_L1|\tnop"},
+      {"a load whose flags a branch reads stays", "\tlda b|\tsta f|\tldx #$00|\tlda f|\tbeq _L1|\trts|_L1|\tnop",
+       "\tlda b|\tsta f|\tldx #$00|\tlda f|\tbeq _L1|\trts|_L1|\tnop"},
+      {"a constant the register holds is not loaded again", "\tlda #$00|\tsta i|\tlda #$00|\tsta i+1|\tlda #1",
+       "\tlda #$00|\tsta i|\tsta i+1|\tlda #1"},
+      {"a store of the value the cell holds goes", "\tlda f|\tsta b|\tsta f|\tlda #1", "\tlda f|\tsta b|\tlda #1"},
+      {"adding a zero byte with the carry clear goes, the carry stays clear",
+       "\tclc|\tlda i|\tadc #$00|\tsta w|\tlda i+1|\tadc #$40|\tsta w+1|\tlda #1",
+       "\tclc|\tlda i|\tsta w|\tlda i+1|\tadc #$40|\tsta w+1|\tlda #1"},
+      {"subtracting a zero byte with the carry set goes", "\tsec|\tlda i|\tsbc #$00|\tsta w|\tlda i+1|\tsbc #$01",
+       "\tsec|\tlda i|\tsta w|\tlda i+1|\tsbc #$01"},
+      {"adding zero with an unknown carry adds the carry", "\tclc|\tlda w|\tadc b|\tsta w|\tlda w+1|\tadc #0|\tsta w+1|\tlda #1",
+       "\tclc|\tlda w|\tadc b|\tsta w|\tlda w+1|\tadc #0|\tsta w+1|\tlda #1"},
+      {"or with zero changes nothing", "\tlda #0|\tora #0|\tsta w+1|\tlda #1", "\tlda #0|\tsta w+1|\tlda #1"},
+      {"at a label, what every path to it agrees on is known", "\tlda b|\tsta f|_L1|\tlda f|\tcmp #1|\tjmp _L1",
+       "\tlda b|\tsta f|_L1|\tcmp #1|\tjmp _L1"},
+      {"a path that disagrees makes it unknown", "\tlda b|\tsta f|_L1|\tlda f|\tcmp #1|\tlda #2|\tjmp _L1",
+       "\tlda b|\tsta f|_L1|\tlda f|\tcmp #1|\tlda #2|\tjmp _L1"},
+      {"a branch's path counts too", "\tlda f|\tbeq _L1|\tlda #2|_L1|\tlda #2|\tcmp f",
+       "\tlda f|\tbeq _L1|\tlda #2|_L1|\tlda #2|\tcmp f"},
+      {"a label named other than by a jump forgets what is known",
+       "\tlda b|\tsta f|_L1|\tlda f|\tcmp #1|\tlda #<_L1|\tjmp _L1",
+       "\tlda b|\tsta f|_L1|\tlda f|\tcmp #1|\tlda #<_L1|\tjmp _L1"},
+      {"a label nothing names is no barrier", "\tlda b|\tsta f|_L1|\tlda f|\tcmp #1", "\tlda b|\tsta f|_L1|\tcmp #1"},
+      {"an anonymous label is a barrier", "\tlda b|\tsta f|+|\tlda f|\tcmp #1", "\tlda b|\tsta f|+|\tlda f|\tcmp #1"},
+      {"a patched instruction's operand is unknown",
+       "\tlda #$05|\tsta _L1+1|_L1|\tlda #$00|\tsta b|\tlda #$00|\tcmp #1",
+       "\tlda #$05|\tsta _L1+1|_L1|\tlda #$00|\tsta b|\tlda #$00|\tcmp #1"},
+      {"memory other than variables is never assumed", "\tlda b|\tsta $d020|\tlda $d020|\tsta 49152|\tlda 49152|\tcmp #1",
+       "\tlda b|\tsta $d020|\tlda $d020|\tsta 49152|\tlda 49152|\tcmp #1"},
+      {"a variable named a is memory", "\tlda b|\tsta a|\tlda a|\tcmp #1|\tasl a|\tlda a|\tcmp #1",
+       "\tlda b|\tsta a|\tcmp #1|\tasl a|\tlda a|\tcmp #1"},
+      {"a byte variable's +1 is another cell", "\tlda x|\tsta b+1|\tlda b+1|\tcmp #1", "\tlda x|\tsta b+1|\tlda b+1|\tcmp #1"},
+      {"an indexed store forgets the cells", "\tlda b|\tsta f|\tsta $c000,x|\tlda f|\tcmp #1",
+       "\tlda b|\tsta f|\tsta $c000,x|\tlda f|\tcmp #1"},
+      {"a subroutine call forgets everything", "\tlda b|\tsta f|\tjsr sub|\tlda f|\tcmp #1",
+       "\tlda b|\tsta f|\tjsr sub|\tlda f|\tcmp #1"},
+      {"a comparison of constants decides its branch", "\tlda #$05|\tcmp #$03|\tbcc _L1|\tlda #$01|_L1|\tnop",
+       "\tlda #$05|\tcmp #$03|\tlda #$01|_L1|\tnop"},
+      {"a branch always taken becomes a jump, the code behind it goes",
+       "\tlda #$05|\tcmp #$05|\tbne _L1|\tbeq _L2|\tlda #1|\tsta b|_L1|\tnop|_L2|\tnop",
+       "\tlda #$05|\tcmp #$05|\tjmp _L2|_L1|\tnop|_L2|\tnop"},
+      {"comparing with zero sets the carry", "\tlda k|\tcmp #$00|\tbcc _L6|\tnop|_L6", "\tlda k|\tcmp #$00|\tnop|_L6"},
+      {"a jump to a jump goes to the end", "_L2|\tnop|\tjmp _L1|\tnop|_L1|; comment|\tjmp _L2",
+       "_L2|\tnop|\tjmp _L2|_L1|; comment|\tjmp _L2"},
+      {"a jump to the next line goes", "\tlda b|\tjmp _L1|; c|_L1|\tnop", "\tlda b|; c|_L1|\tnop"},
+      {"a branch over a jump becomes the inverted branch", "\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tnop",
+       "\tbne _I1|_L5|\tinc b|_I1|\tnop"},
+      {"the anonymous form too", "\tcmp b|\tbne +|\tjmp _L9|+|\tinc b|_L9|\tnop", "\tcmp b|\tbeq _L9|+|\tinc b|_L9|\tnop"},
+      {"backwards", "_L1|\tinc b|\tlda b|\tcmp #9|\tbcc _L2|\tjmp _L1|_L2|\tnop",
+       "_L1|\tinc b|\tlda b|\tcmp #9|\tbcs _L1|_L2|\tnop"},
+      {"127 bytes forward reach", "\tbeq _L5|\tjmp _I1|_L5|" + filler(42) + "\tnop|_I1|\tnop",
+       "\tbne _I1|_L5|" + filler(42) + "\tnop|_I1|\tnop"},
+      {"128 bytes forward do not", "\tbeq _L5|\tjmp _I1|_L5|" + filler(42) + "\tnop|\tnop|_I1|\tnop",
+       "\tbeq _L5|\tjmp _I1|_L5|" + filler(42) + "\tnop|\tnop|_I1|\tnop"},
+      {"128 bytes backward reach", "_L1|" + filler(42) + "\tbcc _L2|\tjmp _L1|_L2|\tnop",
+       "_L1|" + filler(42) + "\tbcs _L1|_L2|\tnop"},
+      {"129 bytes backward do not", "_L1|\tnop|" + filler(42) + "\tbcc _L2|\tjmp _L1|_L2|\tnop",
+       "_L1|\tnop|" + filler(42) + "\tbcc _L2|\tjmp _L1|_L2|\tnop"},
+      {"code a program-counter operand spans or lands on stays",
+       "\tldy #0|\tiny|\tbne *+5|\tjmp _L1|\tlda #0|\tlda #0|\tcmp #1|_L1",
+       "\tldy #0|\tiny|\tbne *+5|\tjmp _L1|\tlda #0|\tlda #0|\tcmp #1|_L1"},
+      {"a branch to a jmp goes on to its target where that is in reach",
+       "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|\tinc b|_L9|\tnop",
+       "\tbcc _L9|\tinc b|_L7|\tjmp _L9|_L8|\tinc b|_L9|\tnop"},
+      {"and stays where it is not", "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|" + filler(43) + "_L9|\tnop",
+       "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|" + filler(43) + "_L9|\tnop"},
+      {"a line of unknown size keeps the long form", "\tbeq _L5|\tjmp _I1|_L5|\t!8 1|_I1|\tnop",
+       "\tbeq _L5|\tjmp _I1|_L5|\t!8 1|_I1|\tnop"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(optimize(c.in), c.want) << c.name;
+}
+
+TEST(Optimizer, FixedLinesStayAndStopWhatIsKnown) {
+  // The fixed load stays, and after it nothing is known.
+  auto ls = lines("\tlda b|\tsta f|\tlda f|\tlda f|\tcmp #1");
+  ls[2].fixed = true;
+  Optimize(ls, facts());
+  EXPECT_EQ(join(ls), "\tlda b|\tsta f|\tlda f|\tlda f|\tcmp #1");
+  // A fixed branch over a jmp stays long.
+  ls = lines("\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tnop");
+  ls[0].fixed = true;
+  Optimize(ls, facts());
+  EXPECT_EQ(join(ls), "\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tnop");
+}
+
+TEST(Optimizer, LinesKeepTheirOrigins) {
+  auto ls = lines("\tclc|\tlda i|\tadc #$00|\tsta w|\tlda b|\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tlda #1");
+  Optimize(ls, facts());
+  ASSERT_EQ(join(ls), "\tclc|\tlda i|\tsta w|\tlda b|\tbne _I1|_L5|\tinc b|_I1|\tlda #1");
+  std::vector<int32_t> origins;
+  for (const auto& l : ls) origins.push_back(l.origin);
+  EXPECT_EQ(origins, (std::vector<int32_t>{0, 1, 3, 4, 5, 7, 8, 9, 10}));
+}
+
+TEST(Optimizer, WhatOtherCodeCanSeeIsKept) {
+  // A label named only by other text (a deferred ASM block) is a barrier.
+  Facts f = facts();
+  f.otherText = {"\tjmp _L1"};
+  EXPECT_EQ(optimize("\tlda b|\tsta f|_L1|\tlda f|\tcmp #1", f), "\tlda b|\tsta f|_L1|\tlda f|\tcmp #1");
+  // Decimal mode anywhere: adding zero can change the accumulator.
+  EXPECT_EQ(optimize("\tclc|\tlda i|\tadc #$00|\tsta w|\tlda #1|\trts|sub|\tsed"),
+            "\tclc|\tlda i|\tadc #$00|\tsta w|\tlda #1|\trts|sub|\tsed");
+  // Something reads the overflow flag: adding zero clears it, so it stays
+  // unless the flag is set again before anything can read it.
+  EXPECT_EQ(optimize("\tclc|\tlda i|\tadc #$00|\tsta w|\tlda #1|\trts|sub|\tbvs sub"),
+            "\tclc|\tlda i|\tadc #$00|\tsta w|\tlda #1|\trts|sub|\tbvs sub");
+  EXPECT_EQ(optimize("\tclc|\tlda i|\tadc #$00|\tsta w|\tlda i+1|\tadc #1|\trts|sub|\tbvs sub"),
+            "\tclc|\tlda i|\tsta w|\tlda i+1|\tadc #1|\trts|sub|\tbvs sub");
+}
+
+}  // namespace
+}  // namespace tvx::opt
