@@ -43,6 +43,7 @@ Outcome CompileProgram(const std::string& source, const std::string& filename) {
       o.halted = pre.error().Is(ErrorKind::Halt);
     } else {
       auto ctx = NewCompilerContext(pre->pragma);
+      ctx->Diagnostics = DiagnosticSink::PrintTo(StdOut(), StdErr());
       Compiler compiler(*ctx);
       RegisterCommands(compiler);
       auto r = compiler.Compile(pre->lines);

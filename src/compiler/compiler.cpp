@@ -6,7 +6,6 @@
 #include "compiler/linesplit.h"
 #include "compiler/scriptexec.h"
 #include "util/format.h"
-#include "util/out.h"
 #include "util/strings.h"
 
 namespace tvx {
@@ -115,7 +114,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
   auto out = [&]() -> AsmLines& { return dest == Dest::Deferred ? deferredAsm_ : mainCode; };
 
   auto fail = [&](size_t index, const Error& err) -> Error {
-    printErrorWithContext(lines, static_cast<int>(index), err);
+    reportErrorAt(lines, static_cast<int>(index), err);
     return MakeError("compilation failed");
   };
 
@@ -273,7 +272,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
   // A block left open is shown at its first line.
   auto unclosed = [&](const char* message) {
     Error err = MakeError(message);
-    printErrorWithContext(lines, blockStart, err);
+    reportErrorAt(lines, blockStart, err);
     return err;
   };
   switch (cur) {
@@ -294,18 +293,18 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
   // innermost first.
   if (!ctx_.Blocks.Empty()) {
     for (const OpenBlock& b : ctx_.Blocks.InnermostFirst()) {
-      printErrorWithContext(lines, b.LineIndex,
+      reportErrorAt(lines, b.LineIndex,
                             Errorf("%s: block not closed: %s expected before the end of the program",
                                    BlockOpener(b.Kind), BlockCloser(b.Kind)));
     }
     return MakeError("compilation failed");
   }
 
-  ctx_.Functions.ReportAbsoluteOverlaps();
-  for (const auto& w : ctx_.Symbols.CheckUnused(ctx_.Functions.GetFunctionsWithRemovePragma())) {
-    StdErr() << w << "\n";
+  if (auto w = ctx_.Functions.AbsoluteOverlapWarning()) ctx_.Diagnostics.Report(std::move(*w));
+  for (auto& w : ctx_.Symbols.CheckUnused(ctx_.Functions.GetFunctionsWithRemovePragma())) {
+    ctx_.Diagnostics.Report(std::move(w));
   }
-  for (const auto& w : ctx_.Functions.CheckUnusedFunctions()) StdErr() << w << "\n";
+  for (auto& w : ctx_.Functions.CheckUnusedFunctions()) ctx_.Diagnostics.Report(std::move(w));
   if (!track) {
     Removal r = removeUnusedFunctions(std::move(mainCode));
     return assembleOutput(std::move(r.kept), r.removed);
@@ -321,27 +320,29 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
   return assembleOutput(std::move(r.kept), r.removed, &mainOrigin);
 }
 
-void Compiler::printErrorWithContext(const std::vector<Line>& lines, int index, const Error& err) const {
-  Out& os = StdErr();
-  if (index < 0 || static_cast<size_t>(index) >= lines.size()) {
-    os << "Error: " << err.message << "\n";
-    return;
-  }
+void Compiler::reportErrorAt(const std::vector<Line>& lines, int index, const Error& err) const {
+  ctx_.Diagnostics.Report(ErrorAtLine(lines, index, err.message));
+}
+
+Diagnostic ErrorAtLine(const std::vector<Line>& lines, int index, std::string message) {
+  Diagnostic d;
+  d.message = std::move(message);
+  if (index < 0 || static_cast<size_t>(index) >= lines.size()) return d;
   const Line& failing = lines[static_cast<size_t>(index)];
-  os << "\nError: " << err.message << "\n";
-  os << Sprintf("  --> %s:%d", failing.Filename, failing.LineNo) << "\n\n";
+  d.file = failing.Filename;
+  d.line = failing.LineNo;
+  // Up to three lines either side, of the same file.
   size_t from = index >= 3 ? static_cast<size_t>(index) - 3 : 0;
   size_t to = std::min(lines.size() - 1, static_cast<size_t>(index) + 3);
   int maxNo = 0;
   for (size_t k = from; k <= to; ++k) maxNo = std::max(maxNo, lines[k].LineNo);
-  int width = static_cast<int>(std::to_string(maxNo).size());
+  d.excerpt.numberWidth = static_cast<int>(std::to_string(maxNo).size());
   for (size_t k = from; k <= to; ++k) {
     const Line& l = lines[k];
     if (l.Filename != failing.Filename) continue;
-    const char* fmt = k == static_cast<size_t>(index) ? ">> %*d | %s" : "   %*d | %s";
-    os << Sprintf(fmt, width, l.LineNo, l.Text) << "\n";
+    d.excerpt.rows.push_back({l.LineNo, l.Text, k == static_cast<size_t>(index)});
   }
-  os << "\n";
+  return d;
 }
 
 }  // namespace tvx

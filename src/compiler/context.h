@@ -63,6 +63,8 @@ struct CompilerContext {
   const std::vector<Line>* Lines = nullptr;
   int32_t CurrentLine = -1;
   OpenBlocks Blocks;
+  // Where the compile's errors, warnings and notes go.
+  DiagnosticSink Diagnostics;
   LongJumpPlan LongJumps;
 
   Pragma PragmaSets;  // the pragma sets of the preprocessing pass

@@ -131,8 +131,8 @@ ConstLookup SymbolTable::ConstantLookupFunc(const ScopeList& scopes) const {
   };
 }
 
-std::vector<std::string> SymbolTable::CheckUnused(const NameSet& skipFuncs) const {
-  std::vector<std::string> warnings;
+std::vector<Diagnostic> SymbolTable::CheckUnused(const NameSet& skipFuncs) const {
+  std::vector<Diagnostic> warnings;
   for (const auto& s : symbols_) {
     if (s->IsConst() || s->IsAbsolute()) continue;
     if (!s->Scope.empty()) {
@@ -142,8 +142,8 @@ std::vector<std::string> SymbolTable::CheckUnused(const NameSet& skipFuncs) cons
     if (pragma_ && pragma_->IsOn(s->DeclLine.PragmaSetIndex, "_P_IGNORE_UNUSED")) continue;
     if (s->IsUsed()) continue;
     std::string where = s->Scope.empty() ? "" : Sprintf(" in function '%s'", s->Scope);
-    warnings.push_back(Sprintf("%s:%d: warning: variable '%s'%s declared but never used", s->DeclLine.Filename,
-                               s->DeclLine.LineNo, s->Name, where));
+    warnings.push_back(WarningAt(s->DeclLine.Filename, s->DeclLine.LineNo,
+                                 Sprintf("variable '%s'%s declared but never used", s->Name, where)));
   }
   return warnings;
 }

@@ -13,6 +13,7 @@
 #include "compiler/symbol_index.h"
 #include "preproc/line.h"
 #include "preproc/pragma.h"
+#include "util/diagnostic.h"
 #include "util/params.h"
 #include "util/result.h"
 
@@ -98,7 +99,7 @@ class SymbolTable {
   // within the same expression).
   ConstLookup ConstantLookupFunc(const ScopeList& scopes) const;
 
-  std::vector<std::string> CheckUnused(const NameSet& skipFuncs) const;
+  std::vector<Diagnostic> CheckUnused(const NameSet& skipFuncs) const;
 
   size_t Count() const { return symbols_.size(); }
   const std::vector<std::unique_ptr<Symbol>>& Symbols() const { return symbols_; }
