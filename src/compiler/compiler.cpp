@@ -271,9 +271,8 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
 
   // A block left open is shown at its first line.
   auto unclosed = [&](const char* message) {
-    Error err = MakeError(message);
-    reportErrorAt(lines, blockStart, err);
-    return err;
+    ctx_.Diagnostics.Report(ErrorAtBlockOpener(lines, blockStart, message));
+    return MakeError(message);
   };
   switch (cur) {
     case KindAsm:
@@ -324,25 +323,60 @@ void Compiler::reportErrorAt(const std::vector<Line>& lines, int index, const Er
   ctx_.Diagnostics.Report(ErrorAtLine(lines, index, err.message));
 }
 
-Diagnostic ErrorAtLine(const std::vector<Line>& lines, int index, std::string message) {
+namespace {
+
+// An error at the given place with up to three lines of the same file
+// either side: lines[from, at) before it and lines[after, ...) after it;
+// opener, when set, is the text of the line itself, which is not in lines.
+Diagnostic errorWithExcerpt(const std::vector<Line>& lines, std::string_view file, int lineNo, size_t at,
+                            size_t after, const std::string_view* opener, std::string message) {
   Diagnostic d;
   d.message = std::move(message);
-  if (index < 0 || static_cast<size_t>(index) >= lines.size()) return d;
-  const Line& failing = lines[static_cast<size_t>(index)];
-  d.file = failing.Filename;
-  d.line = failing.LineNo;
-  // Up to three lines either side, of the same file.
-  size_t from = index >= 3 ? static_cast<size_t>(index) - 3 : 0;
-  size_t to = std::min(lines.size() - 1, static_cast<size_t>(index) + 3);
-  int maxNo = 0;
-  for (size_t k = from; k <= to; ++k) maxNo = std::max(maxNo, lines[k].LineNo);
+  d.file = std::string(file);
+  d.line = lineNo;
+  size_t from = at >= 3 ? at - 3 : 0;
+  size_t to = std::min(lines.size(), after + 3);
+  int maxNo = lineNo;
+  for (size_t k = from; k < to; ++k) maxNo = std::max(maxNo, lines[k].LineNo);
   d.excerpt.numberWidth = static_cast<int>(std::to_string(maxNo).size());
-  for (size_t k = from; k <= to; ++k) {
-    const Line& l = lines[k];
-    if (l.Filename != failing.Filename) continue;
-    d.excerpt.rows.push_back({l.LineNo, l.Text, k == static_cast<size_t>(index)});
+  auto add = [&](size_t first, size_t end) {
+    for (size_t k = first; k < end; ++k) {
+      if (lines[k].Filename == file) d.excerpt.rows.push_back({lines[k].LineNo, lines[k].Text, false});
+    }
+  };
+  add(from, at);
+  if (opener) {
+    d.excerpt.rows.push_back({lineNo, std::string(*opener), true});
+  } else {
+    d.excerpt.rows.push_back({lineNo, lines[at].Text, true});
   }
+  add(after, to);
   return d;
+}
+
+}  // namespace
+
+Diagnostic ErrorAtLine(const std::vector<Line>& lines, int index, std::string message) {
+  if (index < 0 || static_cast<size_t>(index) >= lines.size()) {
+    Diagnostic d;
+    d.message = std::move(message);
+    return d;
+  }
+  const auto at = static_cast<size_t>(index);
+  return errorWithExcerpt(lines, lines[at].Filename, lines[at].LineNo, at, at + 1, nullptr, std::move(message));
+}
+
+Diagnostic ErrorAtBlockOpener(const std::vector<Line>& lines, int first, std::string message) {
+  if (first < 0 || static_cast<size_t>(first) >= lines.size() || lines[static_cast<size_t>(first)].OpenerLineNo == 0) {
+    return ErrorAtLine(lines, first, std::move(message));
+  }
+  const auto at = static_cast<size_t>(first);
+  const Line& l = lines[at];
+  std::string_view opener = l.OpenerText;
+  while (!opener.empty() && (opener.back() == ' ' || opener.back() == '\t' || opener.back() == '\r')) {
+    opener.remove_suffix(1);
+  }
+  return errorWithExcerpt(lines, l.Filename, l.OpenerLineNo, at, at, &opener, std::move(message));
 }
 
 }  // namespace tvx

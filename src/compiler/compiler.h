@@ -69,6 +69,10 @@ class Compiler {
 // An error at lines[index] with the lines around it; without a place when
 // index is outside lines.
 Diagnostic ErrorAtLine(const std::vector<Line>& lines, int index, std::string message);
+// An error at the line that opened the block whose first line is
+// lines[first] (the ASM or SCRIPT line, which is not in lines), with the
+// lines around it; at lines[first] when that line names no opener.
+Diagnostic ErrorAtBlockOpener(const std::vector<Line>& lines, int first, std::string message);
 
 // Position of the first '|' at or after `start` outside quoted strings, or -1.
 int findPipeOutsideStrings(std::string_view text, size_t start);
