@@ -74,8 +74,8 @@ struct CompilerContext {
   LabelStack LoopStartStack{"_LOOPSTART"};
   LabelStack LoopEndStack{"_LOOPEND"};
   LabelStack IfStack{"_I"};
-  ForStack Fors;
-  SwitchStack Switches;
+  ForStack Fors{"FOR"};
+  SwitchStack Switches{"SWITCH"};
   LabelStack CaseSkipStack{"_SKIPCASE"};
   std::shared_ptr<ScriptGlobals> ScriptLibraryGlobals;
   std::map<std::string, ScriptMacro> ScriptMacros;
