@@ -132,7 +132,7 @@ NameSet FunctionHandler::GetFunctionsToRemove() const {
       if (WasCalled(m) || !d || !hasPragma(*d, "_P_REMOVE_UNUSED")) removable = false;
     }
     if (removable) {
-      for (const auto& m : members) remove[m] = true;
+      remove.insert(members.begin(), members.end());
     }
   }
   return remove;
@@ -151,7 +151,7 @@ NameSet FunctionHandler::GetFunctionsWithRemovePragma() const {
       if (d && hasPragma(*d, "_P_REMOVE_UNUSED")) any = true;
     }
     if (any) {
-      for (const auto& m : members) set[m] = true;
+      set.insert(members.begin(), members.end());
     }
   }
   return set;

@@ -250,16 +250,13 @@ TEST_F(FuncFixture, UnusedAndRemovalSetsFollowPragmasAndGroups) {
       "dir/f.tvx:9: warning: function 'hb' declared but never called",
   };
   std::vector<std::string> got;
-  for (const auto& w : fh.CheckUnusedFunctions()) got.push_back(RenderDiagnostic(w).substr(0, RenderDiagnostic(w).size() - 1));
+  for (const auto& w : fh.CheckUnusedFunctions()) {
+    std::string text = RenderDiagnostic(w);
+    got.push_back(text.substr(0, text.size() - 1));  // without its line feed
+  }
   EXPECT_EQ(got, want);
-  EXPECT_EQ(fh.GetFunctionsToRemove(), (NameSet{{"gone", true}, {"ga", true}, {"gb", true}, {"gone2", true}}));
-  EXPECT_EQ(fh.GetFunctionsWithRemovePragma(), (NameSet{{"gone", true},
-                                                         {"kept", true},
-                                                         {"ga", true},
-                                                         {"gb", true},
-                                                         {"ha", true},
-                                                         {"hb", true},
-                                                         {"gone2", true}}));
+  EXPECT_EQ(fh.GetFunctionsToRemove(), (NameSet{"gone", "ga", "gb", "gone2"}));
+  EXPECT_EQ(fh.GetFunctionsWithRemovePragma(), (NameSet{"gone", "kept", "ga", "gb", "ha", "hb", "gone2"}));
 }
 
 }  // namespace

@@ -19,8 +19,7 @@ std::string markerName(std::string_view line, std::string_view prefix) {
 }
 
 bool inSet(const NameSet& set, const std::string& name) {
-  auto it = set.find(name);
-  return it != set.end() && it->second;
+  return set.count(name) != 0;
 }
 
 

@@ -136,8 +136,7 @@ std::vector<Diagnostic> SymbolTable::CheckUnused(const NameSet& skipFuncs) const
   for (const auto& s : symbols_) {
     if (s->IsConst() || s->IsAbsolute()) continue;
     if (!s->Scope.empty()) {
-      auto it = skipFuncs.find(s->Scope);
-      if (it != skipFuncs.end() && it->second) continue;
+      if (skipFuncs.count(s->Scope) != 0) continue;
     }
     if (pragma_ && pragma_->IsOn(s->DeclLine.PragmaSetIndex, "_P_IGNORE_UNUSED")) continue;
     if (s->IsUsed()) continue;

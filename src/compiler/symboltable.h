@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,7 +77,7 @@ class FunctionHandlerInterface {
 
 using ScopeList = std::vector<std::string>;
 
-using NameSet = std::map<std::string, bool>;
+using NameSet = std::set<std::string>;
 
 class SymbolTable {
  public:
