@@ -78,6 +78,9 @@ Result<std::vector<std::string>> ComparisonGenerator::Generate() {
   if (!top) return Wrapf(top.error(), "comparison: %w");
   skip_ = *top;
   out_.clear();
+  skips_.clear();
+  end_.clear();
+  drawT2_ = false;
   VarKind k1 = OperandKind(p1_), k2 = OperandKind(p2_);
   if (!p1_.IsVar && !p2_.IsVar) return constantFold();
   switch (op_) {
@@ -102,6 +105,7 @@ Result<std::vector<std::string>> ComparisonGenerator::Generate() {
     default:
       return Errorf("unsupported operator %d", op_);
   }
+  if (longJump_) lengthen(drawT2_);
   return std::move(out_);
 }
 
@@ -121,273 +125,182 @@ Result<std::vector<std::string>> ComparisonGenerator::constantFold() const {
   return std::vector<std::string>{Sprintf("\tjmp %s", skip_)};
 }
 
-// In the templates below, T1 and T2 are drawn before any line, T1 first;
-// the long forms never branch to the skip label, only jmp to it.
+// Each template below writes the short form: its branches to the skip label
+// go there directly (skipBranch). The long form is derived from it (see
+// lengthen): out of range of a branch, the skip label is reached by a jmp.
+// T1 is the label where the comparison ends when the condition holds; a
+// template that needs it in the short form draws it (endLabel) before T2.
+
+std::string ComparisonGenerator::endLabel() {
+  if (end_.empty()) end_ = tempLabel();
+  return end_;
+}
+
+void ComparisonGenerator::skipBranch(const char* mnemonic) {
+  skips_.push_back({out_.size(), mnemonic});
+  branch(mnemonic, skip_);
+}
+
+namespace {
+
+const char* inverted(std::string_view mnemonic) {
+  static const std::pair<const char*, const char*> pairs[] = {
+      {"beq", "bne"}, {"bne", "beq"}, {"bcc", "bcs"}, {"bcs", "bcc"},
+      {"bmi", "bpl"}, {"bpl", "bmi"}, {"bvc", "bvs"}, {"bvs", "bvc"},
+  };
+  for (const auto& [from, to] : pairs) {
+    if (mnemonic == from) return to;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The long form of the short form in out_: the last branch to the skip
+// label is inverted to branch to T1 over "jmp skip", and the others branch
+// to T2, a label on that jmp. T2 is drawn when there are such branches (or
+// when the template asks for it).
+void ComparisonGenerator::lengthen(bool drawT2) {
+  if (skips_.empty()) return;  // the template reaches the skip label by jmp in both forms
+  const std::string t1 = endLabel();
+  if (skips_.size() > 1) drawT2 = true;
+  const std::string t2 = drawT2 ? tempLabel() : std::string();
+  for (size_t k = 0; k + 1 < skips_.size(); ++k) out_[skips_[k].at] = Sprintf("\t%s %s", skips_[k].mnemonic, t2);
+  out_[skips_.back().at] = Sprintf("\t%s %s", inverted(skips_.back().mnemonic), t1);
+  if (!out_.empty() && out_.back() == t1) out_.pop_back();
+  if (drawT2) label(t2);
+  branch("jmp", skip_);
+  label(t1);
+}
 
 void ComparisonGenerator::genEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb) {
-  const std::string& s = skip_;
   if (ka == VarByte && kb == VarByte) {
-    if (!longJump_) {
-      loadAndTest(a, b, 0);
-      branch("bne", s);
-    } else {
-      std::string t1 = tempLabel();
-      loadAndTest(a, b, 0);
-      branch("beq", t1);
-      branch("jmp", s);
-      label(t1);
-    }
+    loadAndTest(a, b, 0);
+    skipBranch("bne");
     return;
   }
   if (ka == VarWord && kb == VarWord) {
-    if (!longJump_) {
-      loadAndTest(a, b, 0);
-      branch("bne", s);
-      loadAndTest(a, b, 1);
-      branch("bne", s);
-    } else {
-      std::string t1 = tempLabel(), t2 = tempLabel();
-      loadAndTest(a, b, 0);
-      branch("bne", t2);
-      loadAndTest(a, b, 1);
-      branch("beq", t1);
-      label(t2);
-      branch("jmp", s);
-      label(t1);
-    }
+    loadAndTest(a, b, 0);
+    skipBranch("bne");
+    loadAndTest(a, b, 1);
+    skipBranch("bne");
     return;
   }
   // Mixed: the byte operand's high byte is 0, so the word's must be too.
   const OperandInfo& w = ka == VarWord ? a : b;
   const OperandInfo& bb = ka == VarWord ? b : a;
-  if (!longJump_) {
-    load(w, 1);
-    branch("bne", s);
-    loadAndTest(w, bb, 0);
-    branch("bne", s);
-  } else {
-    std::string t1 = tempLabel(), t2 = tempLabel();
-    load(w, 1);
-    branch("bne", t2);
-    loadAndTest(w, bb, 0);
-    branch("beq", t1);
-    label(t2);
-    branch("jmp", s);
-    label(t1);
-  }
+  load(w, 1);
+  skipBranch("bne");
+  loadAndTest(w, bb, 0);
+  skipBranch("bne");
 }
 
 void ComparisonGenerator::genNotEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb) {
-  const std::string& s = skip_;
   if (ka == VarByte && kb == VarByte) {
-    if (!longJump_) {
-      loadAndTest(a, b, 0);
-      branch("beq", s);
-    } else {
-      std::string t1 = tempLabel();
-      loadAndTest(a, b, 0);
-      branch("bne", t1);
-      branch("jmp", s);
-      label(t1);
-    }
+    loadAndTest(a, b, 0);
+    skipBranch("beq");
     return;
   }
   if (ka == VarWord && kb == VarWord) {
-    // The same lines in both forms.
-    std::string t1 = tempLabel();
+    // Both bytes equal means skip: a jmp in both forms.
+    std::string t1 = endLabel();
     loadAndTest(a, b, 0);
     branch("bne", t1);
     loadAndTest(a, b, 1);
     branch("bne", t1);
-    branch("jmp", s);
+    branch("jmp", skip_);
     label(t1);
     return;
   }
   const OperandInfo& w = ka == VarWord ? a : b;
   const OperandInfo& bb = ka == VarWord ? b : a;
-  std::string t1 = tempLabel();
+  std::string t1 = endLabel();
   load(w, 1);
   branch("bne", t1);
   loadAndTest(w, bb, 0);
-  if (!longJump_) {
-    branch("beq", s);
-  } else {
-    branch("bne", t1);
-    branch("jmp", s);
-  }
+  skipBranch("beq");
   label(t1);
 }
 
 // a > b.
 void ComparisonGenerator::genGreater(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb) {
-  const std::string& s = skip_;
   if (ka == VarByte && kb == VarByte) {
-    if (!longJump_) {
-      load(b, 0);
-      cmp(a, 0);
-      branch("bcs", s);
-    } else {
-      std::string t1 = tempLabel(), t2 = tempLabel();
-      load(b, 0);
-      cmp(a, 0);
-      branch("bcc", t1);
-      label(t2);
-      branch("jmp", s);
-      label(t1);
-    }
+    load(b, 0);
+    cmp(a, 0);
+    skipBranch("bcs");
+    drawT2_ = true;  // the long form has always placed T2 here
     return;
   }
   if (ka == VarWord && kb == VarWord) {
-    std::string t1 = tempLabel();
-    if (!longJump_) {
-      load(a, 1);
-      cmp(b, 1);
-      branch("bcc", s);
-      branch("bne", t1);
-      load(b, 0);
-      cmp(a, 0);
-      branch("bcs", s);
-      label(t1);
-    } else {
-      std::string t2 = tempLabel();
-      load(a, 1);
-      cmp(b, 1);
-      branch("bcc", t2);
-      branch("bne", t1);
-      load(b, 0);
-      cmp(a, 0);
-      branch("bcc", t1);
-      label(t2);
-      branch("jmp", s);
-      label(t1);
-    }
+    std::string t1 = endLabel();
+    load(a, 1);
+    cmp(b, 1);
+    skipBranch("bcc");
+    branch("bne", t1);
+    load(b, 0);
+    cmp(a, 0);
+    skipBranch("bcs");
+    label(t1);
     return;
   }
   if (ka == VarWord) {  // word a, byte b: a high byte other than 0 decides
-    std::string t1 = tempLabel();
-    if (!longJump_) {
-      load(a, 1);
-      branch("bne", t1);
-      load(a, 0);
-      cmp(b, 0);
-      branch("beq", s);
-      branch("bcc", s);
-      label(t1);
-    } else {
-      std::string t2 = tempLabel();
-      load(a, 1);
-      branch("bne", t1);
-      load(a, 0);
-      cmp(b, 0);
-      branch("beq", t2);
-      branch("bcs", t1);
-      label(t2);
-      branch("jmp", s);
-      label(t1);
-    }
-    return;
-  }
-  // byte a, word b: T1 is drawn in both forms but only the long form places it.
-  std::string t1 = tempLabel();
-  if (!longJump_) {
-    load(b, 1);
-    branch("bne", s);
-    load(a, 0);
-    cmp(b, 0);
-    branch("beq", s);
-    branch("bcc", s);
-  } else {
-    std::string t2 = tempLabel();
-    load(b, 1);
-    branch("bne", t2);
-    load(a, 0);
-    cmp(b, 0);
-    branch("beq", t2);
-    branch("bcs", t1);
-    label(t2);
-    branch("jmp", s);
-    label(t1);
-  }
-}
-
-// a >= b.
-void ComparisonGenerator::genGreaterEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb) {
-  const std::string& s = skip_;
-  if (ka == VarByte && kb == VarByte) {
-    if (!longJump_) {
-      load(a, 0);
-      cmp(b, 0);
-      branch("bcc", s);
-    } else {
-      std::string t1 = tempLabel();
-      load(a, 0);
-      cmp(b, 0);
-      branch("bcs", t1);
-      branch("jmp", s);
-      label(t1);
-    }
-    return;
-  }
-  if (ka == VarWord && kb == VarWord) {
-    std::string t1 = tempLabel();
-    if (!longJump_) {
-      load(a, 1);
-      cmp(b, 1);
-      branch("bcc", s);
-      branch("bne", t1);
-      load(a, 0);
-      cmp(b, 0);
-      branch("bcc", s);
-      label(t1);
-    } else {
-      std::string t2 = tempLabel();
-      load(a, 1);
-      cmp(b, 1);
-      branch("bcc", t2);
-      branch("bne", t1);
-      load(a, 0);
-      cmp(b, 0);
-      branch("bcs", t1);
-      label(t2);
-      branch("jmp", s);
-      label(t1);
-    }
-    return;
-  }
-  if (ka == VarWord) {  // word a, byte b
-    std::string t1 = tempLabel();
+    std::string t1 = endLabel();
     load(a, 1);
     branch("bne", t1);
     load(a, 0);
     cmp(b, 0);
-    if (!longJump_) {
-      branch("bcc", s);
-    } else {
-      branch("bcs", t1);
-      branch("jmp", s);
-    }
+    skipBranch("beq");
+    skipBranch("bcc");
     label(t1);
     return;
   }
   // byte a, word b: T1 is drawn in both forms but only the long form places it.
-  std::string t1 = tempLabel();
-  if (!longJump_) {
-    load(b, 1);
-    branch("bne", s);
+  endLabel();
+  load(b, 1);
+  skipBranch("bne");
+  load(a, 0);
+  cmp(b, 0);
+  skipBranch("beq");
+  skipBranch("bcc");
+}
+
+// a >= b.
+void ComparisonGenerator::genGreaterEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb) {
+  if (ka == VarByte && kb == VarByte) {
     load(a, 0);
     cmp(b, 0);
-    branch("bcc", s);
-  } else {
-    std::string t2 = tempLabel();
-    load(b, 1);
-    branch("bne", t2);
-    load(a, 0);
-    cmp(b, 0);
-    branch("bcs", t1);
-    label(t2);
-    branch("jmp", s);
-    label(t1);
+    skipBranch("bcc");
+    return;
   }
+  if (ka == VarWord && kb == VarWord) {
+    std::string t1 = endLabel();
+    load(a, 1);
+    cmp(b, 1);
+    skipBranch("bcc");
+    branch("bne", t1);
+    load(a, 0);
+    cmp(b, 0);
+    skipBranch("bcc");
+    label(t1);
+    return;
+  }
+  if (ka == VarWord) {  // word a, byte b
+    std::string t1 = endLabel();
+    load(a, 1);
+    branch("bne", t1);
+    load(a, 0);
+    cmp(b, 0);
+    skipBranch("bcc");
+    label(t1);
+    return;
+  }
+  // byte a, word b: T1 is drawn in both forms but only the long form places it.
+  endLabel();
+  load(b, 1);
+  skipBranch("bne");
+  load(a, 0);
+  cmp(b, 0);
+  skipBranch("bcc");
 }
 
 }  // namespace tvx

@@ -58,6 +58,12 @@ class ComparisonGenerator {
   void loadAndTest(const OperandInfo& x, const OperandInfo& y, int i);
   void branch(const char* mnemonic, const std::string& label);
   void label(const std::string& l) { out_.push_back(l); }
+  // A branch to the skip label, which the long form reroutes.
+  void skipBranch(const char* mnemonic);
+  // T1, drawn on first use.
+  std::string endLabel();
+  // Turns the short form in out_ into the long form.
+  void lengthen(bool drawT2);
 
   int op_;
   OperandInfo p1_, p2_;
@@ -66,6 +72,14 @@ class ComparisonGenerator {
   LabelStack* general_;
   std::string skip_;
   std::vector<std::string> out_;
+  struct SkipBranch {
+    size_t at;             // its line in out_
+    const char* mnemonic;
+  };
+  std::vector<SkipBranch> skips_;
+  std::string end_;      // T1 once drawn
+  bool drawT2_ = false;  // the long form draws T2 even for a single branch to the skip label
+
 };
 
 // Makes a generator and runs it once.

@@ -40,6 +40,7 @@ std::vector<std::string> CompileWithPragmas(const std::string& source) {
     lines.push_back(l);
   }
   auto ctx = NewCompilerContext(pragma);
+  ctx->Diagnostics = DiagnosticSink::PrintTo(StdOut(), StdErr());
   Compiler compiler(*ctx);
   RegisterCommands(compiler);
   StringOut err;

@@ -9,7 +9,6 @@
 #include "commands/let.h"
 #include "commands/util.h"
 #include "util/format.h"
-#include "util/out.h"
 
 namespace tvx {
 namespace {
@@ -50,12 +49,12 @@ class ForCommand : public Command {
         return Errorf("FOR: BYTE variable cannot loop to literal %d (max 255)", end->Value);
       }
       if (start->IsVar && start->Kind == VarWord) {
-        StdErr() << Sprintf("%s:%d: warning: BYTE loop variable with WORD start value truncates to low byte\n",
-                            line.Filename, line.LineNo);
+        ctx.Diagnostics.Report(
+            WarningAt(line.Filename, line.LineNo, "BYTE loop variable with WORD start value truncates to low byte"));
       }
       if (end->IsVar && end->Kind == VarWord) {
-        StdErr() << Sprintf("%s:%d: warning: BYTE loop variable with WORD end value may cause infinite loop\n",
-                            line.Filename, line.LineNo);
+        ctx.Diagnostics.Report(
+            WarningAt(line.Filename, line.LineNo, "BYTE loop variable with WORD end value may cause infinite loop"));
       }
     }
     startOp_ = *start;

@@ -9,16 +9,6 @@ namespace tvx {
 namespace {
 
 // The words of a PEEK line: "PEEK a GIVING d", "PEEK a -> d" or "d = PEEK a".
-bool takesLine(const Line& line, const char* keyword) {
-  const auto& p = SplitOrEmpty(line);
-  if (p.size() != 4) return false;
-  return ToUpper(p[0]) == keyword || (p[1] == "=" && ToUpper(p[2]) == keyword);
-}
-
-void append(std::vector<std::string>& out, const std::vector<std::string>& more) {
-  out.insert(out.end(), more.begin(), more.end());
-}
-
 struct PeekWords {
   std::string addr;
   std::string dest;
@@ -40,7 +30,7 @@ Result<PeekWords> splitPeek(const Line& line, const char* keyword) {
 
 class PeekCommand : public Command {
  public:
-  bool WillHandle(const Line& line) override { return takesLine(line, "PEEK"); }
+  bool WillHandle(const Line& line) override { return FourWordsWithKeyword(line, "PEEK", true); }
   CommandShape Shape() const override { return {ParamCount(4), {}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
@@ -118,7 +108,7 @@ class PeekCommand : public Command {
 
 class PeekWCommand : public Command {
  public:
-  bool WillHandle(const Line& line) override { return takesLine(line, "PEEKW"); }
+  bool WillHandle(const Line& line) override { return FourWordsWithKeyword(line, "PEEKW", true); }
   CommandShape Shape() const override { return {ParamCount(4), {}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
@@ -149,10 +139,10 @@ class PeekWCommand : public Command {
     if (addr_.isZPPointer) {
       std::vector<std::string> out{YLoad(addr_), Sprintf("\tlda (%s),y", a), Sprintf("\tsta %s", d), "\tiny"};
       const bool wrap = SecondByteCanWrap(addr_);
-      if (wrap) append(out, StepPointerIfWrapped(a));
+      if (wrap) AppendLines(out, StepPointerIfWrapped(a));
       out.push_back(Sprintf("\tlda (%s),y", a));
       out.push_back(Sprintf("\tsta %s+1", d));
-      if (wrap) append(out, StepPointerBack(a));
+      if (wrap) AppendLines(out, StepPointerBack(a));
       return out;
     }
     if (addr_.isAddrVar && addr_.addrVarKind == VarByte) {

@@ -24,18 +24,9 @@ Result<PokeWords> splitPoke(const Line& line, const char* keyword) {
   return PokeWords{p[1], p[3]};
 }
 
-void append(std::vector<std::string>& out, const std::vector<std::string>& more) {
-  out.insert(out.end(), more.begin(), more.end());
-}
-
-bool takesLine(const Line& line, const char* keyword) {
-  const auto& p = SplitOrEmpty(line);
-  return p.size() == 4 && ToUpper(p[0]) == keyword;
-}
-
 class PokeCommand : public Command {
  public:
-  bool WillHandle(const Line& line) override { return takesLine(line, "POKE"); }
+  bool WillHandle(const Line& line) override { return FourWordsWithKeyword(line, "POKE", false); }
   CommandShape Shape() const override { return {ParamCount(4), {"POKE"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
@@ -95,7 +86,7 @@ class PokeCommand : public Command {
 
 class PokeWCommand : public Command {
  public:
-  bool WillHandle(const Line& line) override { return takesLine(line, "POKEW"); }
+  bool WillHandle(const Line& line) override { return FourWordsWithKeyword(line, "POKEW", false); }
   CommandShape Shape() const override { return {ParamCount(4), {"POKEW"}}; }
 
   Status Interpret(const Line& line, CompilerContext& ctx) override {
@@ -134,10 +125,10 @@ class PokeWCommand : public Command {
     if (addr_.isZPPointer) {
       std::vector<std::string> out{YLoad(addr_), lo, Sprintf("\tsta (%s),y", a), "\tiny"};
       const bool wrap = SecondByteCanWrap(addr_);
-      if (wrap) append(out, StepPointerIfWrapped(a));
+      if (wrap) AppendLines(out, StepPointerIfWrapped(a));
       out.push_back(hi);
       out.push_back(Sprintf("\tsta (%s),y", a));
-      if (wrap) append(out, StepPointerBack(a));
+      if (wrap) AppendLines(out, StepPointerBack(a));
       return out;
     }
     if (addr_.isAddrVar && addr_.addrVarKind == VarByte) {

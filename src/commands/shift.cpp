@@ -6,7 +6,6 @@
 #include "commands/commands.h"
 #include "commands/util.h"
 #include "util/format.h"
-#include "util/out.h"
 
 namespace tvx {
 
@@ -78,9 +77,9 @@ Result<std::vector<std::string>> ShiftCommand::Generate(CompilerContext& ctx) {
   return generateByteShift(ctx);
 }
 
-void ShiftCommand::warnAllBitsOut(int bits) const {
-  StdErr() << Sprintf("%s:%d: warning: shift amount %d >= %d bits, value will be zero\n", line_.Filename,
-                      line_.LineNo, amount_.Value, bits);
+void ShiftCommand::warnAllBitsOut(CompilerContext& ctx, int bits) const {
+  ctx.Diagnostics.Report(WarningAt(line_.Filename, line_.LineNo,
+                                   Sprintf("shift amount %d >= %d bits, value will be zero", amount_.Value, bits)));
 }
 
 std::string ShiftCommand::loadSourceLow() const {
@@ -106,7 +105,7 @@ std::vector<std::string> ShiftCommand::generateByteShift(CompilerContext& ctx) {
   if (amount_.IsVar) return generateByteShiftVar(ctx);
   if (amount_.Value == 0) return generateByteCopy();
   if (amount_.Value < 8) return generateByteShiftConst(amount_.Value);
-  warnAllBitsOut(8);
+  warnAllBitsOut(ctx, 8);
   return {"\tlda #0", Sprintf("\tsta %s", destVarName_)};
 }
 

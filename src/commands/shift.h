@@ -35,8 +35,8 @@ class ShiftCommand : public Command {
   std::vector<std::string> generateWordShiftVar(CompilerContext& ctx) const;
   std::vector<std::string> generateWordToByteShift(CompilerContext& ctx);
 
-  // Prints the warning for an amount that shifts every bit out.
-  void warnAllBitsOut(int bits) const;
+  // Reports the warning for an amount that shifts every bit out.
+  void warnAllBitsOut(CompilerContext& ctx, int bits) const;
   // "\tlda S" for a variable source, else the immediate low byte.
   std::string loadSourceLow() const;
   // Two throw-away labels from the general stack: the loop, then its end.

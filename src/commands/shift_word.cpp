@@ -12,7 +12,7 @@ std::vector<std::string> ShiftCommand::generateWordShift(CompilerContext& ctx) {
   if (amount_.IsVar) return generateWordShiftVar(ctx);
   if (amount_.Value == 0) return generateWordCopy();
   if (amount_.Value < 16) return generateWordShiftConst(amount_.Value);
-  warnAllBitsOut(16);
+  warnAllBitsOut(ctx, 16);
   return {"\tlda #0", Sprintf("\tsta %s", destVarName_), Sprintf("\tsta %s+1", destVarName_)};
 }
 
@@ -132,7 +132,7 @@ std::vector<std::string> ShiftCommand::generateWordToByteShift(CompilerContext& 
     for (uint16_t i = 8; i < n; ++i) out.push_back(Sprintf("\tlsr %s", d));
     return out;
   }
-  warnAllBitsOut(16);
+  warnAllBitsOut(ctx, 16);
   return {"\tlda #0", Sprintf("\tsta %s", d)};
 }
 

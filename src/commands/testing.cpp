@@ -36,6 +36,7 @@ Outcome CompileSourceLines(const std::string& source) {
   }
   Pragma pragma;
   auto ctx = NewCompilerContext(pragma);
+  ctx->Diagnostics = DiagnosticSink::PrintTo(StdOut(), StdErr());
   Compiler compiler(*ctx);
   RegisterCommands(compiler);
   Outcome o;

@@ -44,6 +44,7 @@ Outcome CompileProgram(const std::string& source, const std::string& filename, b
     } else {
       auto ctx = NewCompilerContext(pre->pragma);
       ctx->Optimize = optimize;
+      ctx->Diagnostics = DiagnosticSink::PrintTo(StdOut(), StdErr());
       Compiler compiler(*ctx);
       RegisterCommands(compiler);
       auto r = compiler.Compile(pre->lines);

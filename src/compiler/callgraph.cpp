@@ -6,7 +6,6 @@
 
 #include "compiler/funchandler.h"
 #include "util/format.h"
-#include "util/out.h"
 
 namespace tvx {
 
@@ -71,9 +70,9 @@ std::vector<AbsoluteOverlap> FunctionHandler::AnalyzeAbsoluteOverlaps() const {
   return out;
 }
 
-void FunctionHandler::ReportAbsoluteOverlaps(Out& os) const {
+std::optional<Diagnostic> FunctionHandler::AbsoluteOverlapWarning() const {
   auto records = AnalyzeAbsoluteOverlaps();
-  if (records.empty()) return;
+  if (records.empty()) return std::nullopt;
   // Names per address, in the order the (sorted) records mention them.
   std::map<uint16_t, std::vector<std::string>> byAddr;
   auto addName = [](std::vector<std::string>& names, const std::string& n) {
@@ -84,28 +83,38 @@ void FunctionHandler::ReportAbsoluteOverlaps(Out& os) const {
     addName(names, r.Func1);
     addName(names, r.Func2);
   }
-  os << "\nWarning: Detected overlapping absolute addresses in function call chains:\n\n";
+  Diagnostic w;
+  w.severity = Severity::Warning;
+  w.message = "Detected overlapping absolute addresses in function call chains:";
   for (const auto& [addr, names] : byAddr) {
     std::string joined;
     for (size_t i = 0; i < names.size(); ++i) joined += (i ? ", " : "") + names[i];
-    os << Sprintf("  Address $%04X used by: %s\n", addr, joined);
-    os << Sprintf("    %d function(s) share this address in overlapping call chains\n\n", names.size());
+    Diagnostic note;
+    note.severity = Severity::Note;
+    note.message = Sprintf("Address $%04X used by: %s", addr, joined);
+    Diagnostic count;
+    count.severity = Severity::Note;
+    count.message = Sprintf("%d function(s) share this address in overlapping call chains", names.size());
+    note.related.push_back(std::move(count));
+    w.related.push_back(std::move(note));
   }
-  os << "  These conflicts may cause data corruption when functions are active simultaneously.\n\n";
+  Diagnostic risk;
+  risk.severity = Severity::Note;
+  risk.message = "These conflicts may cause data corruption when functions are active simultaneously.";
+  w.related.push_back(std::move(risk));
+  return w;
 }
 
-void FunctionHandler::ReportAbsoluteOverlaps() const { ReportAbsoluteOverlaps(StdErr()); }
-
-std::vector<std::string> FunctionHandler::CheckUnusedFunctions() const {
-  std::vector<std::string> warnings;
+std::vector<Diagnostic> FunctionHandler::CheckUnusedFunctions() const {
+  std::vector<Diagnostic> warnings;
   for (const auto& f : functions_) {
     if (WasCalled(f.Name)) continue;
     bool groupCalled = false;
     for (const auto& m : GroupMembers(f.Name)) groupCalled = groupCalled || WasCalled(m);
     if (groupCalled) continue;
     if (hasPragma(f, "_P_IGNORE_UNUSED") || hasPragma(f, "_P_REMOVE_UNUSED")) continue;
-    warnings.push_back(Sprintf("%s:%d: warning: function '%s' declared but never called", f.DeclLine.Filename,
-                               f.DeclLine.LineNo, f.Name));
+    warnings.push_back(WarningAt(f.DeclLine.Filename, f.DeclLine.LineNo,
+                                 Sprintf("function '%s' declared but never called", f.Name)));
   }
   return warnings;
 }
@@ -123,7 +132,7 @@ NameSet FunctionHandler::GetFunctionsToRemove() const {
       if (WasCalled(m) || !d || !hasPragma(*d, "_P_REMOVE_UNUSED")) removable = false;
     }
     if (removable) {
-      for (const auto& m : members) remove[m] = true;
+      remove.insert(members.begin(), members.end());
     }
   }
   return remove;
@@ -142,7 +151,7 @@ NameSet FunctionHandler::GetFunctionsWithRemovePragma() const {
       if (d && hasPragma(*d, "_P_REMOVE_UNUSED")) any = true;
     }
     if (any) {
-      for (const auto& m : members) set[m] = true;
+      set.insert(members.begin(), members.end());
     }
   }
   return set;

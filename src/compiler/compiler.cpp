@@ -6,7 +6,6 @@
 #include "compiler/linesplit.h"
 #include "compiler/scriptexec.h"
 #include "util/format.h"
-#include "util/out.h"
 #include "util/strings.h"
 
 namespace tvx {
@@ -122,7 +121,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
   auto out = [&]() -> AsmLines& { return dest == Dest::Deferred ? deferredAsm_ : mainCode; };
 
   auto fail = [&](size_t index, const Error& err) -> Error {
-    printErrorWithContext(lines, static_cast<int>(index), err);
+    reportErrorAt(lines, static_cast<int>(index), err);
     return MakeError("compilation failed");
   };
 
@@ -286,9 +285,8 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
 
   // A block left open is shown at its first line.
   auto unclosed = [&](const char* message) {
-    Error err = MakeError(message);
-    printErrorWithContext(lines, blockStart, err);
-    return err;
+    ctx_.Diagnostics.Report(ErrorAtBlockOpener(lines, blockStart, message));
+    return MakeError(message);
   };
   switch (cur) {
     case KindAsm:
@@ -308,18 +306,18 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
   // innermost first.
   if (!ctx_.Blocks.Empty()) {
     for (const OpenBlock& b : ctx_.Blocks.InnermostFirst()) {
-      printErrorWithContext(lines, b.LineIndex,
+      reportErrorAt(lines, b.LineIndex,
                             Errorf("%s: block not closed: %s expected before the end of the program",
                                    BlockOpener(b.Kind), BlockCloser(b.Kind)));
     }
     return MakeError("compilation failed");
   }
 
-  ctx_.Functions.ReportAbsoluteOverlaps();
-  for (const auto& w : ctx_.Symbols.CheckUnused(ctx_.Functions.GetFunctionsWithRemovePragma())) {
-    StdErr() << w << "\n";
+  if (auto w = ctx_.Functions.AbsoluteOverlapWarning()) ctx_.Diagnostics.Report(std::move(*w));
+  for (auto& w : ctx_.Symbols.CheckUnused(ctx_.Functions.GetFunctionsWithRemovePragma())) {
+    ctx_.Diagnostics.Report(std::move(w));
   }
-  for (const auto& w : ctx_.Functions.CheckUnusedFunctions()) StdErr() << w << "\n";
+  for (auto& w : ctx_.Functions.CheckUnusedFunctions()) ctx_.Diagnostics.Report(std::move(w));
   if (!track) {
     if (ctx_.Optimize) {
       std::vector<int32_t> none;
@@ -340,27 +338,64 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
   return assembleOutput(std::move(r.kept), r.removed, &mainOrigin);
 }
 
-void Compiler::printErrorWithContext(const std::vector<Line>& lines, int index, const Error& err) const {
-  Out& os = StdErr();
+void Compiler::reportErrorAt(const std::vector<Line>& lines, int index, const Error& err) const {
+  ctx_.Diagnostics.Report(ErrorAtLine(lines, index, err.message));
+}
+
+namespace {
+
+// An error at the given place with up to three lines of the same file
+// either side: lines[from, at) before it and lines[after, ...) after it;
+// opener, when set, is the text of the line itself, which is not in lines.
+Diagnostic errorWithExcerpt(const std::vector<Line>& lines, std::string_view file, int lineNo, size_t at,
+                            size_t after, const std::string_view* opener, std::string message) {
+  Diagnostic d;
+  d.message = std::move(message);
+  d.file = std::string(file);
+  d.line = lineNo;
+  size_t from = at >= 3 ? at - 3 : 0;
+  size_t to = std::min(lines.size(), after + 3);
+  int maxNo = lineNo;
+  for (size_t k = from; k < to; ++k) maxNo = std::max(maxNo, lines[k].LineNo);
+  d.excerpt.numberWidth = static_cast<int>(std::to_string(maxNo).size());
+  auto add = [&](size_t first, size_t end) {
+    for (size_t k = first; k < end; ++k) {
+      if (lines[k].Filename == file) d.excerpt.rows.push_back({lines[k].LineNo, lines[k].Text, false});
+    }
+  };
+  add(from, at);
+  if (opener) {
+    d.excerpt.rows.push_back({lineNo, std::string(*opener), true});
+  } else {
+    d.excerpt.rows.push_back({lineNo, lines[at].Text, true});
+  }
+  add(after, to);
+  return d;
+}
+
+}  // namespace
+
+Diagnostic ErrorAtLine(const std::vector<Line>& lines, int index, std::string message) {
   if (index < 0 || static_cast<size_t>(index) >= lines.size()) {
-    os << "Error: " << err.message << "\n";
-    return;
+    Diagnostic d;
+    d.message = std::move(message);
+    return d;
   }
-  const Line& failing = lines[static_cast<size_t>(index)];
-  os << "\nError: " << err.message << "\n";
-  os << Sprintf("  --> %s:%d", failing.Filename, failing.LineNo) << "\n\n";
-  size_t from = index >= 3 ? static_cast<size_t>(index) - 3 : 0;
-  size_t to = std::min(lines.size() - 1, static_cast<size_t>(index) + 3);
-  int maxNo = 0;
-  for (size_t k = from; k <= to; ++k) maxNo = std::max(maxNo, lines[k].LineNo);
-  int width = static_cast<int>(std::to_string(maxNo).size());
-  for (size_t k = from; k <= to; ++k) {
-    const Line& l = lines[k];
-    if (l.Filename != failing.Filename) continue;
-    const char* fmt = k == static_cast<size_t>(index) ? ">> %*d | %s" : "   %*d | %s";
-    os << Sprintf(fmt, width, l.LineNo, l.Text) << "\n";
+  const auto at = static_cast<size_t>(index);
+  return errorWithExcerpt(lines, lines[at].Filename, lines[at].LineNo, at, at + 1, nullptr, std::move(message));
+}
+
+Diagnostic ErrorAtBlockOpener(const std::vector<Line>& lines, int first, std::string message) {
+  if (first < 0 || static_cast<size_t>(first) >= lines.size() || lines[static_cast<size_t>(first)].OpenerLineNo == 0) {
+    return ErrorAtLine(lines, first, std::move(message));
   }
-  os << "\n";
+  const auto at = static_cast<size_t>(first);
+  const Line& l = lines[at];
+  std::string_view opener = l.OpenerText;
+  while (!opener.empty() && (opener.back() == ' ' || opener.back() == '\t' || opener.back() == '\r')) {
+    opener.remove_suffix(1);
+  }
+  return errorWithExcerpt(lines, l.Filename, l.OpenerLineNo, at, at, &opener, std::move(message));
 }
 
 }  // namespace tvx

@@ -36,8 +36,8 @@ class Compiler {
   const std::vector<int32_t>& LineOrigins() const { return origins_; }
   std::vector<int32_t> TakeLineOrigins() { return std::move(origins_); }
 
-  // Prints the error with the failing line and its neighbours (standard error).
-  void printErrorWithContext(const std::vector<Line>& lines, int index, const Error& err) const;
+  // Reports the error at lines[index] to the context's diagnostics.
+  void reportErrorAt(const std::vector<Line>& lines, int index, const Error& err) const;
 
   struct Removal {
     AsmLines kept;
@@ -71,6 +71,14 @@ class Compiler {
   std::vector<int32_t> stringOrigin_;
   std::vector<int32_t> origins_;
 };
+
+// An error at lines[index] with the lines around it; without a place when
+// index is outside lines.
+Diagnostic ErrorAtLine(const std::vector<Line>& lines, int index, std::string message);
+// An error at the line that opened the block whose first line is
+// lines[first] (the ASM or SCRIPT line, which is not in lines), with the
+// lines around it; at lines[first] when that line names no opener.
+Diagnostic ErrorAtBlockOpener(const std::vector<Line>& lines, int first, std::string message);
 
 // Position of the first '|' at or after `start` outside quoted strings, or -1.
 int findPipeOutsideStrings(std::string_view text, size_t start);

@@ -124,13 +124,19 @@ TEST(CompilerDriverTest, BlockErrors) {
     const char* error;    // the returned error
     const char* context;  // expected in stderr
   } cases[] = {
-      // A block left open is shown at its first line.
-      {"BYTE a\nASM\n\tnop\n", "Unclosed ASM block.", "Error: Unclosed ASM block.\n  --> DIR/test.tvx:3\n"},
-      {"SCRIPT\nprint(1)\n", "Unclosed SCRIPT block.", "Error: Unclosed SCRIPT block.\n  --> DIR/test.tvx:2\n"},
+      // A block left open is shown at its opening line, with the lines
+      // around it as for any other line.
+      {"BYTE a\nASM  \n\tnop\n", "Unclosed ASM block.",
+       "Error: Unclosed ASM block.\n  --> DIR/test.tvx:2\n\n   1 | BYTE a\n>> 2 | ASM\n   3 | \tnop\n"},
+      {"SCRIPT\nprint(1)\n", "Unclosed SCRIPT block.",
+       "Error: Unclosed SCRIPT block.\n  --> DIR/test.tvx:1\n\n>> 1 | SCRIPT\n   2 | print(1)\n"},
       {"SCRIPT LIBRARY\nx = 1\n", "Unclosed SCRIPT LIBRARY block.",
-       "Error: Unclosed SCRIPT LIBRARY block.\n  --> DIR/test.tvx:2\n"},
+       "Error: Unclosed SCRIPT LIBRARY block.\n  --> DIR/test.tvx:1\n\n>> 1 | SCRIPT LIBRARY\n   2 | x = 1\n"},
       {"SCRIPT MACRO m(a)\nprint(a)\n", "Unclosed SCRIPT MACRO block.",
-       "Error: Unclosed SCRIPT MACRO block.\n  --> DIR/test.tvx:1\n"},
+       "Error: Unclosed SCRIPT MACRO block.\n  --> DIR/test.tvx:1\n\n>> 1 | SCRIPT MACRO m(a)\n   2 | print(a)\n"},
+      // A block after a closed one of the same kind is its own.
+      {"ASM\nnop\nENDASM\nASM\n\tnop\n", "Unclosed ASM block.",
+       "  --> DIR/test.tvx:4\n\n   2 | nop\n>> 4 | ASM\n   5 | \tnop\n"},
       {"ASM\n\tlda |x ; see |y|\nENDASM\n", "compilation failed", "Error: unclosed | in assembler line\n"},
       {"FROB x\n", "compilation failed", "Error: unhandled line (no matching command)\n"},
       {"SCRIPT MACRO m\nENDSCRIPT\n", "compilation failed", "Error: macro header missing '(': SCRIPT MACRO m\n"},

@@ -63,6 +63,8 @@ struct CompilerContext {
   const std::vector<Line>* Lines = nullptr;
   int32_t CurrentLine = -1;
   OpenBlocks Blocks;
+  // Where the compile's errors, warnings and notes go.
+  DiagnosticSink Diagnostics;
   LongJumpPlan LongJumps;
   // -O: the statements' code goes through the optimizer (src/optimizer).
   bool Optimize = false;
@@ -74,8 +76,8 @@ struct CompilerContext {
   LabelStack LoopStartStack{"_LOOPSTART"};
   LabelStack LoopEndStack{"_LOOPEND"};
   LabelStack IfStack{"_I"};
-  ForStack Fors;
-  SwitchStack Switches;
+  ForStack Fors{"FOR"};
+  SwitchStack Switches{"SWITCH"};
   LabelStack CaseSkipStack{"_SKIPCASE"};
   std::shared_ptr<ScriptGlobals> ScriptLibraryGlobals;
   std::map<std::string, ScriptMacro> ScriptMacros;

@@ -4,7 +4,6 @@
 #include "compiler/funchandler.h"
 #include "compiler/funcparse.h"
 #include "compiler/operand.h"
-#include "util/out.h"
 #include "util/params.h"
 #include "util/strings.h"
 
@@ -149,9 +148,7 @@ Status FunctionHandler::processVarArg(const std::string& argName, const FuncPara
     code.copyIn.push_back(Sprintf("  lda %s", A));
     code.copyIn.push_back(Sprintf("  sta %s", P));
     if (s->IsByte() && !a->IsByte()) {
-      StdOut() << Sprintf("%s:%d: warning: CALL %s: truncating word '%s' to byte parameter '%s'", line.Filename,
-                          line.LineNo, func, a->Name, s->Name)
-               << "\n";
+      warn(line, Sprintf("CALL %s: truncating word '%s' to byte parameter '%s'", func, a->Name, s->Name));
     } else if (!s->IsByte() && a->IsByte()) {
       code.copyIn.push_back("  lda #0");
       code.copyIn.push_back(Sprintf("  sta %s+1", P));
@@ -164,9 +161,7 @@ Status FunctionHandler::processVarArg(const std::string& argName, const FuncPara
     code.copyOut.push_back(Sprintf("  lda %s", P));
     code.copyOut.push_back(Sprintf("  sta %s", A));
     if (!s->IsByte() && a->IsByte()) {
-      StdOut() << Sprintf("%s:%d: warning: CALL %s: truncating word parameter '%s' to byte '%s'", line.Filename,
-                          line.LineNo, func, s->Name, a->Name)
-               << "\n";
+      warn(line, Sprintf("CALL %s: truncating word parameter '%s' to byte '%s'", func, s->Name, a->Name));
     } else if (s->IsByte() && !a->IsByte()) {
       code.copyOut.push_back("  lda #0");
       code.copyOut.push_back(Sprintf("  sta %s+1", A));
@@ -176,6 +171,14 @@ Status FunctionHandler::processVarArg(const std::string& argName, const FuncPara
     }
   }
   return Ok();
+}
+
+// The truncation warnings of CALL lines are shown on standard output.
+void FunctionHandler::warn(const Line& line, std::string message) const {
+  if (!diagnostics_) return;
+  Diagnostic d = WarningAt(line.Filename, line.LineNo, std::move(message));
+  d.toStdout = true;
+  diagnostics_->Report(std::move(d));
 }
 
 void FunctionHandler::recordCall(const std::string& name) {

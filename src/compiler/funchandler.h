@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -15,7 +16,7 @@
 #include "compiler/symboltable.h"
 #include "preproc/line.h"
 #include "preproc/pragma.h"
-#include "util/out.h"
+#include "util/diagnostic.h"
 #include "util/result.h"
 
 namespace tvx {
@@ -59,6 +60,9 @@ class FunctionHandler : public FunctionHandlerInterface {
                   const Pragma& pragma)
       : symTable_(symTable), labelStack_(labelStack), constStrHandler_(constStrHandler), pragma_(pragma) {}
 
+  // Where the warnings of CALL lines go (dropped when unset).
+  void SetDiagnostics(const DiagnosticSink* sink) { diagnostics_ = sink; }
+
   // FUNC: declares a function from its line and opens it.
   Result<std::string> HandleFuncDecl(const Line& line);
   // FEND: closes all open functions; returns the "\trts" and end-marker lines.
@@ -88,16 +92,17 @@ class FunctionHandler : public FunctionHandlerInterface {
 
   // End-of-compilation analyses.
   std::vector<AbsoluteOverlap> AnalyzeAbsoluteOverlaps() const;
-  // Prints the overlap report (nothing when there are no overlaps).
-  void ReportAbsoluteOverlaps(Out& os) const;
-  void ReportAbsoluteOverlaps() const;
-  std::vector<std::string> CheckUnusedFunctions() const;
+  // The warning about absolute addresses shared along call chains, with a
+  // note per address; none when there are no overlaps.
+  std::optional<Diagnostic> AbsoluteOverlapWarning() const;
+  std::vector<Diagnostic> CheckUnusedFunctions() const;
   NameSet GetFunctionsToRemove() const;
   NameSet GetFunctionsWithRemovePragma() const;
 
   const std::vector<FuncDecl>& Functions() const { return functions_; }
 
  private:
+  void warn(const Line& line, std::string message) const;
   Status parseImplicitDecl(const std::string& decl, const std::string& funcName, const Line& line);
   void recordAbsoluteAddresses(const FuncDecl& decl);
   Status declareParams(FuncDecl& decl, const std::vector<std::string>& words, const Line& line);
@@ -126,6 +131,7 @@ class FunctionHandler : public FunctionHandlerInterface {
   LabelStack& labelStack_;
   ConstantStringHandler& constStrHandler_;
   const Pragma& pragma_;
+  const DiagnosticSink* diagnostics_ = nullptr;
 
   std::vector<FuncDecl> functions_;
   std::unordered_map<std::string, size_t> funcIndex_;  // name to position in functions_

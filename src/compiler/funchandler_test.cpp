@@ -198,9 +198,9 @@ TEST_F(FuncFixture, OverlapThroughAnIndirectCallAndSelfRecursion) {
   ASSERT_TRUE(byPair.count("r>r@41"));
   EXPECT_EQ(byPair["r>r@40"]->CallChain, (std::vector<std::string>{"r"}));
 
-  StringOut os;
-  fh.ReportAbsoluteOverlaps(os);
-  EXPECT_EQ(os.str(),
+  auto warning = fh.AbsoluteOverlapWarning();
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(RenderDiagnostic(*warning),
             "\nWarning: Detected overlapping absolute addresses in function call chains:\n\n"
             "  Address $0002 used by: f, h\n"
             "    2 function(s) share this address in overlapping call chains\n\n"
@@ -249,15 +249,14 @@ TEST_F(FuncFixture, UnusedAndRemovalSetsFollowPragmasAndGroups) {
       "dir/f.tvx:3: warning: function 'emptyval' declared but never called",
       "dir/f.tvx:9: warning: function 'hb' declared but never called",
   };
-  EXPECT_EQ(fh.CheckUnusedFunctions(), want);
-  EXPECT_EQ(fh.GetFunctionsToRemove(), (NameSet{{"gone", true}, {"ga", true}, {"gb", true}, {"gone2", true}}));
-  EXPECT_EQ(fh.GetFunctionsWithRemovePragma(), (NameSet{{"gone", true},
-                                                         {"kept", true},
-                                                         {"ga", true},
-                                                         {"gb", true},
-                                                         {"ha", true},
-                                                         {"hb", true},
-                                                         {"gone2", true}}));
+  std::vector<std::string> got;
+  for (const auto& w : fh.CheckUnusedFunctions()) {
+    std::string text = RenderDiagnostic(w);
+    got.push_back(text.substr(0, text.size() - 1));  // without its line feed
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(fh.GetFunctionsToRemove(), (NameSet{"gone", "ga", "gb", "gone2"}));
+  EXPECT_EQ(fh.GetFunctionsWithRemovePragma(), (NameSet{"gone", "kept", "ga", "gb", "ha", "hb", "gone2"}));
 }
 
 }  // namespace

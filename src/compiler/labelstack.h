@@ -54,22 +54,6 @@ struct ForLoopInfo {
   bool UseLongJump = false;
 };
 
-class ForStack {
- public:
-  void Push(std::shared_ptr<ForLoopInfo> info) { stack_.push_back(std::move(info)); }
-  Result<std::shared_ptr<ForLoopInfo>> Pop() {
-    if (stack_.empty()) return MakeError("stack underflow: FOR stack is empty");
-    auto r = std::move(stack_.back());
-    stack_.pop_back();
-    return r;
-  }
-  bool IsEmpty() const { return stack_.empty(); }
-  size_t Size() const { return stack_.size(); }
-
- private:
-  std::vector<std::shared_ptr<ForLoopInfo>> stack_;
-};
-
 struct SwitchInfo {
   std::shared_ptr<OperandInfo> SwitchOperand;
   std::string EndLabel;
@@ -79,16 +63,22 @@ struct SwitchInfo {
   bool UseLongJump = false;
 };
 
-class SwitchStack {
+// The records of the open statements of one kind (FOR loops, SWITCH
+// statements), innermost last. Records are shared: CASE and DEFAULT change
+// the peeked SWITCH record in place.
+template <typename Info>
+class RecordStack {
  public:
-  void Push(std::shared_ptr<SwitchInfo> info) { stack_.push_back(std::move(info)); }
-  // Records are shared: CASE and DEFAULT change the peeked record in place.
-  Result<std::shared_ptr<SwitchInfo>> Peek() const {
-    if (stack_.empty()) return MakeError("stack underflow: SWITCH stack is empty");
+  // kind names the statement in the underflow error.
+  explicit RecordStack(const char* kind) : kind_(kind) {}
+
+  void Push(std::shared_ptr<Info> info) { stack_.push_back(std::move(info)); }
+  Result<std::shared_ptr<Info>> Peek() const {
+    if (stack_.empty()) return underflow();
     return stack_.back();
   }
-  Result<std::shared_ptr<SwitchInfo>> Pop() {
-    if (stack_.empty()) return MakeError("stack underflow: SWITCH stack is empty");
+  Result<std::shared_ptr<Info>> Pop() {
+    if (stack_.empty()) return underflow();
     auto r = std::move(stack_.back());
     stack_.pop_back();
     return r;
@@ -97,7 +87,13 @@ class SwitchStack {
   size_t Size() const { return stack_.size(); }
 
  private:
-  std::vector<std::shared_ptr<SwitchInfo>> stack_;
+  Error underflow() const { return Errorf("stack underflow: %s stack is empty", kind_); }
+
+  std::vector<std::shared_ptr<Info>> stack_;
+  const char* kind_;
 };
+
+using ForStack = RecordStack<ForLoopInfo>;
+using SwitchStack = RecordStack<SwitchInfo>;
 
 }  // namespace tvx

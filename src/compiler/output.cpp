@@ -4,7 +4,6 @@
 
 #include "compiler/compiler.h"
 #include "util/format.h"
-#include "util/out.h"
 #include "util/strings.h"
 
 namespace tvx {
@@ -20,14 +19,9 @@ std::string markerName(std::string_view line, std::string_view prefix) {
 }
 
 bool inSet(const NameSet& set, const std::string& name) {
-  auto it = set.find(name);
-  return it != set.end() && it->second;
+  return set.count(name) != 0;
 }
 
-std::string_view baseName(std::string_view path) {
-  size_t p = path.find_last_of("/\\");
-  return p == std::string_view::npos ? path : path.substr(p + 1);
-}
 
 }  // namespace
 
@@ -56,13 +50,15 @@ Compiler::Removal Compiler::removeUnusedFunctions(AsmLines mainCode, std::vector
     ++i;
     for (const auto& n : names) {
       const FuncDecl* decl = ctx_.Functions.findFunc(n);
-      if (!decl || decl->DeclLine.Filename.empty()) {
-        StdOut() << Sprintf("info:unknown:0:FUNC %s removed.", n) << "\n";
-      } else {
-        StdOut() << Sprintf("info:%s:%d:FUNC %s removed.", baseName(decl->DeclLine.Filename),
-                            decl->DeclLine.LineNo, n)
-                 << "\n";
+      Diagnostic info;
+      info.severity = Severity::Info;
+      info.toStdout = true;
+      info.message = Sprintf("FUNC %s removed.", n);
+      if (decl && !decl->DeclLine.Filename.empty()) {
+        info.file = decl->DeclLine.Filename;
+        info.line = decl->DeclLine.LineNo;
       }
+      ctx_.Diagnostics.Report(std::move(info));
     }
     std::set<std::string> open(names.begin(), names.end());
     while (i < mainCode.Size() && !open.empty()) {

@@ -131,19 +131,18 @@ ConstLookup SymbolTable::ConstantLookupFunc(const ScopeList& scopes) const {
   };
 }
 
-std::vector<std::string> SymbolTable::CheckUnused(const NameSet& skipFuncs) const {
-  std::vector<std::string> warnings;
+std::vector<Diagnostic> SymbolTable::CheckUnused(const NameSet& skipFuncs) const {
+  std::vector<Diagnostic> warnings;
   for (const auto& s : symbols_) {
     if (s->IsConst() || s->IsAbsolute()) continue;
     if (!s->Scope.empty()) {
-      auto it = skipFuncs.find(s->Scope);
-      if (it != skipFuncs.end() && it->second) continue;
+      if (skipFuncs.count(s->Scope) != 0) continue;
     }
     if (pragma_ && pragma_->IsOn(s->DeclLine.PragmaSetIndex, "_P_IGNORE_UNUSED")) continue;
     if (s->IsUsed()) continue;
     std::string where = s->Scope.empty() ? "" : Sprintf(" in function '%s'", s->Scope);
-    warnings.push_back(Sprintf("%s:%d: warning: variable '%s'%s declared but never used", s->DeclLine.Filename,
-                               s->DeclLine.LineNo, s->Name, where));
+    warnings.push_back(WarningAt(s->DeclLine.Filename, s->DeclLine.LineNo,
+                                 Sprintf("variable '%s'%s declared but never used", s->Name, where)));
   }
   return warnings;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "compiler/symbol_index.h"
 #include "preproc/line.h"
 #include "preproc/pragma.h"
+#include "util/diagnostic.h"
 #include "util/params.h"
 #include "util/result.h"
 
@@ -75,7 +77,7 @@ class FunctionHandlerInterface {
 
 using ScopeList = std::vector<std::string>;
 
-using NameSet = std::map<std::string, bool>;
+using NameSet = std::set<std::string>;
 
 class SymbolTable {
  public:
@@ -98,7 +100,7 @@ class SymbolTable {
   // within the same expression).
   ConstLookup ConstantLookupFunc(const ScopeList& scopes) const;
 
-  std::vector<std::string> CheckUnused(const NameSet& skipFuncs) const;
+  std::vector<Diagnostic> CheckUnused(const NameSet& skipFuncs) const;
 
   size_t Count() const { return symbols_.size(); }
   const std::vector<std::unique_ptr<Symbol>>& Symbols() const { return symbols_; }

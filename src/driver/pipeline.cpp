@@ -13,8 +13,10 @@ bool gLeaveToExit = false;
 
 // Compiles prog.pre into prog's lines and, with positions, the origins and
 // long-jump owners.
-Status compileInto(CompiledProgram& prog, bool positions) {
+// Its diagnostics go to sink.
+Status compileInto(CompiledProgram& prog, bool positions, const DiagnosticSink& sink) {
   std::unique_ptr<CompilerContext> ctx = NewCompilerContext(prog.pre.pragma);
+  ctx->Diagnostics = sink;
   ctx->LongJumps.Forced = prog.forcedLongJump;
   ctx->Optimize = prog.optimize;
   Compiler compiler(*ctx);
@@ -29,13 +31,6 @@ Status compileInto(CompiledProgram& prog, bool positions) {
   return Ok();
 }
 
-// Drops what is written to standard output and standard error while alive.
-class Silence {
- private:
-  Redirect out_{StdOut(), Out::Discard()};
-  Redirect err_{StdErr(), Out::Discard()};
-};
-
 Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader* reader, Out& out, bool positions,
                                        bool symbols = false, bool optimize = false) {
   auto pre = PreProcess(inputPath, reader, out);
@@ -46,7 +41,8 @@ Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader*
   prog.keepSymbols = symbols;
   prog.pre = std::move(pre).value();
   prog.optimize = optimize;
-  if (Status st = compileInto(prog, positions); !st.ok()) return st.error();
+  const DiagnosticSink printed = DiagnosticSink::PrintTo(StdOut(), StdErr());
+  if (Status st = compileInto(prog, positions, printed); !st.ok()) return st.error();
   out << Sprintf("Generated %d lines of assembly\n", prog.lines.Size());
   return prog;
 }
@@ -76,11 +72,13 @@ Result<CompiledProgram> CompileProgram(const std::string& inputPath, Out& out, b
   return compileProgram(inputPath, nullptr, out, true, false, optimize);
 }
 
-Status CompilePreprocessed(CompiledProgram& prog) { return compileInto(prog, true); }
+Status CompilePreprocessed(CompiledProgram& prog) {
+  return compileInto(prog, true, DiagnosticSink::PrintTo(StdOut(), StdErr()));
+}
 
 Status RecompileProgram(CompiledProgram& prog) {
-  Silence quiet;
-  return compileInto(prog, true);
+  // The first compile has shown its messages; the second one's are the same.
+  return compileInto(prog, true, DiagnosticSink{});
 }
 
 // Without an assembler run nothing asks where an output line came from.

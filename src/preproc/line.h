@@ -35,6 +35,11 @@ struct Line {
   int BlockId = 0;
   // Set on the last line of a block whose closing keyword was read.
   bool BlockClosed = false;
+  // On the first line of an ASM, SCRIPT or SCRIPT LIBRARY block: the line
+  // that opened it (which is not a line of its own), as read and its number;
+  // 0 on every other line.
+  std::string_view OpenerText;
+  int OpenerLineNo = 0;
   // The file the line was read from, kept alive for RawText (absent for
   // lines made without a file).
   std::shared_ptr<const SourceFile> File;

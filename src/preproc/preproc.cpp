@@ -83,7 +83,12 @@ class Preproc {
   Status include(std::string_view spec);
   void pushFrame(SourceFilePtr file);
   void produce(std::string_view raw, std::string text, LineKind kind);
-  void openBlock() { blockId_ = ++blockCount_; }
+  // Opens a block at the line `raw`, which the block's first line names.
+  void openBlock(std::string_view raw) {
+    blockId_ = ++blockCount_;
+    opener_ = raw;
+    openerLineNo_ = stack_.back().line;
+  }
   void closeBlock();
   bool shouldIncludeSource() const { return falseConds_ == 0; }
   std::string place() const { return Sprintf("%s:%d", stack_.back().file->name, stack_.back().line); }
@@ -101,6 +106,8 @@ class Preproc {
   bool inScriptMacro_ = false;
   int blockId_ = 0;  // BlockId of the open block, 0 outside blocks
   int blockCount_ = 0;
+  std::string_view opener_;  // the opening line of the open block until its first line names it
+  int openerLineNo_ = 0;
   std::vector<Frame> stack_;
   std::vector<std::string_view> words_;  // the words of a directive
   size_t linesRead_ = 0;
@@ -167,12 +174,18 @@ void Preproc::produce(std::string_view raw, std::string text, LineKind kind) {
   l.Kind = kind;
   l.PragmaSetIndex = result.pragma.GetCurrentPragmaSetIndex();
   l.BlockId = blockId_;
+  if (openerLineNo_ != 0) {
+    l.OpenerText = opener_;
+    l.OpenerLineNo = openerLineNo_;
+    openerLineNo_ = 0;
+  }
 }
 
 void Preproc::closeBlock() {
   // An empty block produced no line, so there is nothing to mark.
   if (!result.lines.empty() && result.lines.back().BlockId == blockId_) result.lines.back().BlockClosed = true;
   blockId_ = 0;
+  openerLineNo_ = 0;
 }
 
 Status Preproc::handleLine(std::string_view raw) {
@@ -207,17 +220,18 @@ Status Preproc::handleLine(std::string_view raw) {
   }
   if (active && firstIs("ASM")) {
     inAsm_ = true;
-    openBlock();
+    openBlock(raw);
     return Ok();
   }
   if (active && firstIs("SCRIPT")) {
     size_t afterFirst = start + 6;
     std::string_view second = nextWord(raw, &afterFirst);
-    openBlock();
+    openBlock(raw);
     if (second == "LIBRARY") {
       inScriptLibrary_ = true;
     } else if (second == "MACRO") {
       inScriptMacro_ = true;
+      openerLineNo_ = 0;  // the header is a line of the block itself
       produce(raw, std::string(raw), KindScriptMacro);
     } else {
       inScript_ = true;

@@ -1,0 +1,59 @@
+#include "util/diagnostic.h"
+
+#include <gtest/gtest.h>
+
+#include "util/out.h"
+
+namespace tvx {
+namespace {
+
+Diagnostic make(Severity sev, std::string file, int line, std::string message) {
+  Diagnostic d;
+  d.severity = sev;
+  d.file = std::move(file);
+  d.line = line;
+  d.message = std::move(message);
+  return d;
+}
+
+TEST(RenderDiagnostic, EachSeverityAsTheCommandLineShowsIt) {
+  Diagnostic excerpt = make(Severity::Error, "dir/p.tvx", 9, "bad");
+  excerpt.excerpt.numberWidth = 2;
+  excerpt.excerpt.rows = {{8, "BYTE a", false}, {9, "LET a = ", true}, {10, "END", false}};
+  struct Case {
+    Diagnostic d;
+    std::string want;
+  } cases[] = {
+      {excerpt, "\nError: bad\n  --> dir/p.tvx:9\n\n    8 | BYTE a\n>>  9 | LET a = \n   10 | END\n\n"},
+      {make(Severity::Error, "", 0, "no place"), "Error: no place\n"},
+      {make(Severity::Error, "p.tvx", 3, "placed"), "p.tvx:3: error: placed\n"},
+      {make(Severity::Warning, "p.tvx", 4, "careful"), "p.tvx:4: warning: careful\n"},
+      {make(Severity::Info, "/abs/dir/lib.tvx", 7, "FUNC f removed."), "info:lib.tvx:7:FUNC f removed.\n"},
+      {make(Severity::Info, "", 0, "FUNC g removed."), "info:unknown:0:FUNC g removed.\n"},
+      {make(Severity::Hint, "", 0, "try this"), "hint: try this\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RenderDiagnostic(c.d), c.want) << c.d.message;
+}
+
+TEST(DiagnosticSink, PrintsOnTheStreamTheRecordAsksForAndCollects) {
+  StringOut out, err;
+  DiagnosticSink printed = DiagnosticSink::PrintTo(out, err);
+  Diagnostic w = WarningAt("p.tvx", 2, "to stdout");
+  w.toStdout = true;
+  printed.Report(w);
+  printed.Report(WarningAt("p.tvx", 3, "to stderr"));
+  EXPECT_EQ(out.str(), "p.tvx:2: warning: to stdout\n");
+  EXPECT_EQ(err.str(), "p.tvx:3: warning: to stderr\n");
+
+  std::vector<Diagnostic> got;
+  DiagnosticSink::CollectInto(got).Report(WarningAt("q.tvx", 5, "kept"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].file, "q.tvx");
+  EXPECT_EQ(got[0].line, 5);
+  EXPECT_EQ(got[0].message, "kept");
+
+  DiagnosticSink{}.Report(WarningAt("q.tvx", 6, "dropped"));  // an empty sink drops
+}
+
+}  // namespace
+}  // namespace tvx
