@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "compiler/linesplit.h"
+#include "compiler/name_hints.h"
+#include "compiler/suggest.h"
 #include "compiler/scriptexec.h"
 #include "util/format.h"
 #include "util/out.h"
@@ -247,7 +249,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
         if (TrimSpace(line.Text).empty()) break;
         SetCompiledLine(&line);
         Command* handler = registry_.Find(line, SplitOrEmpty(line));
-        if (!handler) return fail(i, MakeError("unhandled line (no matching command)"));
+        if (!handler) return fail(i, UnhandledLineError(line, SplitOrEmpty(line), ctx_));
         ctx_.CurrentLine = static_cast<int32_t>(i);
         if (auto st = handler->Interpret(line, ctx_); !st) return fail(i, st.error());
         if (ctx_.IfStack.Size() + ctx_.LoopEndStack.Size() + ctx_.Switches.Size() > kMaxBlockDepth) {
@@ -325,6 +327,7 @@ void Compiler::printErrorWithContext(const std::vector<Line>& lines, int index, 
   Out& os = StdErr();
   if (index < 0 || static_cast<size_t>(index) >= lines.size()) {
     os << "Error: " << err.message << "\n";
+    if (!err.hint.empty()) os << "hint: " << err.hint << "\n";
     return;
   }
   const Line& failing = lines[static_cast<size_t>(index)];
@@ -340,7 +343,11 @@ void Compiler::printErrorWithContext(const std::vector<Line>& lines, int index, 
     if (l.Filename != failing.Filename) continue;
     const char* fmt = k == static_cast<size_t>(index) ? ">> %*d | %s" : "   %*d | %s";
     os << Sprintf(fmt, width, l.LineNo, l.Text) << "\n";
+    if (k == static_cast<size_t>(index) && err.column > 0) {
+      os << std::string(static_cast<size_t>(width) + 3, ' ') << " | " << CaretUnder(l.Text, err.column) << "\n";
+    }
   }
+  if (!err.hint.empty()) os << "hint: " << err.hint << "\n";
   os << "\n";
 }
 
