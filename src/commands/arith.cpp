@@ -9,6 +9,7 @@
 
 #include "commands/commands.h"
 #include "commands/util.h"
+#include "compiler/name_hints.h"
 #include "util/format.h"
 
 namespace tvx {
@@ -109,7 +110,7 @@ class ArithCommand : public Command {
     }
 
     Symbol* d = ctx.Symbols.Lookup(dest, scope);
-    if (!d) return Errorf("%s: unknown variable %q", n, dest);
+    if (!d) return WithNameHint(Errorf("%s: unknown variable %q", n, dest), dest, line, ctx);
     if (d->IsConst()) return Errorf("%s: cannot assign to constant %q", n, dest);
     destVarName_ = d->FullName();
     destVarKind_ = d->GetVarKind();

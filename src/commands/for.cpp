@@ -8,6 +8,7 @@
 #include "commands/condition.h"
 #include "commands/let.h"
 #include "commands/util.h"
+#include "compiler/name_hints.h"
 #include "util/format.h"
 #include "util/out.h"
 
@@ -33,7 +34,7 @@ class ForCommand : public Command {
     if (p.size() != 6) return Errorf("FOR: expected 5 parameters (FOR var = start TO end), got %d", p.size() - 1);
     if (p[2] != "=") return Errorf("FOR: expected '=' at position 3, got %q", p[2]);
     Symbol* var = ctx.Symbols.Lookup(p[1], ctx.CurrentScope());
-    if (!var) return Errorf("FOR: unknown variable %q", p[1]);
+    if (!var) return WithNameHint(Errorf("FOR: unknown variable %q", p[1]), p[1], line, ctx);
     if (var->IsConst()) return Errorf("FOR: cannot use constant %q as loop variable", p[1]);
     varName_ = var->FullName();
     varKind_ = var->GetVarKind();

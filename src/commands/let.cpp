@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "commands/util.h"
+#include "compiler/name_hints.h"
 #include "util/format.h"
 
 namespace tvx {
@@ -73,7 +74,7 @@ class LetCommand : public Command {
     const std::string_view dest = keyword ? p[1] : p[0];
     const std::string_view src = keyword ? p[3] : p[2];
     Symbol* d = ctx.Symbols.Lookup(dest, scope);
-    if (!d) return Errorf("LET: unknown variable %q", dest);
+    if (!d) return WithNameHint(Errorf("LET: unknown variable %q", dest), dest, line, ctx);
     if (d->IsConst()) return Errorf("LET: cannot assign to constant %q", dest);
     destVarName_ = d->FullName();
     destVarKind_ = d->GetVarKind();
