@@ -108,7 +108,14 @@ class NextCommand : public Command {
     info_ = nullptr;
     auto words = ParseParams(line.Text);
     if (!words) return words.error();
-    if (words->size() != 1) return Errorf("NEXT: expected 1 parameter, got %d", words->size());
+    if (words->size() != 1) {
+      Error err = Errorf("NEXT: expected 1 parameter, got %d", words->size());
+      if (words->size() == 2) {
+        err.hint = "NEXT closes the innermost FOR loop and names no variable: write NEXT alone";
+        err.column = WordColumn(line.Text, (*words)[1]);
+      }
+      return err;
+    }
     // WHILE loops share the loop stacks; a WHILE left open is named.
     std::string openWhile;
     if (const OpenBlock* inner = ctx.Blocks.Innermost(BlockKind::While, BlockKind::For);
