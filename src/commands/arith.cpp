@@ -10,6 +10,7 @@
 #include "commands/commands.h"
 #include "commands/util.h"
 #include "compiler/name_hints.h"
+#include "compiler/value_warnings.h"
 #include "util/format.h"
 
 namespace tvx {
@@ -127,6 +128,10 @@ class ArithCommand : public Command {
     // second operand can leave the high byte alone.
     if (spec_.op == ArithOp::Xor && ByteSized(param1_) && param2_.IsVar && param2_.Kind == VarWord) {
       std::swap(param1_, param2_);
+    }
+    if (destVarKind_ == VarByte && !param1_.IsVar && !param2_.IsVar) {
+      EmitWarning(ctx, line, kIgnoreTruncationPragma,
+                  ByteTruncationWarning(line, n, fold(param1_.Value, param2_.Value), dest));
     }
     return Ok();
   }

@@ -6,6 +6,7 @@
 #include "commands/commands.h"
 #include "commands/util.h"
 #include "compiler/name_hints.h"
+#include "compiler/value_warnings.h"
 #include "util/format.h"
 
 namespace tvx {
@@ -81,6 +82,9 @@ class LetCommand : public Command {
     auto op = ParseOperandParam(src, ctx.Symbols, scope);
     if (!op) return Wrapf(op.error(), "LET: source: %w");
     source_ = std::move(*op);
+    if (destVarKind_ == VarByte && !source_.IsVar) {
+      EmitWarning(ctx, line, kIgnoreTruncationPragma, ByteTruncationWarning(line, "LET", source_.Value, dest));
+    }
     return Ok();
   }
 
