@@ -9,6 +9,8 @@
 
 #include "commands/commands.h"
 #include "commands/util.h"
+#include "compiler/name_hints.h"
+#include "compiler/value_warnings.h"
 #include "util/format.h"
 
 namespace tvx {
@@ -109,7 +111,7 @@ class ArithCommand : public Command {
     }
 
     Symbol* d = ctx.Symbols.Lookup(dest, scope);
-    if (!d) return Errorf("%s: unknown variable %q", n, dest);
+    if (!d) return WithNameHint(Errorf("%s: unknown variable %q", n, dest), dest, line, ctx);
     if (d->IsConst()) return Errorf("%s: cannot assign to constant %q", n, dest);
     destVarName_ = d->FullName();
     destVarKind_ = d->GetVarKind();
@@ -126,6 +128,10 @@ class ArithCommand : public Command {
     // second operand can leave the high byte alone.
     if (spec_.op == ArithOp::Xor && ByteSized(param1_) && param2_.IsVar && param2_.Kind == VarWord) {
       std::swap(param1_, param2_);
+    }
+    if (destVarKind_ == VarByte && !param1_.IsVar && !param2_.IsVar) {
+      EmitWarning(ctx, line, kIgnoreTruncationPragma,
+                  ByteTruncationWarning(line, n, fold(param1_.Value, param2_.Value), dest));
     }
     return Ok();
   }

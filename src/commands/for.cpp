@@ -8,6 +8,7 @@
 #include "commands/condition.h"
 #include "commands/let.h"
 #include "commands/util.h"
+#include "compiler/name_hints.h"
 #include "util/format.h"
 
 namespace tvx {
@@ -32,7 +33,7 @@ class ForCommand : public Command {
     if (p.size() != 6) return Errorf("FOR: expected 5 parameters (FOR var = start TO end), got %d", p.size() - 1);
     if (p[2] != "=") return Errorf("FOR: expected '=' at position 3, got %q", p[2]);
     Symbol* var = ctx.Symbols.Lookup(p[1], ctx.CurrentScope());
-    if (!var) return Errorf("FOR: unknown variable %q", p[1]);
+    if (!var) return WithNameHint(Errorf("FOR: unknown variable %q", p[1]), p[1], line, ctx);
     if (var->IsConst()) return Errorf("FOR: cannot use constant %q as loop variable", p[1]);
     varName_ = var->FullName();
     varKind_ = var->GetVarKind();
@@ -106,7 +107,14 @@ class NextCommand : public Command {
     info_ = nullptr;
     auto words = ParseParams(line.Text);
     if (!words) return words.error();
-    if (words->size() != 1) return Errorf("NEXT: expected 1 parameter, got %d", words->size());
+    if (words->size() != 1) {
+      Error err = Errorf("NEXT: expected 1 parameter, got %d", words->size());
+      if (words->size() == 2) {
+        err.hint = "NEXT closes the innermost FOR loop and names no variable: write NEXT alone";
+        err.column = WordColumn(line.Text, (*words)[1]);
+      }
+      return err;
+    }
     // WHILE loops share the loop stacks; a WHILE left open is named.
     std::string openWhile;
     if (const OpenBlock* inner = ctx.Blocks.Innermost(BlockKind::While, BlockKind::For);

@@ -4,6 +4,7 @@
 #include "commands/commands.h"
 #include "commands/memaddr.h"
 #include "commands/util.h"
+#include "compiler/value_warnings.h"
 #include "util/format.h"
 
 namespace tvx {
@@ -46,6 +47,7 @@ class GosubCommand : public Command {
       targetKind_ = target->Kind;
     } else {
       targetAddress_ = target->Value;
+      EmitWarning(ctx, line, kIgnoreLowAddressPragma, LowAddressWarning(line, "GOSUB", targetAddress_));
     }
     if (p.size() == 2) return Ok();
     if (ToUpper(p[2]) != "PASSING") return Errorf("GOSUB: parameter #3 must be 'PASSING', got %q", p[2]);

@@ -6,6 +6,7 @@
 
 #include "commands/commands.h"
 #include "commands/util.h"
+#include "compiler/name_hints.h"
 #include "util/format.h"
 
 namespace tvx {
@@ -60,7 +61,7 @@ class IncDecCommand : public Command {
       varKind_ = s->GetVarKind();
       return Ok();
     }
-    if (!keyword) return Errorf("%s: unknown variable %q", name_, target);
+    if (!keyword) return WithNameHint(Errorf("%s: unknown variable %q", name_, target), target, line, ctx);
     auto v = EvaluateExpression(target, ctx.Symbols.ConstantLookupFunc(scope));
     if (!v) return Wrapf(v.error(), "%s: expected variable or absolute address, got %q: %w", name_, target);
     if (*v < 0 || *v > 65535) return Errorf("%s: address %d out of range (0-65535)", name_, *v);

@@ -1,6 +1,7 @@
 // GOTO, LABEL and ORIGIN: explicit control of the code layout.
 #include "commands/commands.h"
 #include "commands/util.h"
+#include "compiler/value_warnings.h"
 #include "util/format.h"
 
 namespace tvx {
@@ -34,6 +35,7 @@ class GotoCommand : public Command {
       targetKind_ = VarWord;
     } else {
       address_ = op->Value;
+      EmitWarning(ctx, line, kIgnoreLowAddressPragma, LowAddressWarning(line, "GOTO", address_));
     }
     return Ok();
   }
@@ -99,6 +101,7 @@ class OriginCommand : public Command {
     if (!v) return Wrapf(v.error(), "ORIGIN: invalid address expression: %w");
     if (*v < 0 || *v > 65535) return Errorf("ORIGIN: address %d out of range (0-65535)", *v);
     address_ = static_cast<uint16_t>(*v);
+    EmitWarning(ctx, line, kIgnoreLowAddressPragma, LowAddressWarning(line, "ORIGIN", address_));
     return Ok();
   }
 

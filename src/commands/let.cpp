@@ -5,6 +5,8 @@
 
 #include "commands/commands.h"
 #include "commands/util.h"
+#include "compiler/name_hints.h"
+#include "compiler/value_warnings.h"
 #include "util/format.h"
 
 namespace tvx {
@@ -73,13 +75,16 @@ class LetCommand : public Command {
     const std::string_view dest = keyword ? p[1] : p[0];
     const std::string_view src = keyword ? p[3] : p[2];
     Symbol* d = ctx.Symbols.Lookup(dest, scope);
-    if (!d) return Errorf("LET: unknown variable %q", dest);
+    if (!d) return WithNameHint(Errorf("LET: unknown variable %q", dest), dest, line, ctx);
     if (d->IsConst()) return Errorf("LET: cannot assign to constant %q", dest);
     destVarName_ = d->FullName();
     destVarKind_ = d->GetVarKind();
     auto op = ParseOperandParam(src, ctx.Symbols, scope);
     if (!op) return Wrapf(op.error(), "LET: source: %w");
     source_ = std::move(*op);
+    if (destVarKind_ == VarByte && !source_.IsVar) {
+      EmitWarning(ctx, line, kIgnoreTruncationPragma, ByteTruncationWarning(line, "LET", source_.Value, dest));
+    }
     return Ok();
   }
 

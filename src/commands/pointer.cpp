@@ -2,6 +2,7 @@
 // address into a word variable.
 #include "commands/commands.h"
 #include "commands/util.h"
+#include "compiler/name_hints.h"
 #include "util/format.h"
 
 namespace tvx {
@@ -27,7 +28,7 @@ class PointerCommand : public Command {
     if (!params) return params.error();
     const auto& p = *params;
     Symbol* ptr = ctx.Symbols.Lookup(p[1], ctx.CurrentScope());
-    if (!ptr) return Errorf("POINTER: unknown variable %q", p[1]);
+    if (!ptr) return WithNameHint(Errorf("POINTER: unknown variable %q", p[1]), p[1], line, ctx);
     if (!ptr->IsWord()) return Errorf("POINTER: variable %q is not a word", p[1]);
     pointerVarName_ = ptr->FullName();
     if (ToUpper(p[2]) != "TO" && p[2] != "->") {

@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "commands/util.h"
+#include "compiler/name_hints.h"
 #include "util/format.h"
 
 namespace tvx {
@@ -51,7 +52,7 @@ Status ShiftCommand::Interpret(const Line& line, CompilerContext& ctx) {
   }
 
   Symbol* d = ctx.Symbols.Lookup(dest, scope);
-  if (!d) return Errorf("%s: unknown variable %q", name_, dest);
+  if (!d) return WithNameHint(Errorf("%s: unknown variable %q", name_, dest), dest, line, ctx);
   if (d->IsConst()) return Errorf("%s: cannot assign to constant %q", name_, dest);
   destVarName_ = d->FullName();
   destVarKind_ = d->GetVarKind();

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "compiler/linesplit.h"
+#include "compiler/name_hints.h"
+#include "compiler/suggest.h"
 #include "compiler/scriptexec.h"
 #include "util/format.h"
 #include "util/strings.h"
@@ -253,7 +255,7 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
         if (TrimSpace(line.Text).empty()) break;
         SetCompiledLine(&line);
         Command* handler = registry_.Find(line, SplitOrEmpty(line));
-        if (!handler) return fail(i, MakeError("unhandled line (no matching command)"));
+        if (!handler) return fail(i, UnhandledLineError(line, SplitOrEmpty(line), ctx_));
         ctx_.CurrentLine = static_cast<int32_t>(i);
         if (auto st = handler->Interpret(line, ctx_); !st) return fail(i, st.error());
         if (ctx_.IfStack.Size() + ctx_.LoopEndStack.Size() + ctx_.Switches.Size() > kMaxBlockDepth) {
@@ -339,7 +341,15 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
 }
 
 void Compiler::reportErrorAt(const std::vector<Line>& lines, int index, const Error& err) const {
-  ctx_.Diagnostics.Report(ErrorAtLine(lines, index, err.message));
+  Diagnostic d = ErrorAtLine(lines, index, err.message);
+  d.column = err.column;
+  if (!err.hint.empty()) {
+    Diagnostic hint;
+    hint.severity = Severity::Hint;
+    hint.message = err.hint;
+    d.related.push_back(std::move(hint));
+  }
+  ctx_.Diagnostics.Report(std::move(d));
 }
 
 namespace {

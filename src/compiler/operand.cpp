@@ -1,5 +1,9 @@
 #include "compiler/operand.h"
 
+#include "compiler/name_hints.h"
+#include "compiler/suggest.h"
+#include "util/format.h"
+
 namespace tvx {
 
 namespace {
@@ -23,18 +27,29 @@ Result<OperandInfo> fromExpression(std::string_view param, const ConstLookup& lo
   return op;
 }
 
+// A failed expression naming an unknown name gets the nearest declared one
+// as its hint.
+Result<OperandInfo> withNameHint(Result<OperandInfo> op, std::string_view param, const SymbolTable& table,
+                                 const ScopeList& scopes) {
+  if (op) return op;
+  std::string unknown = FirstUnknownName(param, table, scopes);
+  std::string near = unknown.empty() ? std::string() : NearestName(unknown, NamesInScope(table, scopes));
+  if (near.empty()) return op;
+  return WithHint(op.error(), Sprintf("did you mean %s?", near));
+}
+
 }  // namespace
 
 Result<OperandInfo> ParseOperandParam(std::string_view param, SymbolTable& table, const ScopeList& scopes,
                                       const ConstLookup& lookup) {
   if (Symbol* s = table.Lookup(param, scopes)) return fromSymbol(*s);
-  return fromExpression(param, lookup);
+  return withNameHint(fromExpression(param, lookup), param, table, scopes);
 }
 
 Result<OperandInfo> ParseOperandParam(std::string_view param, SymbolTable& table, const ScopeList& scopes) {
   if (Symbol* s = table.Lookup(param, scopes)) return fromSymbol(*s);
   // Most operands are variables; the lookup is made only for expressions.
-  return fromExpression(param, table.ConstantLookupFunc(scopes));
+  return withNameHint(fromExpression(param, table.ConstantLookupFunc(scopes)), param, table, scopes);
 }
 
 }  // namespace tvx

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "compiler/scriptexec.h"
+#include "compiler/suggest.h"
 #include "starlark/error.h"
 #include "starlark/starlark.h"
 #include "util/strings.h"
@@ -122,7 +123,12 @@ Result<std::vector<std::string>> executeScript(const std::vector<std::string>& l
 Result<std::vector<std::string>> ExecuteMacro(const std::string& name, const std::vector<std::string>& args,
                                               CompilerContext& ctx) {
   auto it = ctx.ScriptMacros.find(name);
-  if (it == ctx.ScriptMacros.end()) return Errorf("undefined macro: %s", name);
+  if (it == ctx.ScriptMacros.end()) {
+    std::vector<std::string> names;
+    for (const auto& [defined, macro] : ctx.ScriptMacros) names.push_back(defined);
+    std::string near = NearestName(name, names);
+    return WithHint(Errorf("undefined macro: %s", name), near.empty() ? "" : "did you mean @" + near + "?");
+  }
   const ScriptMacro& macro = it->second;
   if (args.size() != macro.Params.size()) {
     return Errorf("macro %s expects %d arguments, got %d", name, macro.Params.size(), args.size());

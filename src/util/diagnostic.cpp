@@ -11,12 +11,33 @@ std::string_view baseName(std::string_view path) {
   return p == std::string_view::npos ? path : path.substr(p + 1);
 }
 
-// An error with its place: a heading, the place and the lines around it.
+// A caret under the given 1-based column of text; tabs before it are kept
+// so that the caret lines up.
+std::string caretUnder(std::string_view text, int column) {
+  std::string out;
+  for (size_t i = 0; i + 1 < static_cast<size_t>(column); ++i) out += i < text.size() && text[i] == '\t' ? '\t' : ' ';
+  out += '^';
+  return out;
+}
+
+// The hints and notes that follow a message.
+std::string renderRelated(const Diagnostic& d) {
+  std::string s;
+  for (const auto& r : d.related) s += Sprintf(r.severity == Severity::Hint ? "hint: %s\n" : "note: %s\n", r.message);
+  return s;
+}
+
+// An error with its place: a heading, the place and the lines around it,
+// a caret under the offending word when its column is known, the hints.
 std::string renderWithExcerpt(const Diagnostic& d) {
   std::string s = Sprintf("\nError: %s\n  --> %s:%d\n\n", d.message, d.file, d.line);
   for (const auto& row : d.excerpt.rows) {
     s += Sprintf(row.marked ? ">> %*d | %s\n" : "   %*d | %s\n", d.excerpt.numberWidth, row.line, row.text);
+    if (row.marked && d.column > 0) {
+      s += std::string(static_cast<size_t>(d.excerpt.numberWidth) + 3, ' ') + " | " + caretUnder(row.text, d.column) + "\n";
+    }
   }
+  s += renderRelated(d);
   s += "\n";
   return s;
 }
@@ -52,8 +73,8 @@ std::string RenderDiagnostic(const Diagnostic& d) {
   switch (d.severity) {
     case Severity::Error:
       if (!d.file.empty() && !d.excerpt.rows.empty()) return renderWithExcerpt(d);
-      if (!d.file.empty()) return Sprintf("%s:%d: error: %s\n", d.file, d.line, d.message);
-      return Sprintf("Error: %s\n", d.message);
+      if (!d.file.empty()) return Sprintf("%s:%d: error: %s\n", d.file, d.line, d.message) + renderRelated(d);
+      return Sprintf("Error: %s\n", d.message) + renderRelated(d);
     case Severity::Warning:
       if (d.file.empty()) return renderProgramWarning(d);
       return Sprintf("%s:%d: warning: %s\n", d.file, d.line, d.message);

@@ -23,6 +23,12 @@ enum class ErrorKind {
 struct Error {
   std::string message;
   ErrorKind kind = ErrorKind::Plain;
+  // What would work instead, shown as "hint: ..." after the message; empty
+  // when there is nothing to suggest. Wrapping keeps it.
+  std::string hint;
+  // The 1-based byte column of the offending word in the source line, 0
+  // when it is not known. Wrapping keeps it.
+  int column = 0;
 
   bool Is(ErrorKind k) const { return kind == k; }
 };
@@ -30,18 +36,24 @@ struct Error {
 // Errorf formats a new error with printf-style placeholders.
 template <typename... Args>
 Error Errorf(std::string_view format, const Args&... args) {
-  return Error{Sprintf(format, args...), ErrorKind::Plain};
+  return Error{Sprintf(format, args...), ErrorKind::Plain, {}, 0};
 }
 
 inline Error MakeError(std::string message, ErrorKind kind = ErrorKind::Plain) {
-  return Error{std::move(message), kind};
+  return Error{std::move(message), kind, {}, 0};
 }
 
 // Wrapf wraps `inner` with a format whose %w (its last placeholder) stands
 // for the inner message. The inner error's kind is kept.
 template <typename... Args>
 Error Wrapf(const Error& inner, std::string_view format, const Args&... args) {
-  return Error{Sprintf(format, args..., inner.message), inner.kind};
+  return Error{Sprintf(format, args..., inner.message), inner.kind, inner.hint, inner.column};
+}
+
+// The error with a hint attached (an empty hint leaves it without one).
+inline Error WithHint(Error err, std::string hint) {
+  err.hint = std::move(hint);
+  return err;
 }
 
 template <typename T>
