@@ -52,7 +52,10 @@ Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader*
 }
 
 Result<CompiledProgram> compileToFile(const std::string& inputPath, const std::string& outputPath, Out& out,
-                                       bool symbols = false, bool optimize = false) {
+                                      bool positions, bool symbols, bool optimize) {
+  // Writing over the source file would destroy it.
+  if (SameFile(inputPath, outputPath)) return Errorf("output file %s is the input file", outputPath);
+  auto prog = compileProgram(inputPath, nullptr, out, positions, symbols, optimize);
   if (!prog.ok()) return prog.error();
   if (Status st = WriteOutputText(outputPath, prog->lines.Text()); !st.ok()) {
     return Wrapf(st.error(), "failed to write output: %w");
