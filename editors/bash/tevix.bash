@@ -22,23 +22,25 @@ _tevix() {
     -o|--o|-out)
       if [ "$sub" = compile ]; then _tevix_files asm; else _tevix_files 'prg|asm'; fi
       return ;;
-    -vice-labels|--vice-labels|-source-map|--source-map)
+    -vice-labels|--vice-labels|-source-map|--source-map|-debug-info|--debug-info)
       COMPREPLY=($(compgen -f -- "$cur")); return ;;
   esac
   if [ "$cword" -eq 1 ]; then
     if [[ "$cur" == -* ]]; then
       COMPREPLY=($(compgen -W "-V --version -h --help" -- "$cur"))
     else
-      COMPREPLY=($(compgen -W "build compile help" -- "$cur"))
+      COMPREPLY=($(compgen -W "build compile lsp help" -- "$cur"))
       local IFS=$'\n'
       COMPREPLY+=($(compgen -f -X '!*.tvx' -- "$cur"))
     fi
     return
   fi
+  [ "$sub" = lsp ] && [[ "$cur" != -* ]] && return
   if [[ "$cur" == -* ]]; then
     case "$sub" in
-      build) COMPREPLY=($(compgen -W "-i -o --keep-asm --no-cbm --auto-long-jump --vice-labels --source-map --help" -- "$cur")) ;;
-      compile) COMPREPLY=($(compgen -W "-i -o --help" -- "$cur")) ;;
+      build) COMPREPLY=($(compgen -W "-i -o -O --keep-asm --no-cbm --auto-long-jump --vice-labels --source-map --debug-info --help" -- "$cur")) ;;
+      compile) COMPREPLY=($(compgen -W "-i -o -O --help" -- "$cur")) ;;
+      lsp) COMPREPLY=($(compgen -W "--stdio" -- "$cur")) ;;
       *) COMPREPLY=($(compgen -W "-o" -- "$cur")) ;;
     esac
     return
@@ -58,9 +60,11 @@ _tevix_run() {
     --screenshot) _tevix_files png; return ;;
     --mmc64) _tevix_files 'img|bin|raw'; return ;;
     --map) _tevix_files 'map'; return ;;
+    --debug-info) _tevix_files 'json'; return ;;
+    --profile-out) COMPREPLY=($(compgen -f -- "$cur")); return ;;
   esac
   if [[ "$cur" == -* ]]; then
-    COMPREPLY=($(compgen -W "--input --max-cycles --peek --mmc64 --mmc64-readonly --stats --map --screen --screenshot --frames --help" -- "$cur"))
+    COMPREPLY=($(compgen -W "--input --max-cycles --peek --mmc64 --mmc64-readonly --stats --map --screen --screenshot --frames --debug-info --profile --profile-out --dap --help" -- "$cur"))
     return
   fi
   _tevix_files prg

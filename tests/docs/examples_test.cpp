@@ -33,8 +33,12 @@
 // Words on the info string may be combined ("tvx fragment error").
 // Every other info string (asm alone, text, sh, console) is not run.
 //
-// TEVIX_DOCS_FLAGS, when set, is added to every tevix command line (to run
-// all examples once more with another compiler flag).
+// TEVIX_DOCS_FLAGS, when set, is added to every tevix command line, to run
+// all examples once more with another compiler flag (ctest runs them with
+// -O as the tests ending in ".O"). Under such flags the ```asm blocks are
+// not compared, since they show the code the default flags make; the
+// builds, the messages and the outputs must still be exactly as the page
+// says.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -181,9 +185,14 @@ Ran RunIn(const fs::path& dir, const std::string& command) {
   return r;
 }
 
+std::string ExtraFlags() {
+  const char* extra = std::getenv("TEVIX_DOCS_FLAGS");
+  return extra ? extra : "";
+}
+
 std::string Tevix(const std::string& args) {
   std::string cmd = Quote(TEVIX_BINARY) + " " + args;
-  if (const char* extra = std::getenv("TEVIX_DOCS_FLAGS"); extra && *extra) cmd += std::string(" ") + extra;
+  if (!ExtraFlags().empty()) cmd += " " + ExtraFlags();
   return cmd;
 }
 
@@ -220,7 +229,7 @@ TEST_P(DocExample, BuildsAndDoesWhatThePageSays) {
       ++at;
     }
   }
-  if (e.has_asm) {
+  if (e.has_asm && ExtraFlags().empty()) {
     Ran compiled = RunIn(dir, Tevix("compile -i prog.tvx -o prog.asm"));
     ASSERT_EQ(compiled.code, 0) << where << ":\n" << compiled.err << compiled.out;
     std::vector<std::string> got = SplitLines(ReadTextFile((dir / "prog.asm").string()));

@@ -15,7 +15,12 @@
 //     in src/sim/tevix_run.cpp;
 //   - every printed line whose literal starts with "hint: ", "info:",
 //     "Error: ", "Warning: " or "tevix-run: " or holds ": warning: " (a literal that is
-//     only that prefix is not a message).
+//     only that prefix is not a message, nor is the bare ": warning: ",
+//     which is what the language server looks for in the compiler's
+//     output); such a literal followed by `<<` and not ending its line
+//     stands for itself followed by the streamed text.
+// In src/sim and src/debug (tevix-run's code, which formats with fmt) a
+// `{...}` is a placeholder; elsewhere braces are literal text.
 // Wrapping formats ending in "%w" are prefixes, documented together in one
 // section, and not counted.
 //
@@ -136,12 +141,13 @@ std::vector<Format> FileFormats(const std::string& src, const std::string& file)
   for (size_t i = 0; i < t.size(); ++i) {
     if (t[i].kind == Token::Literal) {
       const std::string& s = t[i].text;
+      const bool streamed = Is(t, i + 1, "<") && Is(t, i + 2, "<") && !s.empty() && s.back() != '\n';
       for (const char* prefix : {"hint: ", "info:", "Error: ", "Warning: ", "tevix-run: "}) {
         if (s.rfind(prefix, 0) == 0 && s.size() > std::string(prefix).size() && s != std::string(prefix) + "\n") {
-          out.push_back({s, false, file});
+          out.push_back({s, streamed, file});
         }
       }
-      if (s.find(": warning: ") != std::string::npos) out.push_back({s, false, file});
+      if (s.find(": warning: ") != std::string::npos && s != ": warning: ") out.push_back({s, false, file});
       if (sim && file == "src/sim/tevix_run.cpp" && Is(t, i - 1, "return") && !s.empty()) {
         out.push_back({s, false, file});
       }
@@ -162,6 +168,11 @@ std::vector<Format> FileFormats(const std::string& src, const std::string& file)
     if (simFormat) ArgumentFormats(t, fmtAt + 5, file, &out);
   }
   return out;
+}
+
+// Whether the file's messages are fmt formats ("{}" placeholders).
+bool FmtPlaceholders(const std::string& place) {
+  return place.rfind("src/sim/", 0) == 0 || place.rfind("src/debug/", 0) == 0;
 }
 
 std::string EscapeRegex(char c) {
@@ -190,11 +201,11 @@ std::string FormatRegex(const Format& f) {
       } else {
         re += '%';
       }
-    } else if (f.place.rfind("src/sim/", 0) == 0 && c == '{' && i + 1 < text.size() && text[i + 1] != '{') {
+    } else if (FmtPlaceholders(f.place) && c == '{' && i + 1 < text.size() && text[i + 1] != '{') {
       size_t close = text.find('}', i);
       re += ".+";
       i = close == std::string::npos ? text.size() : close;
-    } else if (f.place.rfind("src/sim/", 0) == 0 && (c == '{' || c == '}') && i + 1 < text.size() &&
+    } else if (FmtPlaceholders(f.place) && (c == '{' || c == '}') && i + 1 < text.size() &&
                text[i + 1] == c) {
       re += EscapeRegex(c);
       ++i;
@@ -243,6 +254,8 @@ TEST(MessageCoverage, ExtractionFindsEachKindOfFormat) {
     err << "Error: " << e.message << "\n";
     err << "Error: -i flag is required\n";
     StdErr() << Sprintf("%s:%d: warning: shift amount %d\n", f, n, a);
+    if (size_t w = line.find(": warning: "); w != npos) return w;
+    err << "Error: tevix lsp: unknown argument " << a << "\n";
     return Wrapf(inner, "LET: source: %w");
   )src";
   std::vector<std::string> got;
@@ -250,7 +263,7 @@ TEST(MessageCoverage, ExtractionFindsEachKindOfFormat) {
   const std::vector<std::string> want = {
       "plain", ".+: value .+ out of range \\(0-.+\\)", "cannot open .+", "cannot open .+ for writing",
       "NEXT: not inside FOR loop.*", "Unclosed ASM block\\.", "bad flag syntax: .+", "Error: -i flag is required",
-      ".+:.+: warning: shift amount .+"};
+      ".+:.+: warning: shift amount .+", "Error: tevix lsp: unknown argument .*"};
   EXPECT_EQ(got, want);
 
   const std::string sim = R"src(
@@ -281,6 +294,7 @@ TEST(MessageCoverage, FormatsMatchWholeHeadings) {
       {{"NEXT: not inside FOR loop", true, "src/x.cpp"}, "NEXT: not inside FOR loop", true},
       {{"cycle limit of {} reached", false, "src/sim/cpu.cpp"}, "cycle limit of COUNT reached", true},
       {{"a {} b", false, "src/x.cpp"}, "a COUNT b", false},  // braces are literal outside src/sim
+      {{"cannot open \"{}\"", false, "src/debug/x.cpp"}, "cannot open \"FILE\"", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(std::regex_match(c.heading, std::regex(FormatRegex(c.format))), c.matches)
