@@ -33,11 +33,5 @@ TEST(SuggestTest, NearestNameOffersOnlyLikelySlips) {
   for (const auto& c : cases) EXPECT_EQ(NearestName(c.word, names), c.want) << c.word;
 }
 
-TEST(SuggestTest, CaretKeepsTheLinesTabs) {
-  EXPECT_EQ(CaretUnder("a = b", 5), "    ^");
-  EXPECT_EQ(CaretUnder("\tx = 1", 2), "\t^");
-  EXPECT_EQ(CaretUnder("ab", 1), "^");
-}
-
 }  // namespace
 }  // namespace tvx

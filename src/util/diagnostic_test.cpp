@@ -55,5 +55,26 @@ TEST(DiagnosticSink, PrintsOnTheStreamTheRecordAsksForAndCollects) {
   DiagnosticSink{}.Report(WarningAt("q.tvx", 6, "dropped"));  // an empty sink drops
 }
 
+// The caret stands under the offending word, keeping the line's tabs, and
+// the hints follow the context.
+TEST(DiagnosticTest, CaretAndHintAfterTheContext) {
+  Diagnostic d;
+  d.file = "p.tvx";
+  d.line = 2;
+  d.column = 3;
+  d.message = "oops";
+  d.excerpt.numberWidth = 1;
+  d.excerpt.rows = {{1, "ok", false}, {2, "\tx = 1", true}};
+  Diagnostic hint;
+  hint.severity = Severity::Hint;
+  hint.message = "try this";
+  d.related.push_back(hint);
+  EXPECT_EQ(RenderDiagnostic(d),
+            "\nError: oops\n  --> p.tvx:2\n\n   1 | ok\n>> 2 | \tx = 1\n     | \t ^\nhint: try this\n\n");
+  d.excerpt.rows.clear();
+  d.file.clear();
+  EXPECT_EQ(RenderDiagnostic(d), "Error: oops\nhint: try this\n");
+}
+
 }  // namespace
 }  // namespace tvx
