@@ -1,5 +1,7 @@
 #include "driver/acme.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 
 #include "driver/process.h"
@@ -111,8 +113,18 @@ Status RunACME(const std::string& asmFile, const std::string& output, bool noCbm
 
   out << Sprintf("Running ACME assembler: %s %s\n", acme, joinArgs(args));
   out.Flush();
+  // ACME ends with exit code 0 when it cannot open its output file, so a
+  // run counts only when the file is there and new.
+  struct stat before {};
+  const bool existed = stat(output.c_str(), &before) == 0;
   Status st = messages ? RunProgramCapture(acme, args, messages) : RunProgram(acme, args);
   if (!st.ok()) return Wrapf(st.error(), "acme failed: %w");
+  struct stat after {};
+  if (stat(output.c_str(), &after) != 0 ||
+      (existed && after.st_ino == before.st_ino && after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+       after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)) {
+    return Errorf("acme failed: the output file %q was not written", output);
+  }
   out << Sprintf("Assembled to: %s\n", output);
   return Ok();
 }

@@ -137,6 +137,18 @@ TEST_F(RunAcmeTest, Failures) {
     EXPECT_EQ(st.error().message, "acme failed: exit status 3");
     EXPECT_EQ(out.str().find("Assembled to"), std::string::npos);
   }
+  // ACME ends with 0 when it cannot open its output file: no file, or an
+  // older one left as it was, is a failure.
+  Status missing = RunACME("game.asm", "no/such/dir/game.prg", false, out);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message, "acme failed: the output file \"no/such/dir/game.prg\" was not written");
+  ASSERT_TRUE(RunACME("game.asm", "game.prg", false, out).ok());
+  {
+    ScopedEnv keep("FAKE_ACME_NO_OUTPUT", "1");
+    Status old = RunACME("game.asm", "game.prg", false, out);
+    ASSERT_FALSE(old.ok());
+    EXPECT_EQ(old.error().message, "acme failed: the output file \"game.prg\" was not written");
+  }
   ScopedEnv empty("PATH", "");
   Status st = RunACME("game.asm", "game.prg", false, out);
   ASSERT_FALSE(st.ok());

@@ -86,7 +86,7 @@ std::string InstallFakeAcme(const std::string& dir) {
   WriteFile(bin + "/acme",
             "#!/bin/sh\n"
             "printf '%s\\n' \"$@\" > acme_args.txt\n"
-            "echo PRG > \"$2\"\n"
+            "[ -n \"$FAKE_ACME_NO_OUTPUT\" ] || echo PRG > \"$2\"\n"
             "exit \"${FAKE_ACME_EXIT:-0}\"\n",
             0755);
   return bin;
