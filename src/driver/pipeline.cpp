@@ -76,6 +76,8 @@ Status CompilePreprocessed(CompiledProgram& prog) {
   return compileInto(prog, true, DiagnosticSink::PrintTo(StdOut(), StdErr()));
 }
 
+Status CompilePreprocessed(CompiledProgram& prog, const DiagnosticSink& sink) { return compileInto(prog, true, sink); }
+
 Status RecompileProgram(CompiledProgram& prog) {
   // The first compile has shown its messages; the second one's are the same.
   return compileInto(prog, true, DiagnosticSink{});

@@ -10,6 +10,7 @@
 #include "driver/program_symbols.h"
 #include "preproc/filereader.h"
 #include "preproc/preproc.h"
+#include "util/diagnostic.h"
 #include "util/out.h"
 #include "util/result.h"
 
@@ -44,6 +45,8 @@ Result<CompiledProgram> CompileProgram(const std::string& inputPath, Out& out, b
 // with the origins and long-jump owners. Warnings and the error's context
 // are printed as by CompileProgram.
 Status CompilePreprocessed(CompiledProgram& prog);
+// The same handing the compile's messages to sink instead of printing them.
+Status CompilePreprocessed(CompiledProgram& prog, const DiagnosticSink& sink);
 
 // RecompileProgram compiles the kept lines again, building the statements
 // in prog.forcedLongJump in long-jump form. What the compilation prints

@@ -1,5 +1,6 @@
-// Until the compile hands out its messages as records, they are read back
-// from the text it prints.
+// The compile hands its messages over as records; the preprocessing pass
+// still prints its own (#PRINT, include and define errors), which are read
+// back from that text.
 #include "lsp/compile_diagnostics.h"
 
 #include <cctype>
@@ -189,9 +190,26 @@ ProgramAnalysis AnalyzeProgram(const std::string& path, FileReader& reader) {
   }
   a.program.pre = std::move(pre.result);
   a.preprocessed = true;
-  Status st = CompilePreprocessed(a.program);
+  a.diagnostics = ParseCompileMessages(printed, false, "");
+  std::vector<Diagnostic> records;
+  Status st = CompilePreprocessed(a.program, DiagnosticSink::CollectInto(records));
   a.compiled = st.ok();
-  a.diagnostics = ParseCompileMessages(printed, !st.ok(), st.ok() ? std::string() : st.error().message);
+  bool placedError = false;
+  for (Diagnostic& d : records) {
+    // Notes on removed functions and warnings about the whole program name no line to show them at.
+    if (d.severity == Severity::Info || d.file.empty()) continue;
+    d.message = withoutOwnPlace(plainMessage(d.message), d);
+    d.excerpt = {};
+    placedError = placedError || d.severity == Severity::Error;
+    for (Diagnostic& r : d.related) {
+      r.file = d.file;
+      r.line = d.line;
+    }
+    a.diagnostics.push_back(std::move(d));
+  }
+  if (!st.ok() && !placedError) {
+    for (Diagnostic& d : ParseCompileMessages("", true, st.error().message)) a.diagnostics.push_back(std::move(d));
+  }
   return a;
 }
 

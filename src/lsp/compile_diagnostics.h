@@ -1,6 +1,7 @@
 // The compile of one program for the language server: the preprocessing
-// pass and the compile run over a reader that serves the editor's texts,
-// and what they print collected as Diagnostic records instead.
+// pass and the compile run over a reader that serves the editor's texts;
+// the compile's messages come as Diagnostic records, what the preprocessing
+// pass prints is read back into records.
 #pragma once
 
 #include <string>
@@ -23,10 +24,10 @@ struct ProgramAnalysis {
 // Preprocesses and compiles the program whose main file is path; prints nothing.
 ProgramAnalysis AnalyzeProgram(const std::string& path, FileReader& reader);
 
-// The records of what a compile printed (errors with their "  --> FILE:LINE"
-// place, "FILE:LINE: warning: ..." lines, hints) and of the error it ended
-// with, when that was not printed with a place (failed is false for a
-// compile that succeeded).
+// The records of what was printed (errors with their "  --> FILE:LINE"
+// place, "FILE:LINE: warning: ..." lines, hints) and of the error the run
+// ended with, when that was not printed with a place (failed is false for
+// a run that succeeded).
 std::vector<Diagnostic> ParseCompileMessages(std::string_view printed, bool failed, const std::string& finalError);
 
 // Where in a source line the word that a message quotes ("x" or 'x')
