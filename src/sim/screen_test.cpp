@@ -249,5 +249,21 @@ TEST(PictureTest, SpritesWithMulticolourExpansionAndPriority) {
   EXPECT_EQ(p.At(kWindowLeft - 11, kWindowTop), 14) << "where its pixel 3 would be";
 }
 
+// Bank 3 with the video matrix and the character set where the processor
+// sees I/O and the KERNAL: the VIC-II reads the RAM there, so the picture is
+// defined (here: RAM left as it is, registers stored there included).
+TEST(PictureTest, MatrixAndCharacterSetUnderIoAndRom) {
+  Memory mem = PoweredOn();
+  mem[kCia2PortA] = 0x94;  // bank 3, $c000-$ffff
+  mem[0xd018] = 0x4c;      // matrix $d000, character set $f000
+  mem[0xf000 + 8 + 0] = 0xff;  // code 1, top row: all set
+  mem[0xd000 + 0] = 0x01;      // in the place of $d000 (sprite 0's X)
+  mem[kColorRam] = 5;
+  Picture p = RenderPicture(mem);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(WindowAt(p, x, 0), 5) << x;
+  EXPECT_EQ(WindowAt(p, 0, 1), 6);
+  EXPECT_EQ(ScreenText(mem).substr(0, 1), "A");
+}
+
 }  // namespace
 }  // namespace tvx::sim
