@@ -27,7 +27,7 @@ class OverlayReader : public FileReader {
   std::map<std::string, SourceFilePtr> served_;  // open files, each split once per reader
 };
 
-// The absolute path an include specification names from dir, as the disk
+// The absolute path an include line names from dir, as the disk
 // reader resolves it (angle brackets: in libPath; empty libPath: the
 // embedded library's "<embedded>/name").
 std::string ResolveIncludePath(const std::string& spec, const std::string& dir, const std::string& libPath);

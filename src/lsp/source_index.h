@@ -53,7 +53,7 @@ struct Occurrence {
 
 // An #INCLUDE line and the file it names.
 struct IncludeLink {
-  Place place;         // the specification in the line
+  Place place;         // the included name in the line
   std::string spec;    // as written
   std::string target;  // the resolved name, empty when it could not be read
 };
