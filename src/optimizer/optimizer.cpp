@@ -284,6 +284,16 @@ class Optimizer {
     }
     return false;
   }
+  // An operand byte of an instruction in the lines ("_L8+1"): memory that
+  // is code, never one of the variables' cells.
+  bool codeOperand(const std::string& operand) const {
+    const size_t plus = operand.find('+');
+    if (plus == std::string::npos) return false;
+    const std::string rest = operand.substr(plus);
+    if (rest != "+1" && rest != "+2") return false;
+    auto it = labelIndex_.find(operand.substr(0, plus));
+    return it != labelIndex_.end() && duplicate_.count(it->first) == 0;
+  }
   bool variableCell(const std::string& operand) const {
     std::string_view s = operand;
     const bool high = s.size() > 2 && s.substr(s.size() - 2) == "+1";
@@ -392,6 +402,21 @@ class Optimizer {
         remove(i);
         return true;
       }
+      // A value another register holds is copied from it: shorter, and
+      // from memory faster; the flags come out the same.
+      if (imm || cell) {
+        auto has = [&](const Reg& o) { return imm ? o.value == imm : o.Holds(p.operand); };
+        std::string transfer;
+        if (m == "lda" && has(k.x)) transfer = "txa";
+        if (m == "lda" && transfer.empty() && has(k.y)) transfer = "tya";
+        if (m != "lda" && has(k.a)) transfer = std::string("ta") + m[2];
+        if (!transfer.empty()) {
+          if (apply_) lines_[i].text = "\t" + transfer;
+          r = reg(k, transfer[1]);
+          k.SetNZ(r.value);
+          return true;
+        }
+      }
       if (imm) {
         r = Reg{imm, {}};
       } else if (cell) {
@@ -411,7 +436,7 @@ class Optimizer {
         }
         k.ForgetCell(p.operand);
         r.cells.insert(p.operand);
-      } else {
+      } else if (!codeOperand(p.operand)) {
         k.ForgetCells();
       }
       return false;
@@ -431,6 +456,10 @@ class Optimizer {
       return false;
     }
     if (m == "clc" || m == "sec") {
+      if (k.carry == (m == "sec")) {
+        remove(i);
+        return true;
+      }
       k.carry = m == "sec";
       return false;
     }
@@ -546,7 +575,12 @@ class Optimizer {
       takenWhenSet = m == "bmi";
     }
     if (!flag) {
+      // Taken, the flag is as the branch asks; not taken, the opposite.
+      std::optional<bool>& f = m == "beq" || m == "bne" ? k.zero : m == "bcs" || m == "bcc" ? k.carry : k.negative;
+      const bool known = m != "bvc" && m != "bvs";
+      if (known) f = takenWhenSet;
       noteJump(p.operand, k);
+      if (known) f = !takenWhenSet;
       return false;
     }
     if (*flag != takenWhenSet) {
