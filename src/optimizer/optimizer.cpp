@@ -143,6 +143,9 @@ class Optimizer {
       changed |= trackRegisters();
       compact();
       analyse();
+      changed |= storeFromRegister();
+      compact();
+      analyse();
       changed |= jumps();
       compact();
       if (!changed) break;
@@ -383,9 +386,46 @@ class Optimizer {
         continue;
       }
       if (!k.reachable) k = Known();
+      if (size_t last = patchInOrder(i, k)) {
+        changed = true;
+        i = last;
+        continue;
+      }
       if (instruction(i, p, k)) changed = true;
     }
     return changed;
+  }
+
+  // "lda M / sta P / lda N / sta Q" of one statement, where the
+  // accumulator already holds the variable N and P and Q are operand bytes
+  // of instructions, stores Q first: "sta Q / lda M / sta P", one load
+  // fewer. The accumulator then ends holding M, so nothing may read it or
+  // the flags. Returns the last line of the four, or 0.
+  size_t patchInOrder(size_t i, Known& k) {
+    const Parsed& p = parsed_[i];
+    if (p.mnemonic != "lda" || p.mode != Mode::Memory || !variableCell(p.operand)) return 0;
+    const size_t j = next(i), l = next(j), n = next(l);
+    if (n >= lines_.size()) return 0;
+    for (size_t t : {j, l, n}) {
+      if (fixed(t) || parsed_[t].kind != LineKind::Instruction || lines_[t].origin != lines_[i].origin) return 0;
+    }
+    const Parsed &pj = parsed_[j], &pl = parsed_[l], &pn = parsed_[n];
+    auto patch = [&](const Parsed& q) { return q.mnemonic == "sta" && q.mode == Mode::Memory && codeOperand(q.operand); };
+    if (!patch(pj) || !patch(pn) || pj.operand == pn.operand) return 0;
+    if (pl.mnemonic != "lda" || pl.mode != Mode::Memory || !variableCell(pl.operand) || !k.a.Holds(pl.operand)) {
+      return 0;
+    }
+    if (nzLive(n) || regLive(n + 1, 'a')) return 0;
+    if (apply_) {
+      const std::string first = "\tsta " + pn.operand, load = "\tlda " + p.operand, second = "\tsta " + pj.operand;
+      lines_[i].text = first;
+      lines_[j].text = load;
+      lines_[l].text = second;
+      remove(n);
+    }
+    k.a = Reg{k.ValueOf(p.operand), {p.operand}};
+    k.SetNZ(k.a.value);
+    return n;
   }
 
   Reg& reg(Known& k, char r) { return r == 'a' ? k.a : r == 'x' ? k.x : k.y; }
@@ -617,6 +657,89 @@ class Optimizer {
   bool plainLabel(const std::string& s) const {
     if (s.empty() || !identStart(s[0]) || s[0] == '.') return false;
     return std::all_of(s.begin(), s.end(), identChar) && labelIndex_.count(s) != 0 && duplicate_.count(s) == 0;
+  }
+
+  // Whether instruction p reads or sets register r ('a', 'x' or 'y').
+  struct Use {
+    bool reads = false, writes = false;
+  };
+  static Use use(const Parsed& p, char r) {
+    const std::string& m = p.mnemonic;
+    std::string op;
+    for (char c : p.operand) op += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Use u;
+    if (r == 'a') {
+      static const std::unordered_set<std::string> kReads = {"sta", "adc", "sbc", "cmp", "and", "ora",
+                                                             "eor", "tax", "tay", "pha", "bit"};
+      const bool shift = m == "asl" || m == "lsr" || m == "rol" || m == "ror";
+      u.reads = kReads.count(m) != 0 || (shift && p.mode == Mode::Implied);
+      u.writes = u.reads ? m != "sta" && m != "cmp" && m != "bit" && m != "pha" && m != "tax" && m != "tay"
+                         : m == "lda" || m == "txa" || m == "tya" || m == "pla";
+      return u;
+    }
+    const std::string name(1, r);
+    const bool indexed = (p.mode == Mode::Indexed && op.size() > 2 && op.substr(op.size() - 2) == "," + name) ||
+                         (p.mode == Mode::Indirect && op.find(r == 'x' ? ",x)" : "),y") != std::string::npos);
+    u.reads = indexed || m == "st" + name || m == "t" + name + "a" || m == "in" + name || m == "de" + name ||
+              m == "cp" + name || (r == 'x' && m == "txs");
+    u.writes = m == "ld" + name || m == "ta" + name || m == "in" + name || m == "de" + name || (r == 'x' && m == "tsx");
+    return u;
+  }
+
+  // Whether register r may be read, on some path from line `from` on,
+  // before it is set.
+  bool regLive(size_t from, char r) const {
+    std::vector<size_t> todo{from};
+    std::vector<bool> seen(lines_.size(), false);
+    while (!todo.empty()) {
+      size_t j = todo.back();
+      todo.pop_back();
+      for (;; ++j) {
+        if (j >= lines_.size()) return true;
+        if (seen[j]) break;
+        seen[j] = true;
+        const Parsed& p = parsed_[j];
+        if (deleted_[j] || p.kind == LineKind::Blank || p.kind == LineKind::Label) continue;
+        if (p.kind == LineKind::Other || fixed(j)) return true;
+        const std::string& m = p.mnemonic;
+        if (m == "jsr" || m == "rts" || m == "rti" || m == "brk") return true;
+        Use u = use(p, r);
+        if (u.reads) return true;
+        if (u.writes) break;
+        if (IsBranch(m) || m == "jmp") {
+          if (p.mode != Mode::Memory || !plainLabel(p.operand)) return true;
+          if (m == "jmp") {
+            j = labelIndex_.at(p.operand);
+            continue;
+          }
+          todo.push_back(labelIndex_.at(p.operand));
+        }
+      }
+    }
+    return false;
+  }
+
+  // "txa / sta P" stores X itself where nothing reads the accumulator or
+  // the flags the transfer set.
+  bool storeFromRegister() {
+    bool changed = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const Parsed& p = parsed_[i];
+      if (deleted_[i] || fixed(i) || patched(i) || p.kind != LineKind::Instruction ||
+          (p.mnemonic != "txa" && p.mnemonic != "tya")) {
+        continue;
+      }
+      size_t j = next(i);
+      if (j >= lines_.size() || fixed(j)) continue;
+      const Parsed& q = parsed_[j];
+      if (q.kind != LineKind::Instruction || q.mnemonic != "sta" || q.mode != Mode::Memory) continue;
+      if (nzLive(j) || regLive(j + 1, 'a')) continue;
+      lines_[j].text = "\tst" + std::string(1, p.mnemonic[1]) + " " + q.operand;
+      parsed_[j] = ParseLine(lines_[j].text);
+      remove(i);
+      changed = true;
+    }
+    return changed;
   }
 
   // Jumps to jumps go straight to the end; jumps and branches to the very

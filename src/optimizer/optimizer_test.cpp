@@ -106,6 +106,12 @@ TEST(Optimizer, Rewrites) {
        "\tlda b|\tsta f|\tsta _L1+1|\tlda f|_L1|\tlda #$00|\tcmp #1", "\tlda b|\tsta f|\tsta _L1+1|_L1|\tlda #$00|\tcmp #1"},
       {"a store into an operand of code not in the lines may be", "\tlda b|\tsta f|\tsta ext+1|\tlda f|\tcmp #1",
        "\tlda b|\tsta f|\tsta ext+1|\tlda f|\tcmp #1"},
+      {"a transfer only stored stores the register itself", "\tldy #$01|\ttya|\tsta b|\tlda #2|\tsta f",
+       "\tldy #$01|\tsty b|\tlda #2|\tsta f"},
+      {"not where the accumulator is read after", "\tldy #$01|\ttya|\tsta b|\tadc #2|\tsta f",
+       "\tldy #$01|\ttya|\tsta b|\tadc #2|\tsta f"},
+      {"nor on a path through a branch", "\tldy #$01|\ttya|\tsta b|\tldx f|\tbne _L1|\tlda #2|_L1|\tsta f",
+       "\tldy #$01|\ttya|\tsta b|\tldx f|\tbne _L1|\tlda #2|_L1|\tsta f"},
       {"a comparison of constants decides its branch", "\tlda #$05|\tcmp #$03|\tbcc _L1|\tlda #$01|_L1|\tnop",
        "\tlda #$05|\tcmp #$03|\tlda #$01|_L1|\tnop"},
       {"a branch always taken becomes a jump, the code behind it goes",
@@ -153,6 +159,32 @@ TEST(Optimizer, FixedLinesStayAndStopWhatIsKnown) {
   ls[0].fixed = true;
   Optimize(ls, facts());
   EXPECT_EQ(join(ls), "\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tnop");
+}
+
+TEST(Optimizer, PatchesFromTheAccumulatorFirst) {
+  // "addr = ... / POKE addr": the accumulator holds the high byte when the
+  // statement patches the low one.
+  const std::string poke = "\tlda i+1|\tsta w+1|\tlda w|\tsta _L1+1|\tlda w+1|\tsta _L1+2|";
+  auto run = [](const std::string& text, bool oneStatement) {
+    auto ls = lines(text);
+    if (oneStatement) {
+      for (size_t i = 2; i < 6; ++i) ls[i].origin = 2;
+    }
+    Optimize(ls, facts());
+    return join(ls);
+  };
+  EXPECT_EQ(run(poke + "\tlda #1|_L1|\tsta $ffff", true),
+            "\tlda i+1|\tsta w+1|\tsta _L1+2|\tlda w|\tsta _L1+1|\tlda #1|_L1|\tsta $ffff");
+  // Something reads the accumulator or the flags after, the lines span two
+  // statements, or the same byte is patched twice: all stays.
+  for (const auto& [tail, oneStatement] : std::vector<std::pair<std::string, bool>>{
+           {"\tcmp #1|_L1|\tsta $ffff", true},
+           {"\tbeq _L2|\tlda #1|_L1|\tsta $ffff|_L2|\trts", true},
+           {"\tlda #1|_L1|\tsta $ffff", false}}) {
+    EXPECT_EQ(run(poke + tail, oneStatement), poke + tail);
+  }
+  const std::string twice = "\tlda i+1|\tsta w+1|\tlda w|\tsta _L1+1|\tlda w+1|\tsta _L1+1|\tlda #1|_L1|\tsta $ffff";
+  EXPECT_EQ(run(twice, true), twice);
 }
 
 TEST(Optimizer, LinesKeepTheirOrigins) {
