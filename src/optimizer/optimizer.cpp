@@ -146,6 +146,9 @@ class Optimizer {
       changed |= storeFromRegister();
       compact();
       analyse();
+      changed |= highByteDecides();
+      compact();
+      analyse();
       changed |= jumps();
       compact();
       if (!changed) break;
@@ -323,12 +326,13 @@ class Optimizer {
     }
     return true;
   }
+  // The instructions that set N and Z.
+  static inline const std::unordered_set<std::string> kNZSets = {
+      "lda", "ldx", "ldy", "and", "ora", "eor", "adc", "sbc", "cmp", "cpx", "cpy", "inc", "dec", "inx",
+      "iny", "dex", "dey", "tax", "tay", "txa", "tya", "tsx", "pla", "asl", "lsr", "rol", "ror", "bit", "plp"};
   bool nzLive(size_t i) const {
-    static const std::unordered_set<std::string> kSets = {
-        "lda", "ldx", "ldy", "and", "ora", "eor", "adc", "sbc", "cmp", "cpx", "cpy", "inc", "dec", "inx",
-        "iny", "dex", "dey", "tax", "tay", "txa", "tya", "tsx", "pla", "asl", "lsr", "rol", "ror", "bit", "plp"};
     return flagLive(
-        i, [](const std::string&) { return false; }, [](const std::string& m) { return kSets.count(m) != 0; });
+        i, [](const std::string&) { return false; }, [](const std::string& m) { return kNZSets.count(m) != 0; });
   }
   bool overflowLive(size_t i) const {
     if (!overflowRead_) return false;
@@ -668,6 +672,17 @@ class Optimizer {
     std::string op;
     for (char c : p.operand) op += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     Use u;
+    if (r == 'c') {  // the carry
+      static const std::unordered_set<std::string> kSets = {"clc", "sec", "cmp", "cpx", "cpy", "asl", "lsr", "plp"};
+      u.reads = m == "adc" || m == "sbc" || m == "rol" || m == "ror" || m == "bcc" || m == "bcs" || m == "php";
+      u.writes = u.reads || kSets.count(m) != 0;
+      return u;
+    }
+    if (r == 'z') {  // N and Z
+      u.reads = m == "beq" || m == "bne" || m == "bmi" || m == "bpl" || m == "php";
+      u.writes = kNZSets.count(m) != 0;
+      return u;
+    }
     if (r == 'a') {
       static const std::unordered_set<std::string> kReads = {"sta", "adc", "sbc", "cmp", "and", "ora",
                                                              "eor", "tax", "tay", "pha", "bit"};
@@ -717,6 +732,69 @@ class Optimizer {
       }
     }
     return false;
+  }
+
+  // "lda #H / cmp M / bcc X / bne Y / (lda|cmp)... / jmp X / Y": the
+  // equal case goes where the greater one does, so the loads and compares
+  // between decide nothing (as the low byte compared with 0 in "WHILE k <
+  // 8192"). It becomes "lda M / cmp #H / bcc Y / jmp X / Y", where nothing
+  // at X or at Y reads the accumulator, the carry, N or Z.
+  bool highByteDecides() {
+    bool changed = false;
+    auto at = [&](size_t j, const char* m) {
+      return j < lines_.size() && !fixed(j) && parsed_[j].kind == LineKind::Instruction && parsed_[j].mnemonic == m;
+    };
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      if (deleted_[i] || !at(i, "lda") || patched(i) || parsed_[i].mode != Mode::Immediate) continue;
+      const size_t i1 = next(i), i2 = next(i1), i3 = next(i2);
+      if (!at(i1, "cmp") || !at(i2, "bcc") || !at(i3, "bne")) continue;
+      const Parsed &cmp = parsed_[i1], &less = parsed_[i2], &more = parsed_[i3];
+      if (cmp.mode != Mode::Memory || !variableCell(cmp.operand) || !plainLabel(less.operand) ||
+          !plainLabel(more.operand)) {
+        continue;
+      }
+      // The bcc may land on a label of the run itself, which only it names.
+      auto onlyTheBcc = [&](const std::string& label) {
+        if (label != less.operand || escaped_.count(label) != 0) return false;
+        size_t uses = 0;
+        for (size_t u = 0; u < lines_.size(); ++u) uses += !deleted_[u] && parsed_[u].operand == label;
+        return uses == 1;
+      };
+      std::vector<size_t> dead;
+      bool bccInRun = false;
+      size_t j = next(i3);
+      for (; j < lines_.size(); j = next(j)) {
+        const Parsed& q = parsed_[j];
+        if (q.kind == LineKind::Label && !fixed(j) && !anonymous(q.label) &&
+            (referenced_.count(q.label) == 0 || onlyTheBcc(q.label))) {
+          bccInRun = bccInRun || q.label == less.operand;
+          dead.push_back(j);
+          continue;
+        }
+        const bool quiet = at(j, "lda") || at(j, "cmp");
+        if (!quiet || !(q.mode == Mode::Immediate || (q.mode == Mode::Memory && variableCell(q.operand)))) break;
+        dead.push_back(j);
+      }
+      if (!at(j, "jmp") || parsed_[j].mode != Mode::Memory || !plainLabel(parsed_[j].operand) ||
+          (parsed_[j].operand != less.operand && !bccInRun) || !labelAhead(j, more.operand)) {
+        continue;
+      }
+      const std::string exit = parsed_[j].operand;
+      const size_t x = labelIndex_.at(exit), y = labelIndex_.at(more.operand);
+      bool live = false;
+      for (char r : {'a', 'c', 'z'}) live = live || regLive(x, r) || regLive(y, r);
+      if (live) continue;
+      const std::string high = parsed_[i].operand;
+      lines_[i].text = "\tlda " + cmp.operand;
+      lines_[i1].text = "\tcmp #" + high;
+      // The jmp stays: the branch over it becomes "bcs X" where X is in reach.
+      lines_[i2].text = "\tbcc " + more.operand;
+      remove(i3);
+      for (size_t d : dead) remove(d);
+      changed = true;
+      i = j;
+    }
+    return changed;
   }
 
   // "txa / sta P" stores X itself where nothing reads the accumulator or

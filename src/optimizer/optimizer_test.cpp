@@ -187,6 +187,35 @@ TEST(Optimizer, PatchesFromTheAccumulatorFirst) {
   EXPECT_EQ(run(twice, true), twice);
 }
 
+TEST(Optimizer, HighByteDecidesAWordBelowAWholePage) {
+  // "WHILE k < 8192": the low byte compared with 0 decides nothing.
+  const std::string loop =
+      "_L1|\tlda #$20|\tcmp k+1|\tbcc _L7|\tbne _L6|\tlda k|\tcmp #$00|_L7|\tjmp _L9|_L6|";
+  EXPECT_EQ(optimize(loop + "\tlda k|\tsta f|\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts"),
+            "_L1|\tlda k+1|\tcmp #$20|\tbcs _L9|_L6|\tlda k|\tsta f|\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts");
+  // Out of a branch's reach, the test branches over the jmp.
+  EXPECT_EQ(optimize(loop + filler(43) + "\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts"),
+            "_L1|\tlda k+1|\tcmp #$20|\tbcc _L6|\tjmp _L9|_L6|" + filler(43) +
+                "\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts");
+  // What the old test leaves in the accumulator or the flags is read after:
+  // only the branch to the jmp goes straight on.
+  std::string kept = loop;
+  kept.replace(kept.find("bcc _L7"), 7, "bcc _L9");
+  for (const char* tail : {"\tsta f|\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts",
+                           "\tlda k|\tsta f|\tjmp _L1|_L9|\tsta f|\tlda #1|\tcmp f|\trts",
+                           "\tlda k|\tadc #1|\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts",
+                           "\tlda k|\tsta f|\tjmp _L1|_L9|\tbeq _L1|\tlda #1|\tcmp f|\trts"}) {
+    EXPECT_EQ(optimize(loop + tail), kept + tail) << tail;
+  }
+  // A low byte that can decide stays.
+  const std::string decides =
+      "_L1|\tlda #$20|\tcmp k+1|\tbcc _L7|\tbne _L6|\tlda k|\tcmp #$05|\tbcc _L6|_L7|\tjmp _L9|_L6|\tlda k|\tsta f|"
+      "\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts";
+  std::string decided = decides;
+  decided.replace(decided.find("bcc _L7"), 7, "bcc _L9");
+  EXPECT_EQ(optimize(decides), decided);
+}
+
 TEST(Optimizer, LinesKeepTheirOrigins) {
   auto ls = lines("\tclc|\tlda i|\tadc #$00|\tsta w|\tlda b|\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tlda #1");
   Optimize(ls, facts());
