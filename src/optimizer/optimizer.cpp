@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 #include <cctype>
 #include <cstdlib>
@@ -16,13 +17,20 @@ namespace {
 
 // What is known about one register: its value, and the variable cells that
 // hold the same value.
+// A byte that is a variable's cell plus a constant (mod 256).
+using Offset = std::pair<std::string, int>;
+
 struct Reg {
   std::optional<int> value;
   std::set<std::string> cells;
+  std::optional<Offset> plus;  // the register is this cell plus this
 
   bool Holds(const std::string& cell) const { return cells.count(cell) != 0; }
-  void Forget(const std::string& cell) { cells.erase(cell); }
-  bool operator==(const Reg& o) const { return value == o.value && cells == o.cells; }
+  void Forget(const std::string& cell) {
+    cells.erase(cell);
+    if (plus && plus->first == cell) plus.reset();
+  }
+  bool operator==(const Reg& o) const { return value == o.value && cells == o.cells && plus == o.plus; }
 };
 
 // What two paths agree on.
@@ -31,12 +39,14 @@ Reg meet(const Reg& a, const Reg& b) {
   if (a.value == b.value) r.value = a.value;
   std::set_intersection(a.cells.begin(), a.cells.end(), b.cells.begin(), b.cells.end(),
                         std::inserter(r.cells, r.cells.begin()));
+  if (a.plus == b.plus) r.plus = a.plus;
   return r;
 }
 
 struct Known {
   Reg a, x, y;
   std::optional<bool> carry, zero, negative;
+  std::map<std::string, Offset> related;  // a cell holds another cell plus a constant
   bool reachable = true;  // false after a jmp or rts: no path gets here
 
   static Known Unreachable() {
@@ -46,7 +56,7 @@ struct Known {
   }
   bool operator==(const Known& o) const {
     return reachable == o.reachable && a == o.a && x == o.x && y == o.y && carry == o.carry && zero == o.zero &&
-           negative == o.negative;
+           negative == o.negative && related == o.related;
   }
   // What holds on both paths.
   static Known Meet(const Known& p, const Known& q) {
@@ -60,6 +70,10 @@ struct Known {
     k.carry = flag(p.carry, q.carry);
     k.zero = flag(p.zero, q.zero);
     k.negative = flag(p.negative, q.negative);
+    for (const auto& [cell, off] : p.related) {
+      auto it = q.related.find(cell);
+      if (it != q.related.end() && it->second == off) k.related.emplace(cell, off);
+    }
     return k;
   }
 
@@ -76,11 +90,34 @@ struct Known {
     a.Forget(cell);
     x.Forget(cell);
     y.Forget(cell);
+    for (auto it = related.begin(); it != related.end();) {
+      it = it->first == cell || it->second.first == cell ? related.erase(it) : std::next(it);
+    }
   }
   void ForgetCells() {
-    a.cells.clear();
-    x.cells.clear();
-    y.cells.clear();
+    for (Reg* r : {&a, &x, &y}) {
+      r->cells.clear();
+      r->plus.reset();
+    }
+    related.clear();
+  }
+  // d where register r holds the cell's value plus d, when known.
+  std::optional<int> OffsetTo(const Reg& r, const std::string& cell) const {
+    if (r.Holds(cell)) return 0;
+    if (r.plus && r.plus->first == cell) return r.plus->second;
+    auto rel = related.find(cell);
+    for (const std::string& c : r.cells) {
+      auto it = related.find(c);
+      if (it != related.end() && it->second.first == cell) return it->second.second;  // c = cell + d
+      if (rel != related.end() && rel->second.first == c) return (256 - rel->second.second) & 0xff;
+    }
+    return std::nullopt;
+  }
+  // What register r becomes when d is added to it.
+  static std::optional<Offset> Added(const Reg& r, int d) {
+    if (r.plus) return Offset{r.plus->first, (r.plus->second + d) & 0xff};
+    if (!r.cells.empty()) return Offset{*r.cells.begin(), d & 0xff};
+    return std::nullopt;
   }
   std::optional<int> ValueOf(const std::string& cell) const {
     for (const Reg* r : {&a, &x, &y}) {
@@ -427,7 +464,7 @@ class Optimizer {
       lines_[l].text = second;
       remove(n);
     }
-    k.a = Reg{k.ValueOf(p.operand), {p.operand}};
+    k.a = Reg{k.ValueOf(p.operand), {p.operand}, std::nullopt};
     k.SetNZ(k.a.value);
     return n;
   }
@@ -461,10 +498,21 @@ class Optimizer {
           return true;
         }
       }
+      // X or Y one above or below the cell steps to it.
+      if (cell && m != "lda") {
+        const std::optional<int> d = k.OffsetTo(r, p.operand);
+        if (d == 1 || d == 255) {
+          if (apply_) lines_[i].text = std::string(d == 1 ? "\tde" : "\tin") + m[2];
+          std::optional<int> v = k.ValueOf(p.operand);
+          r = Reg{v, {p.operand}, std::nullopt};
+          k.SetNZ(v);
+          return true;
+        }
+      }
       if (imm) {
-        r = Reg{imm, {}};
+        r = Reg{imm, {}, std::nullopt};
       } else if (cell) {
-        r = Reg{k.ValueOf(p.operand), {p.operand}};
+        r = Reg{k.ValueOf(p.operand), {p.operand}, std::nullopt};
       } else {
         r = Reg();
       }
@@ -480,6 +528,7 @@ class Optimizer {
         }
         k.ForgetCell(p.operand);
         r.cells.insert(p.operand);
+        if (r.plus && r.plus->first != p.operand) k.related[p.operand] = *r.plus;
       } else if (!codeOperand(p.operand)) {
         k.ForgetCells();
       }
@@ -495,6 +544,7 @@ class Optimizer {
     if (m == "inx" || m == "iny" || m == "dex" || m == "dey") {
       Reg& r = reg(k, m[2]);
       if (r.value) r.value = (*r.value + (m[0] == 'i' ? 1 : 255)) & 0xff;
+      r.plus = Known::Added(r, m[0] == 'i' ? 1 : 255);
       r.cells.clear();
       k.SetNZ(r.value);
       return false;
@@ -520,8 +570,13 @@ class Optimizer {
       }
       if (imm && k.a.value && k.carry) {
         int r = add ? *k.a.value + *imm + (*k.carry ? 1 : 0) : *k.a.value - *imm - (*k.carry ? 0 : 1);
-        k.a = Reg{r & 0xff, {}};
+        k.a = Reg{r & 0xff, {}, std::nullopt};
         k.carry = add ? r > 0xff : r >= 0;
+      } else if (imm && k.carry && !decimalMode_) {
+        // The sum of a cell and a constant: the register is that cell plus d.
+        const int d = add ? *imm + (*k.carry ? 1 : 0) : -*imm - (*k.carry ? 0 : 1);
+        k.a = Reg{std::nullopt, {}, Known::Added(k.a, d)};
+        k.carry.reset();
       } else {
         k.a = Reg();
         k.carry.reset();
@@ -539,7 +594,7 @@ class Optimizer {
       std::optional<int> v = imm ? imm : cell ? k.ValueOf(p.operand) : std::nullopt;
       if (v && k.a.value) {
         int a = *k.a.value;
-        k.a = Reg{m == "and" ? a & *v : m == "ora" ? a | *v : a ^ *v, {}};
+        k.a = Reg{m == "and" ? a & *v : m == "ora" ? a | *v : a ^ *v, {}, std::nullopt};
       } else {
         k.a = Reg();
       }
