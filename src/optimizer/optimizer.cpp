@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 #include <cctype>
 #include <cstdlib>
@@ -16,13 +17,20 @@ namespace {
 
 // What is known about one register: its value, and the variable cells that
 // hold the same value.
+// A byte that is a variable's cell plus a constant (mod 256).
+using Offset = std::pair<std::string, int>;
+
 struct Reg {
   std::optional<int> value;
   std::set<std::string> cells;
+  std::optional<Offset> plus;  // the register is this cell plus this
 
   bool Holds(const std::string& cell) const { return cells.count(cell) != 0; }
-  void Forget(const std::string& cell) { cells.erase(cell); }
-  bool operator==(const Reg& o) const { return value == o.value && cells == o.cells; }
+  void Forget(const std::string& cell) {
+    cells.erase(cell);
+    if (plus && plus->first == cell) plus.reset();
+  }
+  bool operator==(const Reg& o) const { return value == o.value && cells == o.cells && plus == o.plus; }
 };
 
 // What two paths agree on.
@@ -31,12 +39,14 @@ Reg meet(const Reg& a, const Reg& b) {
   if (a.value == b.value) r.value = a.value;
   std::set_intersection(a.cells.begin(), a.cells.end(), b.cells.begin(), b.cells.end(),
                         std::inserter(r.cells, r.cells.begin()));
+  if (a.plus == b.plus) r.plus = a.plus;
   return r;
 }
 
 struct Known {
   Reg a, x, y;
   std::optional<bool> carry, zero, negative;
+  std::map<std::string, Offset> related;  // a cell holds another cell plus a constant
   bool reachable = true;  // false after a jmp or rts: no path gets here
 
   static Known Unreachable() {
@@ -46,7 +56,7 @@ struct Known {
   }
   bool operator==(const Known& o) const {
     return reachable == o.reachable && a == o.a && x == o.x && y == o.y && carry == o.carry && zero == o.zero &&
-           negative == o.negative;
+           negative == o.negative && related == o.related;
   }
   // What holds on both paths.
   static Known Meet(const Known& p, const Known& q) {
@@ -60,6 +70,10 @@ struct Known {
     k.carry = flag(p.carry, q.carry);
     k.zero = flag(p.zero, q.zero);
     k.negative = flag(p.negative, q.negative);
+    for (const auto& [cell, off] : p.related) {
+      auto it = q.related.find(cell);
+      if (it != q.related.end() && it->second == off) k.related.emplace(cell, off);
+    }
     return k;
   }
 
@@ -76,11 +90,34 @@ struct Known {
     a.Forget(cell);
     x.Forget(cell);
     y.Forget(cell);
+    for (auto it = related.begin(); it != related.end();) {
+      it = it->first == cell || it->second.first == cell ? related.erase(it) : std::next(it);
+    }
   }
   void ForgetCells() {
-    a.cells.clear();
-    x.cells.clear();
-    y.cells.clear();
+    for (Reg* r : {&a, &x, &y}) {
+      r->cells.clear();
+      r->plus.reset();
+    }
+    related.clear();
+  }
+  // d where register r holds the cell's value plus d, when known.
+  std::optional<int> OffsetTo(const Reg& r, const std::string& cell) const {
+    if (r.Holds(cell)) return 0;
+    if (r.plus && r.plus->first == cell) return r.plus->second;
+    auto rel = related.find(cell);
+    for (const std::string& c : r.cells) {
+      auto it = related.find(c);
+      if (it != related.end() && it->second.first == cell) return it->second.second;  // c = cell + d
+      if (rel != related.end() && rel->second.first == c) return (256 - rel->second.second) & 0xff;
+    }
+    return std::nullopt;
+  }
+  // What register r becomes when d is added to it.
+  static std::optional<Offset> Added(const Reg& r, int d) {
+    if (r.plus) return Offset{r.plus->first, (r.plus->second + d) & 0xff};
+    if (!r.cells.empty()) return Offset{*r.cells.begin(), d & 0xff};
+    return std::nullopt;
   }
   std::optional<int> ValueOf(const std::string& cell) const {
     for (const Reg* r : {&a, &x, &y}) {
@@ -141,6 +178,12 @@ class Optimizer {
       bool changed = false;
       analyse();
       changed |= trackRegisters();
+      compact();
+      analyse();
+      changed |= storeFromRegister();
+      compact();
+      analyse();
+      changed |= highByteDecides();
       compact();
       analyse();
       changed |= jumps();
@@ -284,6 +327,16 @@ class Optimizer {
     }
     return false;
   }
+  // An operand byte of an instruction in the lines ("_L8+1"): memory that
+  // is code, never one of the variables' cells.
+  bool codeOperand(const std::string& operand) const {
+    const size_t plus = operand.find('+');
+    if (plus == std::string::npos) return false;
+    const std::string rest = operand.substr(plus);
+    if (rest != "+1" && rest != "+2") return false;
+    auto it = labelIndex_.find(operand.substr(0, plus));
+    return it != labelIndex_.end() && duplicate_.count(it->first) == 0;
+  }
   bool variableCell(const std::string& operand) const {
     std::string_view s = operand;
     const bool high = s.size() > 2 && s.substr(s.size() - 2) == "+1";
@@ -310,12 +363,13 @@ class Optimizer {
     }
     return true;
   }
+  // The instructions that set N and Z.
+  static inline const std::unordered_set<std::string> kNZSets = {
+      "lda", "ldx", "ldy", "and", "ora", "eor", "adc", "sbc", "cmp", "cpx", "cpy", "inc", "dec", "inx",
+      "iny", "dex", "dey", "tax", "tay", "txa", "tya", "tsx", "pla", "asl", "lsr", "rol", "ror", "bit", "plp"};
   bool nzLive(size_t i) const {
-    static const std::unordered_set<std::string> kSets = {
-        "lda", "ldx", "ldy", "and", "ora", "eor", "adc", "sbc", "cmp", "cpx", "cpy", "inc", "dec", "inx",
-        "iny", "dex", "dey", "tax", "tay", "txa", "tya", "tsx", "pla", "asl", "lsr", "rol", "ror", "bit", "plp"};
     return flagLive(
-        i, [](const std::string&) { return false; }, [](const std::string& m) { return kSets.count(m) != 0; });
+        i, [](const std::string&) { return false; }, [](const std::string& m) { return kNZSets.count(m) != 0; });
   }
   bool overflowLive(size_t i) const {
     if (!overflowRead_) return false;
@@ -373,9 +427,46 @@ class Optimizer {
         continue;
       }
       if (!k.reachable) k = Known();
+      if (size_t last = patchInOrder(i, k)) {
+        changed = true;
+        i = last;
+        continue;
+      }
       if (instruction(i, p, k)) changed = true;
     }
     return changed;
+  }
+
+  // "lda M / sta P / lda N / sta Q" of one statement, where the
+  // accumulator already holds the variable N and P and Q are operand bytes
+  // of instructions, stores Q first: "sta Q / lda M / sta P", one load
+  // fewer. The accumulator then ends holding M, so nothing may read it or
+  // the flags. Returns the last line of the four, or 0.
+  size_t patchInOrder(size_t i, Known& k) {
+    const Parsed& p = parsed_[i];
+    if (p.mnemonic != "lda" || p.mode != Mode::Memory || !variableCell(p.operand)) return 0;
+    const size_t j = next(i), l = next(j), n = next(l);
+    if (n >= lines_.size()) return 0;
+    for (size_t t : {j, l, n}) {
+      if (fixed(t) || parsed_[t].kind != LineKind::Instruction || lines_[t].origin != lines_[i].origin) return 0;
+    }
+    const Parsed &pj = parsed_[j], &pl = parsed_[l], &pn = parsed_[n];
+    auto patch = [&](const Parsed& q) { return q.mnemonic == "sta" && q.mode == Mode::Memory && codeOperand(q.operand); };
+    if (!patch(pj) || !patch(pn) || pj.operand == pn.operand) return 0;
+    if (pl.mnemonic != "lda" || pl.mode != Mode::Memory || !variableCell(pl.operand) || !k.a.Holds(pl.operand)) {
+      return 0;
+    }
+    if (nzLive(n) || regLive(n + 1, 'a')) return 0;
+    if (apply_) {
+      const std::string first = "\tsta " + pn.operand, load = "\tlda " + p.operand, second = "\tsta " + pj.operand;
+      lines_[i].text = first;
+      lines_[j].text = load;
+      lines_[l].text = second;
+      remove(n);
+    }
+    k.a = Reg{k.ValueOf(p.operand), {p.operand}, std::nullopt};
+    k.SetNZ(k.a.value);
+    return n;
   }
 
   Reg& reg(Known& k, char r) { return r == 'a' ? k.a : r == 'x' ? k.x : k.y; }
@@ -392,10 +483,36 @@ class Optimizer {
         remove(i);
         return true;
       }
+      // A value another register holds is copied from it: shorter, and
+      // from memory faster; the flags come out the same.
+      if (imm || cell) {
+        auto has = [&](const Reg& o) { return imm ? o.value == imm : o.Holds(p.operand); };
+        std::string transfer;
+        if (m == "lda" && has(k.x)) transfer = "txa";
+        if (m == "lda" && transfer.empty() && has(k.y)) transfer = "tya";
+        if (m != "lda" && has(k.a)) transfer = std::string("ta") + m[2];
+        if (!transfer.empty()) {
+          if (apply_) lines_[i].text = "\t" + transfer;
+          r = reg(k, transfer[1]);
+          k.SetNZ(r.value);
+          return true;
+        }
+      }
+      // X or Y one above or below the cell steps to it.
+      if (cell && m != "lda") {
+        const std::optional<int> d = k.OffsetTo(r, p.operand);
+        if (d == 1 || d == 255) {
+          if (apply_) lines_[i].text = std::string(d == 1 ? "\tde" : "\tin") + m[2];
+          std::optional<int> v = k.ValueOf(p.operand);
+          r = Reg{v, {p.operand}, std::nullopt};
+          k.SetNZ(v);
+          return true;
+        }
+      }
       if (imm) {
-        r = Reg{imm, {}};
+        r = Reg{imm, {}, std::nullopt};
       } else if (cell) {
-        r = Reg{k.ValueOf(p.operand), {p.operand}};
+        r = Reg{k.ValueOf(p.operand), {p.operand}, std::nullopt};
       } else {
         r = Reg();
       }
@@ -411,7 +528,8 @@ class Optimizer {
         }
         k.ForgetCell(p.operand);
         r.cells.insert(p.operand);
-      } else {
+        if (r.plus && r.plus->first != p.operand) k.related[p.operand] = *r.plus;
+      } else if (!codeOperand(p.operand)) {
         k.ForgetCells();
       }
       return false;
@@ -426,11 +544,16 @@ class Optimizer {
     if (m == "inx" || m == "iny" || m == "dex" || m == "dey") {
       Reg& r = reg(k, m[2]);
       if (r.value) r.value = (*r.value + (m[0] == 'i' ? 1 : 255)) & 0xff;
+      r.plus = Known::Added(r, m[0] == 'i' ? 1 : 255);
       r.cells.clear();
       k.SetNZ(r.value);
       return false;
     }
     if (m == "clc" || m == "sec") {
+      if (k.carry == (m == "sec")) {
+        remove(i);
+        return true;
+      }
       k.carry = m == "sec";
       return false;
     }
@@ -447,8 +570,13 @@ class Optimizer {
       }
       if (imm && k.a.value && k.carry) {
         int r = add ? *k.a.value + *imm + (*k.carry ? 1 : 0) : *k.a.value - *imm - (*k.carry ? 0 : 1);
-        k.a = Reg{r & 0xff, {}};
+        k.a = Reg{r & 0xff, {}, std::nullopt};
         k.carry = add ? r > 0xff : r >= 0;
+      } else if (imm && k.carry && !decimalMode_) {
+        // The sum of a cell and a constant: the register is that cell plus d.
+        const int d = add ? *imm + (*k.carry ? 1 : 0) : -*imm - (*k.carry ? 0 : 1);
+        k.a = Reg{std::nullopt, {}, Known::Added(k.a, d)};
+        k.carry.reset();
       } else {
         k.a = Reg();
         k.carry.reset();
@@ -466,7 +594,7 @@ class Optimizer {
       std::optional<int> v = imm ? imm : cell ? k.ValueOf(p.operand) : std::nullopt;
       if (v && k.a.value) {
         int a = *k.a.value;
-        k.a = Reg{m == "and" ? a & *v : m == "ora" ? a | *v : a ^ *v, {}};
+        k.a = Reg{m == "and" ? a & *v : m == "ora" ? a | *v : a ^ *v, {}, std::nullopt};
       } else {
         k.a = Reg();
       }
@@ -546,7 +674,12 @@ class Optimizer {
       takenWhenSet = m == "bmi";
     }
     if (!flag) {
+      // Taken, the flag is as the branch asks; not taken, the opposite.
+      std::optional<bool>& f = m == "beq" || m == "bne" ? k.zero : m == "bcs" || m == "bcc" ? k.carry : k.negative;
+      const bool known = m != "bvc" && m != "bvs";
+      if (known) f = takenWhenSet;
       noteJump(p.operand, k);
+      if (known) f = !takenWhenSet;
       return false;
     }
     if (*flag != takenWhenSet) {
@@ -583,6 +716,163 @@ class Optimizer {
   bool plainLabel(const std::string& s) const {
     if (s.empty() || !identStart(s[0]) || s[0] == '.') return false;
     return std::all_of(s.begin(), s.end(), identChar) && labelIndex_.count(s) != 0 && duplicate_.count(s) == 0;
+  }
+
+  // Whether instruction p reads or sets register r ('a', 'x' or 'y').
+  struct Use {
+    bool reads = false, writes = false;
+  };
+  static Use use(const Parsed& p, char r) {
+    const std::string& m = p.mnemonic;
+    std::string op;
+    for (char c : p.operand) op += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Use u;
+    if (r == 'c') {  // the carry
+      static const std::unordered_set<std::string> kSets = {"clc", "sec", "cmp", "cpx", "cpy", "asl", "lsr", "plp"};
+      u.reads = m == "adc" || m == "sbc" || m == "rol" || m == "ror" || m == "bcc" || m == "bcs" || m == "php";
+      u.writes = u.reads || kSets.count(m) != 0;
+      return u;
+    }
+    if (r == 'z') {  // N and Z
+      u.reads = m == "beq" || m == "bne" || m == "bmi" || m == "bpl" || m == "php";
+      u.writes = kNZSets.count(m) != 0;
+      return u;
+    }
+    if (r == 'a') {
+      static const std::unordered_set<std::string> kReads = {"sta", "adc", "sbc", "cmp", "and", "ora",
+                                                             "eor", "tax", "tay", "pha", "bit"};
+      const bool shift = m == "asl" || m == "lsr" || m == "rol" || m == "ror";
+      u.reads = kReads.count(m) != 0 || (shift && p.mode == Mode::Implied);
+      u.writes = u.reads ? m != "sta" && m != "cmp" && m != "bit" && m != "pha" && m != "tax" && m != "tay"
+                         : m == "lda" || m == "txa" || m == "tya" || m == "pla";
+      return u;
+    }
+    const std::string name(1, r);
+    const bool indexed = (p.mode == Mode::Indexed && op.size() > 2 && op.substr(op.size() - 2) == "," + name) ||
+                         (p.mode == Mode::Indirect && op.find(r == 'x' ? ",x)" : "),y") != std::string::npos);
+    u.reads = indexed || m == "st" + name || m == "t" + name + "a" || m == "in" + name || m == "de" + name ||
+              m == "cp" + name || (r == 'x' && m == "txs");
+    u.writes = m == "ld" + name || m == "ta" + name || m == "in" + name || m == "de" + name || (r == 'x' && m == "tsx");
+    return u;
+  }
+
+  // Whether register r may be read, on some path from line `from` on,
+  // before it is set.
+  bool regLive(size_t from, char r) const {
+    std::vector<size_t> todo{from};
+    std::vector<bool> seen(lines_.size(), false);
+    while (!todo.empty()) {
+      size_t j = todo.back();
+      todo.pop_back();
+      for (;; ++j) {
+        if (j >= lines_.size()) return true;
+        if (seen[j]) break;
+        seen[j] = true;
+        const Parsed& p = parsed_[j];
+        if (deleted_[j] || p.kind == LineKind::Blank || p.kind == LineKind::Label) continue;
+        if (p.kind == LineKind::Other || fixed(j)) return true;
+        const std::string& m = p.mnemonic;
+        if (m == "jsr" || m == "rts" || m == "rti" || m == "brk") return true;
+        Use u = use(p, r);
+        if (u.reads) return true;
+        if (u.writes) break;
+        if (IsBranch(m) || m == "jmp") {
+          if (p.mode != Mode::Memory || !plainLabel(p.operand)) return true;
+          if (m == "jmp") {
+            j = labelIndex_.at(p.operand);
+            continue;
+          }
+          todo.push_back(labelIndex_.at(p.operand));
+        }
+      }
+    }
+    return false;
+  }
+
+  // "lda #H / cmp M / bcc X / bne Y / (lda|cmp)... / jmp X / Y": the
+  // equal case goes where the greater one does, so the loads and compares
+  // between decide nothing (as the low byte compared with 0 in "WHILE k <
+  // 8192"). It becomes "lda M / cmp #H / bcc Y / jmp X / Y", where nothing
+  // at X or at Y reads the accumulator, the carry, N or Z.
+  bool highByteDecides() {
+    bool changed = false;
+    auto at = [&](size_t j, const char* m) {
+      return j < lines_.size() && !fixed(j) && parsed_[j].kind == LineKind::Instruction && parsed_[j].mnemonic == m;
+    };
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      if (deleted_[i] || !at(i, "lda") || patched(i) || parsed_[i].mode != Mode::Immediate) continue;
+      const size_t i1 = next(i), i2 = next(i1), i3 = next(i2);
+      if (!at(i1, "cmp") || !at(i2, "bcc") || !at(i3, "bne")) continue;
+      const Parsed &cmp = parsed_[i1], &less = parsed_[i2], &more = parsed_[i3];
+      if (cmp.mode != Mode::Memory || !variableCell(cmp.operand) || !plainLabel(less.operand) ||
+          !plainLabel(more.operand)) {
+        continue;
+      }
+      // The bcc may land on a label of the run itself, which only it names.
+      auto onlyTheBcc = [&](const std::string& label) {
+        if (label != less.operand || escaped_.count(label) != 0) return false;
+        size_t uses = 0;
+        for (size_t u = 0; u < lines_.size(); ++u) uses += !deleted_[u] && parsed_[u].operand == label;
+        return uses == 1;
+      };
+      std::vector<size_t> dead;
+      bool bccInRun = false;
+      size_t j = next(i3);
+      for (; j < lines_.size(); j = next(j)) {
+        const Parsed& q = parsed_[j];
+        if (q.kind == LineKind::Label && !fixed(j) && !anonymous(q.label) &&
+            (referenced_.count(q.label) == 0 || onlyTheBcc(q.label))) {
+          bccInRun = bccInRun || q.label == less.operand;
+          dead.push_back(j);
+          continue;
+        }
+        const bool quiet = at(j, "lda") || at(j, "cmp");
+        if (!quiet || !(q.mode == Mode::Immediate || (q.mode == Mode::Memory && variableCell(q.operand)))) break;
+        dead.push_back(j);
+      }
+      if (!at(j, "jmp") || parsed_[j].mode != Mode::Memory || !plainLabel(parsed_[j].operand) ||
+          (parsed_[j].operand != less.operand && !bccInRun) || !labelAhead(j, more.operand)) {
+        continue;
+      }
+      const std::string exit = parsed_[j].operand;
+      const size_t x = labelIndex_.at(exit), y = labelIndex_.at(more.operand);
+      bool live = false;
+      for (char r : {'a', 'c', 'z'}) live = live || regLive(x, r) || regLive(y, r);
+      if (live) continue;
+      const std::string high = parsed_[i].operand;
+      lines_[i].text = "\tlda " + cmp.operand;
+      lines_[i1].text = "\tcmp #" + high;
+      // The jmp stays: the branch over it becomes "bcs X" where X is in reach.
+      lines_[i2].text = "\tbcc " + more.operand;
+      remove(i3);
+      for (size_t d : dead) remove(d);
+      changed = true;
+      i = j;
+    }
+    return changed;
+  }
+
+  // "txa / sta P" stores X itself where nothing reads the accumulator or
+  // the flags the transfer set.
+  bool storeFromRegister() {
+    bool changed = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const Parsed& p = parsed_[i];
+      if (deleted_[i] || fixed(i) || patched(i) || p.kind != LineKind::Instruction ||
+          (p.mnemonic != "txa" && p.mnemonic != "tya")) {
+        continue;
+      }
+      size_t j = next(i);
+      if (j >= lines_.size() || fixed(j)) continue;
+      const Parsed& q = parsed_[j];
+      if (q.kind != LineKind::Instruction || q.mnemonic != "sta" || q.mode != Mode::Memory) continue;
+      if (nzLive(j) || regLive(j + 1, 'a')) continue;
+      lines_[j].text = "\tst" + std::string(1, p.mnemonic[1]) + " " + q.operand;
+      parsed_[j] = ParseLine(lines_[j].text);
+      remove(i);
+      changed = true;
+    }
+    return changed;
   }
 
   // Jumps to jumps go straight to the end; jumps and branches to the very

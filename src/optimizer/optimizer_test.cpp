@@ -93,6 +93,36 @@ TEST(Optimizer, Rewrites) {
        "\tlda b|\tsta f|\tsta $c000,x|\tlda f|\tcmp #1"},
       {"a subroutine call forgets everything", "\tlda b|\tsta f|\tjsr sub|\tlda f|\tcmp #1",
        "\tlda b|\tsta f|\tjsr sub|\tlda f|\tcmp #1"},
+      {"a value another register holds is copied from it", "\tldy f|\tlda f|\tsta b|\tldx b|\tcmp #1",
+       "\tldy f|\ttya|\tsta b|\ttax|\tcmp #1"},
+      {"a constant too", "\tldx #$00|\tlda #$00|\tsta b|\tldy #$01", "\tldx #$00|\ttxa|\tsta b|\tldy #$01"},
+      {"a branch not taken tells its flag", "\tlda b|\tcmp f|\tbcs _L1|\tclc|\tadc #1|\tsta f|_L1|\tnop",
+       "\tlda b|\tcmp f|\tbcs _L1|\tadc #1|\tsta f|_L1|\tnop"},
+      {"a branch taken tells it at its target", "\tlda b|\tcmp f|\tbcc _L1|\trts|_L1|\tclc|\tadc #1|\tsta f",
+       "\tlda b|\tcmp f|\tbcc _L1|\trts|_L1|\tadc #1|\tsta f"},
+      {"the carry set again where it is not known", "\tlda b|\tcmp f|\tbcc _L1|\tclc|_L1|\tclc|\tadc #1|\tsta f",
+       "\tlda b|\tcmp f|\tbcc _L1|\tclc|_L1|\tadc #1|\tsta f"},
+      {"a store into an instruction's operand is no variable",
+       "\tlda b|\tsta f|\tsta _L1+1|\tlda f|_L1|\tlda #$00|\tcmp #1", "\tlda b|\tsta f|\tsta _L1+1|_L1|\tlda #$00|\tcmp #1"},
+      {"a store into an operand of code not in the lines may be", "\tlda b|\tsta f|\tsta ext+1|\tlda f|\tcmp #1",
+       "\tlda b|\tsta f|\tsta ext+1|\tlda f|\tcmp #1"},
+      {"a transfer only stored stores the register itself", "\tldy #$01|\ttya|\tsta b|\tlda #2|\tsta f",
+       "\tldy #$01|\tsty b|\tlda #2|\tsta f"},
+      {"not where the accumulator is read after", "\tldy #$01|\ttya|\tsta b|\tadc #2|\tsta f",
+       "\tldy #$01|\ttya|\tsta b|\tadc #2|\tsta f"},
+      {"nor on a path through a branch", "\tldy #$01|\ttya|\tsta b|\tldx f|\tbne _L1|\tlda #2|_L1|\tsta f",
+       "\tldy #$01|\ttya|\tsta b|\tldx f|\tbne _L1|\tlda #2|_L1|\tsta f"},
+      {"an index one above a cell steps up to it",
+       "\tlda b|\tclc|\tadc #$01|\tsta f|\tldy b|\tlda $c000,y|\tldy f|\tlda $c000,y|\tldy b|\tsta x",
+       "\tlda b|\tclc|\tadc #$01|\tsta f|\tldy b|\tlda $c000,y|\tiny|\tlda $c000,y|\tdey|\tsta x"},
+      {"and below, by a subtraction", "\tlda b|\tsec|\tsbc #$01|\tsta f|\tlda #0|\tldx b|\tldx f|\tstx x",
+       "\tlda b|\tsec|\tsbc #$01|\tsta f|\tlda #0|\tldx b|\tdex|\tstx x"},
+      {"not once the cell changed", "\tlda b|\tclc|\tadc #$01|\tsta f|\tlda #0|\tinc b|\tldy b|\tldy f|\tsty x",
+       "\tlda b|\tclc|\tadc #$01|\tsta f|\tlda #0|\tinc b|\tldy b|\tldy f|\tsty x"},
+      {"nor with an unknown carry", "\tlda b|\tadc #$01|\tsta f|\tlda #0|\tldy b|\tldy f|\tsty x",
+       "\tlda b|\tadc #$01|\tsta f|\tlda #0|\tldy b|\tldy f|\tsty x"},
+      {"nor after a store through a pointer", "\tlda b|\tclc|\tadc #$01|\tsta f|\tldy b|\tsta ($fb),y|\tldy f|\tsty x",
+       "\tlda b|\tclc|\tadc #$01|\tsta f|\tldy b|\tsta ($fb),y|\tldy f|\tsty x"},
       {"a comparison of constants decides its branch", "\tlda #$05|\tcmp #$03|\tbcc _L1|\tlda #$01|_L1|\tnop",
        "\tlda #$05|\tcmp #$03|\tlda #$01|_L1|\tnop"},
       {"a branch always taken becomes a jump, the code behind it goes",
@@ -140,6 +170,61 @@ TEST(Optimizer, FixedLinesStayAndStopWhatIsKnown) {
   ls[0].fixed = true;
   Optimize(ls, facts());
   EXPECT_EQ(join(ls), "\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tnop");
+}
+
+TEST(Optimizer, PatchesFromTheAccumulatorFirst) {
+  // "addr = ... / POKE addr": the accumulator holds the high byte when the
+  // statement patches the low one.
+  const std::string poke = "\tlda i+1|\tsta w+1|\tlda w|\tsta _L1+1|\tlda w+1|\tsta _L1+2|";
+  auto run = [](const std::string& text, bool oneStatement) {
+    auto ls = lines(text);
+    if (oneStatement) {
+      for (size_t i = 2; i < 6; ++i) ls[i].origin = 2;
+    }
+    Optimize(ls, facts());
+    return join(ls);
+  };
+  EXPECT_EQ(run(poke + "\tlda #1|_L1|\tsta $ffff", true),
+            "\tlda i+1|\tsta w+1|\tsta _L1+2|\tlda w|\tsta _L1+1|\tlda #1|_L1|\tsta $ffff");
+  // Something reads the accumulator or the flags after, the lines span two
+  // statements, or the same byte is patched twice: all stays.
+  for (const auto& [tail, oneStatement] : std::vector<std::pair<std::string, bool>>{
+           {"\tcmp #1|_L1|\tsta $ffff", true},
+           {"\tbeq _L2|\tlda #1|_L1|\tsta $ffff|_L2|\trts", true},
+           {"\tlda #1|_L1|\tsta $ffff", false}}) {
+    EXPECT_EQ(run(poke + tail, oneStatement), poke + tail);
+  }
+  const std::string twice = "\tlda i+1|\tsta w+1|\tlda w|\tsta _L1+1|\tlda w+1|\tsta _L1+1|\tlda #1|_L1|\tsta $ffff";
+  EXPECT_EQ(run(twice, true), twice);
+}
+
+TEST(Optimizer, HighByteDecidesAWordBelowAWholePage) {
+  // "WHILE k < 8192": the low byte compared with 0 decides nothing.
+  const std::string loop =
+      "_L1|\tlda #$20|\tcmp k+1|\tbcc _L7|\tbne _L6|\tlda k|\tcmp #$00|_L7|\tjmp _L9|_L6|";
+  EXPECT_EQ(optimize(loop + "\tlda k|\tsta f|\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts"),
+            "_L1|\tlda k+1|\tcmp #$20|\tbcs _L9|_L6|\tlda k|\tsta f|\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts");
+  // Out of a branch's reach, the test branches over the jmp.
+  EXPECT_EQ(optimize(loop + filler(43) + "\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts"),
+            "_L1|\tlda k+1|\tcmp #$20|\tbcc _L6|\tjmp _L9|_L6|" + filler(43) +
+                "\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts");
+  // What the old test leaves in the accumulator or the flags is read after:
+  // only the branch to the jmp goes straight on.
+  std::string kept = loop;
+  kept.replace(kept.find("bcc _L7"), 7, "bcc _L9");
+  for (const char* tail : {"\tsta f|\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts",
+                           "\tlda k|\tsta f|\tjmp _L1|_L9|\tsta f|\tlda #1|\tcmp f|\trts",
+                           "\tlda k|\tadc #1|\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts",
+                           "\tlda k|\tsta f|\tjmp _L1|_L9|\tbeq _L1|\tlda #1|\tcmp f|\trts"}) {
+    EXPECT_EQ(optimize(loop + tail), kept + tail) << tail;
+  }
+  // A low byte that can decide stays.
+  const std::string decides =
+      "_L1|\tlda #$20|\tcmp k+1|\tbcc _L7|\tbne _L6|\tlda k|\tcmp #$05|\tbcc _L6|_L7|\tjmp _L9|_L6|\tlda k|\tsta f|"
+      "\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts";
+  std::string decided = decides;
+  decided.replace(decided.find("bcc _L7"), 7, "bcc _L9");
+  EXPECT_EQ(optimize(decides), decided);
 }
 
 TEST(Optimizer, LinesKeepTheirOrigins) {

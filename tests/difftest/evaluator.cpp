@@ -96,7 +96,7 @@ class Evaluator {
         }
         break;
       case Kind::While:
-        set(s.dest, 0);
+        set(s.dest, s.a.value);
         while (get(s.dest) < s.count) {
           block(s.body);
           set(s.dest, get(s.dest) + 1u);

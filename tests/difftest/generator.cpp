@@ -173,6 +173,12 @@ class Generator {
         s.kind = Kind::While;
         s.dest = counter(depth, coin());
         s.count = pick(0, 3);
+        // A word counter may start near a bound whose low byte is 0: only
+        // the high bytes decide the test.
+        if (p_.vars[static_cast<size_t>(s.dest)].word && pick(0, 2) == 0) {
+          s.count = 256 * pick(1, 2);
+          s.a = {-1, static_cast<uint16_t>(s.count - 2 + pick(0, 4))};
+        }
         counters_.push_back(s.dest);
         s.body = block(depth + 1, pick(1, 3));
         counters_.pop_back();

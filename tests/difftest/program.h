@@ -37,7 +37,7 @@ enum class Kind {
   Poke,     // POKE address WITH a (POKEW when word)
   Peek,     // PEEK address -> dest (PEEKW when word)
   If,       // IF a rel b / body / ELSE / other / ENDIF
-  While,    // dest = 0 / WHILE dest < count / body / dest++ / WEND
+  While,    // dest = a / WHILE dest < count / body / dest++ / WEND
   For,      // FOR dest = a TO b / body / NEXT
   Switch,   // SWITCH a / CASE cases[k] / bodies[k] ... / DEFAULT / other / ENDSWITCH
   Call,     // fN()

@@ -92,7 +92,7 @@ class Printer {
         line(in, "ENDIF");
         break;
       case Kind::While:
-        line(in, name(s.dest) + " = 0");
+        line(in, name(s.dest) + " = " + std::to_string(s.a.value));
         line(in, "WHILE " + name(s.dest) + " < " + std::to_string(s.count));
         block(s.body, in + 1);
         line(in + 1, name(s.dest) + "++");
