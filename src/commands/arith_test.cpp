@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "commands/commands.h"
 #include "commands/testing.h"
 #include "compiler/context.h"
 
@@ -118,6 +117,8 @@ TEST(ArithTest, ErrorMessages) {
        "SUBTRACT: subtrahend: not a valid variable or expression: term \"x\": constant \"x\" not found"},
       {"SUBT x - b -> c",
        "SUBTRACT: minuend: not a valid variable or expression: term \"x\": constant \"x\" not found"},
+      // A line that does not split is no statement's.
+      {"c = b \"^ c", "unhandled line (no matching command)"},
   };
   for (const auto& c : cases) {
     auto o = CompileSourceLines(std::string(kDecls) + c.stmt);
@@ -127,31 +128,27 @@ TEST(ArithTest, ErrorMessages) {
   }
 }
 
-// Lines the driver never hands over (WillHandle rejects them) still get
-// their own message when the handler is asked directly.
+// Lines the driver never matches to the statement still get its own
+// message when the statement is asked directly.
 TEST(ArithTest, ShortFormMessagesOfTheHandler) {
   Pragma pragma;
   auto ctx = NewCompilerContext(pragma);
   ASSERT_TRUE(ctx->Symbols.AddVar("c", "", VarByte, 0, Line{}).ok());
   struct Case {
-    std::unique_ptr<Command> (*make)();
+    const char* statement;
     const char* text;
     const char* want;
   } cases[] = {
-      {NewAddCommand, "c = b", "ADD: wrong number of parameters (3), expected 5"},
-      {NewAddCommand, "c := b + c", "ADD: expected '=' at position 2, got \":=\""},
-      {NewAddCommand, "c = b - c", "ADD: expected '+' at position 4, got \"-\""},
-      {NewSubtractCommand, "c = b + c", "SUBTRACT: expected '-' at position 4, got \"+\""},
-      {NewAndCommand, "c = b | c", "AND: expected '&' at position 4, got \"|\""},
-      {NewOrCommand, "c = b & c", "OR: expected '|' at position 4, got \"&\""},
-      {NewXorCommand, "c = b & c", "XOR: expected '^' at position 4, got \"&\""},
-      {NewXorCommand, "c = b \"^ c", "unterminated string"},
+      {"ADD", "c = b", "ADD: wrong number of parameters (3), expected 5"},
+      {"ADD", "c := b + c", "ADD: expected '=' at position 2, got \":=\""},
+      {"ADD", "c = b - c", "ADD: expected '+' at position 4, got \"-\""},
+      {"SUBTRACT", "c = b + c", "SUBTRACT: expected '-' at position 4, got \"+\""},
+      {"AND", "c = b | c", "AND: expected '&' at position 4, got \"|\""},
+      {"OR", "c = b & c", "OR: expected '|' at position 4, got \"&\""},
+      {"XOR", "c = b & c", "XOR: expected '^' at position 4, got \"&\""},
   };
   for (const auto& c : cases) {
-    auto cmd = c.make();
-    Line line;
-    line.Text = c.text;
-    auto st = cmd->Interpret(line, *ctx);
+    Status st = testing::CompileAs(c.statement, c.text, *ctx);
     ASSERT_FALSE(st.ok()) << c.text;
     EXPECT_EQ(st.error().message, c.want) << c.text;
   }

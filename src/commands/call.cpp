@@ -7,39 +7,41 @@
 namespace tvx {
 namespace {
 
-class CallCommand : public Command {
- public:
-  explicit CallCommand(FunctionHandler& funcHandler) : funcHandler_(funcHandler) {}
-
-  bool WillHandle(const Line& line) override {
-    const auto& params = SplitOrEmpty(line);
-    if (params.empty()) return false;
-    const std::string first(params[0]);
-    if (ToUpper(first) == "CALL") return true;
-    if (funcHandler_.FuncExists(first)) return true;
-    size_t paren = first.find('(');
-    return paren != std::string::npos && paren > 0 && funcHandler_.FuncExists(first.substr(0, paren));
-  }
-
-  Status Interpret(const Line& line, CompilerContext&) override {
-    asmOutput_.clear();
-    auto lines = funcHandler_.HandleFuncCall(line);
-    if (!lines) return lines.error();
-    asmOutput_ = std::move(*lines);
-    return Ok();
-  }
-
-  Result<std::vector<std::string>> Generate(CompilerContext&) override { return asmOutput_; }
-
- private:
-  FunctionHandler& funcHandler_;
-  std::vector<std::string> asmOutput_;
+// The function handler checks a call and makes its code in one step (it
+// also notes who calls whom); the record holds that code.
+struct CallRecord {
+  std::vector<std::string> code;
 };
+
+Result<CallRecord> parseCall(const SplitLine& p, CompilerContext& ctx) {
+  auto lines = ctx.Functions.HandleFuncCall(p.line);
+  if (!lines) return lines.error();
+  return CallRecord{std::move(*lines)};
+}
+
+Status generateCall(const CallRecord& r, CompilerContext&, AsmLines& out) {
+  out.Add(r.code);
+  return Ok();
+}
+
+// "name" or "name(..." of a function declared earlier.
+bool namesFunction(const SplitLine& p, const CompilerContext& ctx) {
+  const std::string first(p[0]);
+  if (ctx.Functions.FuncExists(first)) return true;
+  size_t paren = first.find('(');
+  return paren != std::string::npos && paren > 0 && ctx.Functions.FuncExists(first.substr(0, paren));
+}
 
 }  // namespace
 
-std::unique_ptr<Command> NewCallCommand(FunctionHandler& funcHandler) {
-  return std::make_unique<CallCommand>(funcHandler);
+Statement CallStatement() {
+  return MakeStatement<parseCall, generateCall>({
+      .name = "CALL",
+      .keywords = {"CALL"},
+      .keywordCounts = kAnyParamCount,
+      .shortCounts = kAnyParamCount & ~ParamCount(0),
+      .matches = namesFunction,
+  });
 }
 
 }  // namespace tvx

@@ -21,23 +21,19 @@ VarKind OperandKind(const OperandInfo& op) {
   return op.Value >= 256 ? VarWord : VarByte;
 }
 
-Result<ComparisonGenerator> ComparisonGenerator::New(int op, const OperandInfo* param1, const OperandInfo* param2,
-                                                     bool useLongJump, LabelStack& compFlowStack,
-                                                     LabelStack& generalStack) {
-  if (param1 == nullptr) return MakeError("param1 cannot be nil");
+ComparisonGenerator ComparisonGenerator::New(int op, const OperandInfo& param1, const OperandInfo* param2,
+                                             bool useLongJump, LabelStack& compFlowStack, LabelStack& generalStack) {
   if (param2 == nullptr) {
     // A lone operand: the condition is "operand != 0".
-    return ComparisonGenerator(OpNotEqual, *param1, OperandInfo{}, useLongJump, compFlowStack, generalStack);
+    return ComparisonGenerator(OpNotEqual, param1, OperandInfo{}, useLongJump, compFlowStack, generalStack);
   }
-  return ComparisonGenerator(op, *param1, *param2, useLongJump, compFlowStack, generalStack);
+  return ComparisonGenerator(op, param1, *param2, useLongJump, compFlowStack, generalStack);
 }
 
-Result<std::vector<std::string>> GenerateComparison(int op, const OperandInfo* param1, const OperandInfo* param2,
+Result<std::vector<std::string>> GenerateComparison(int op, const OperandInfo& param1, const OperandInfo* param2,
                                                     bool useLongJump, LabelStack& compFlowStack,
                                                     LabelStack& generalStack) {
-  auto g = ComparisonGenerator::New(op, param1, param2, useLongJump, compFlowStack, generalStack);
-  if (!g) return g.error();
-  return g->Generate();
+  return ComparisonGenerator::New(op, param1, param2, useLongJump, compFlowStack, generalStack).Generate();
 }
 
 std::string ComparisonGenerator::tempLabel() {

@@ -34,8 +34,8 @@ class ComparisonGenerator {
  public:
   // param2 may be null: the condition is then "param1 is not zero",
   // whatever operator was passed. The stacks must outlive the generator.
-  static Result<ComparisonGenerator> New(int op, const OperandInfo* param1, const OperandInfo* param2,
-                                         bool useLongJump, LabelStack& compFlowStack, LabelStack& generalStack);
+  static ComparisonGenerator New(int op, const OperandInfo& param1, const OperandInfo* param2, bool useLongJump,
+                                 LabelStack& compFlowStack, LabelStack& generalStack);
 
   // The lines of the comparison; the skip label is the top of compFlowStack.
   Result<std::vector<std::string>> Generate();
@@ -83,7 +83,7 @@ class ComparisonGenerator {
 };
 
 // Makes a generator and runs it once.
-Result<std::vector<std::string>> GenerateComparison(int op, const OperandInfo* param1, const OperandInfo* param2,
+Result<std::vector<std::string>> GenerateComparison(int op, const OperandInfo& param1, const OperandInfo* param2,
                                                     bool useLongJump, LabelStack& compFlowStack,
                                                     LabelStack& generalStack);
 

@@ -42,7 +42,7 @@ Generated Gen(int op, const std::string& a, const std::string& b, bool longJump)
   LabelStack flow("_I"), general("_L");
   flow.Push();
   OperandInfo p1 = Operand(a), p2 = b.empty() ? OperandInfo{} : Operand(b);
-  auto r = GenerateComparison(op, &p1, b.empty() ? nullptr : &p2, longJump, flow, general);
+  auto r = GenerateComparison(op, p1, b.empty() ? nullptr : &p2, longJump, flow, general);
   EXPECT_EQ(flow.Size(), 1u) << "the skip label stays on its stack";
   EXPECT_TRUE(general.IsEmpty()) << "temporary labels are popped at once";
   return {std::move(r), general.Counter()};
@@ -149,7 +149,7 @@ TEST(ComparisonTest, TemporaryLabelsContinueTheGeneralCounter) {
   flow.Push();
   general.Push();  // _L1 is taken by someone else and left open
   OperandInfo w = Operand("w"), v = Operand("v");
-  auto r = GenerateComparison(OpGreater, &w, &v, true, flow, general);
+  auto r = GenerateComparison(OpGreater, w, &v, true, flow, general);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(Join(*r, "|"),
             "\tlda w+1|\tcmp v+1|\tbcc _L3|\tbne _L2|\tlda v|\tcmp w|\tbcc _L2|_L3|\tjmp _LOOPEND1|_L2");
@@ -175,13 +175,11 @@ TEST(ComparisonTest, ParseOperator) {
 TEST(ComparisonTest, Errors) {
   LabelStack flow("_I"), general("_L");
   OperandInfo b = Operand("b"), five = Operand("5");
-  EXPECT_EQ(GenerateComparison(OpEqual, nullptr, &b, false, flow, general).error().message,
-            "param1 cannot be nil");
-  EXPECT_EQ(GenerateComparison(OpEqual, &b, &five, false, flow, general).error().message,
+  EXPECT_EQ(GenerateComparison(OpEqual, b, &five, false, flow, general).error().message,
             "comparison: stack underflow: _I stack is empty");
   flow.Push();
-  EXPECT_EQ(GenerateComparison(9, &b, &five, false, flow, general).error().message, "unsupported operator 9");
-  EXPECT_EQ(GenerateComparison(-1, &five, &five, false, flow, general).error().message,
+  EXPECT_EQ(GenerateComparison(9, b, &five, false, flow, general).error().message, "unsupported operator 9");
+  EXPECT_EQ(GenerateComparison(-1, five, &five, false, flow, general).error().message,
             "operator not supported for constant folding");
   EXPECT_EQ(flow.Size(), 1u);
   EXPECT_EQ(general.Counter(), 0);

@@ -6,7 +6,7 @@
 
 namespace tvx {
 
-Result<Condition> ParseCondition(const std::vector<std::string>& words, const char* keyword, const char* filler,
+Result<Condition> ParseCondition(const std::vector<std::string_view>& words, const char* keyword, const char* filler,
                                  CompilerContext& ctx) {
   size_t n = words.size();
   if (n < 2) return Errorf("%s: expected at least 2 parameters, got %d", keyword, n);
@@ -33,7 +33,7 @@ Result<std::vector<std::string>> GenerateCondition(const Condition& c, bool useL
                                                    CompilerContext& ctx) {
   auto op = ParseOperator(c.op);
   if (!op) return op.error();
-  return GenerateComparison(*op, &c.param1, c.param2 ? &*c.param2 : nullptr, useLongJump, flowStack,
+  return GenerateComparison(*op, c.param1, c.param2 ? &*c.param2 : nullptr, useLongJump, flowStack,
                             ctx.GeneralStack);
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/context.h"
@@ -19,7 +20,7 @@ struct Condition {
 };
 
 // Parses the words of a condition statement; messages start with keyword.
-Result<Condition> ParseCondition(const std::vector<std::string>& words, const char* keyword, const char* filler,
+Result<Condition> ParseCondition(const std::vector<std::string_view>& words, const char* keyword, const char* filler,
                                  CompilerContext& ctx);
 
 // The lines of a condition: fall through when it holds, else jump to the

@@ -42,7 +42,7 @@ std::vector<std::string> CompileWithPragmas(const std::string& source) {
   auto ctx = NewCompilerContext(pragma);
   ctx->Diagnostics = DiagnosticSink::PrintTo(StdOut(), StdErr());
   Compiler compiler(*ctx);
-  RegisterCommands(compiler);
+  EXPECT_TRUE(RegisterCommands(compiler).ok());
   StringOut err;
   auto r = [&] {
     Redirect toErr(StdErr(), err);

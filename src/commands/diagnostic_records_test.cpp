@@ -31,7 +31,7 @@ Collected compileCollecting(const std::string& source) {
   auto ctx = NewCompilerContext(pre->pragma);
   ctx->Diagnostics = DiagnosticSink::CollectInto(c.records);
   Compiler compiler(*ctx);
-  RegisterCommands(compiler);
+  EXPECT_TRUE(RegisterCommands(compiler).ok());
   StringOut printed;
   Redirect toOut(StdOut(), printed);
   Redirect toErr(StdErr(), printed);

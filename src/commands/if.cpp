@@ -9,95 +9,66 @@
 namespace tvx {
 namespace {
 
-class IfCommand : public Command {
- public:
-  bool WillHandle(const Line& line) override { return FirstWordIs(line, {"IF"}); }
-  CommandShape Shape() const override { return {kAnyParamCount, {"IF"}}; }
-
-  Status Interpret(const Line& line, CompilerContext& ctx) override {
-    cond_ = Condition{};
-    useLongJump_ = false;
-    skipLabel_.clear();
-    auto words = ParseParams(line.Text);
-    if (!words) return words.error();
-    auto c = ParseCondition(*words, "IF", "THEN", ctx);
-    if (!c) return c.error();
-    cond_ = std::move(*c);
-    useLongJump_ = UseLongJump(line, ctx);
-    skipLabel_ = ctx.IfStack.Push();
-    ctx.Blocks.Open(BlockKind::If, ctx.CurrentLine);
-    ctx.NoteLongJumpOwner(ctx.CurrentLine);
-    return Ok();
-  }
-
-  Result<std::vector<std::string>> Generate(CompilerContext& ctx) override {
-    auto lines = GenerateCondition(cond_, useLongJump_, ctx.IfStack, ctx);
-    if (!lines) return Wrapf(lines.error(), "IF: %w");
-    return lines;
-  }
-
- private:
-  Condition cond_;
-  bool useLongJump_ = false;
-  std::string skipLabel_;
+struct IfRecord {
+  Condition cond;
+  bool useLongJump = false;
 };
 
-class ElseCommand : public Command {
- public:
-  bool WillHandle(const Line& line) override { return FirstWordIs(line, {"ELSE"}); }
-  CommandShape Shape() const override { return {kAnyParamCount, {"ELSE"}}; }
+Result<IfRecord> parseIf(const SplitLine& p, CompilerContext& ctx) {
+  auto c = ParseCondition(p.params, "IF", "THEN", ctx);
+  if (!c) return c.error();
+  IfRecord r{std::move(*c), UseLongJump(p.line, ctx)};
+  (void)ctx.IfStack.Push();
+  ctx.Blocks.Open(BlockKind::If, ctx.CurrentLine);
+  ctx.NoteLongJumpOwner(ctx.CurrentLine);
+  return r;
+}
 
-  Status Interpret(const Line& line, CompilerContext& ctx) override {
-    skipLabel_.clear();
-    endifLabel_.clear();
-    auto words = ParseParams(line.Text);
-    if (!words) return words.error();
-    if (words->size() != 1) return Errorf("ELSE: expected 1 parameter, got %d", words->size());
-    auto l = ctx.IfStack.Pop();
-    if (!l) return MakeError("ELSE: not inside IF block");
-    skipLabel_ = *l;
-    endifLabel_ = ctx.IfStack.Push();
-    return Ok();
-  }
+Result<std::vector<std::string>> generateIf(const IfRecord& r, CompilerContext& ctx) {
+  auto lines = GenerateCondition(r.cond, r.useLongJump, ctx.IfStack, ctx);
+  if (!lines) return Wrapf(lines.error(), "IF: %w");
+  return lines;
+}
 
-  Result<std::vector<std::string>> Generate(CompilerContext&) override {
-    return std::vector<std::string>{Sprintf("\tjmp %s", endifLabel_), skipLabel_};
-  }
-
- private:
-  std::string skipLabel_;
-  std::string endifLabel_;
+// The label the IF's condition jumps to, and the one behind the ELSE branch.
+struct ElseRecord {
+  std::string skipLabel;
+  std::string endifLabel;
 };
 
-class EndIfCommand : public Command {
- public:
-  bool WillHandle(const Line& line) override { return FirstWordIs(line, {"ENDIF"}); }
-  CommandShape Shape() const override { return {kAnyParamCount, {"ENDIF"}}; }
+Result<ElseRecord> parseElse(const SplitLine& p, CompilerContext& ctx) {
+  if (p.size() != 1) return Errorf("ELSE: expected 1 parameter, got %d", p.size());
+  auto l = ctx.IfStack.Pop();
+  if (!l) return MakeError("ELSE: not inside IF block");
+  return ElseRecord{std::move(*l), ctx.IfStack.Push()};
+}
 
-  Status Interpret(const Line& line, CompilerContext& ctx) override {
-    endLabel_.clear();
-    auto words = ParseParams(line.Text);
-    if (!words) return words.error();
-    if (words->size() != 1) return Errorf("ENDIF: expected 1 parameter, got %d", words->size());
-    auto l = ctx.IfStack.Pop();
-    if (!l) return MakeError("ENDIF: not inside IF block");
-    endLabel_ = *l;
-    ctx.Blocks.Close(BlockKind::If);
-    return Ok();
-  }
+Result<std::vector<std::string>> generateElse(const ElseRecord& r, CompilerContext&) {
+  return std::vector<std::string>{Sprintf("\tjmp %s", r.endifLabel), r.skipLabel};
+}
 
-  Result<std::vector<std::string>> Generate(CompilerContext&) override {
-    return std::vector<std::string>{endLabel_};
-  }
-
- private:
-  std::string endLabel_;
+struct EndIfRecord {
+  std::string endLabel;
 };
+
+Result<EndIfRecord> parseEndIf(const SplitLine& p, CompilerContext& ctx) {
+  if (p.size() != 1) return Errorf("ENDIF: expected 1 parameter, got %d", p.size());
+  auto l = ctx.IfStack.Pop();
+  if (!l) return MakeError("ENDIF: not inside IF block");
+  ctx.Blocks.Close(BlockKind::If);
+  return EndIfRecord{std::move(*l)};
+}
+
+Result<std::vector<std::string>> generateEndIf(const EndIfRecord& r, CompilerContext&) {
+  return std::vector<std::string>{r.endLabel};
+}
 
 }  // namespace
 
-std::unique_ptr<Command> NewIfCommand() { return std::make_unique<IfCommand>(); }
-std::unique_ptr<Command> NewElseCommand() { return std::make_unique<ElseCommand>(); }
-std::unique_ptr<Command> NewEndIfCommand() { return std::make_unique<EndIfCommand>(); }
+Statement IfStatement() { return MakeStatement<parseIf, generateIf>({.name = "IF", .keywords = {"IF"}}); }
+Statement ElseStatement() { return MakeStatement<parseElse, generateElse>({.name = "ELSE", .keywords = {"ELSE"}}); }
+Statement EndIfStatement() {
+  return MakeStatement<parseEndIf, generateEndIf>({.name = "ENDIF", .keywords = {"ENDIF"}});
+}
 
 }  // namespace tvx

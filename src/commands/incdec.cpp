@@ -12,100 +12,95 @@
 namespace tvx {
 namespace {
 
-class IncDecCommand : public Command {
- public:
-  explicit IncDecCommand(bool increment)
-      : inc_(increment),
-        name_(increment ? "INC" : "DEC"),
-        longName_(increment ? "INCREMENT" : "DECREMENT"),
-        postfix_(increment ? "++" : "--") {}
-
-  CommandShape Shape() const override { return {ParamCount(1) | ParamCount(2), {}}; }
-
-  bool WillHandle(const Line& line) override {
-    const auto& p = SplitOrEmpty(line);
-    if (p.empty()) return false;
-    std::string first = ToUpper(p[0]);
-    if ((first == name_ || first == longName_) && p.size() == 2) return true;
-    return p.size() == 1 && EndsWith(p[0], postfix_);
-  }
-
-  Status Interpret(const Line& line, CompilerContext& ctx) override {
-    varName_.clear();
-    varKind_ = VarByte;
-    isAbsolute_ = false;
-    absAddr_ = 0;
-    auto params = ParseParams(line.Text);
-    if (!params) return params.error();
-    const auto& p = *params;
-    ScopeList scope = ctx.CurrentScope();
-
-    std::string target;
-    bool keyword = false;
-    std::string first = p.empty() ? std::string() : ToUpper(p[0]);
-    if (first == name_ || first == longName_) {
-      if (p.size() != 2) return Errorf("%s: wrong number of parameters", name_);
-      target = p[1];
-      keyword = true;
-    } else {
-      if (p.empty() || !EndsWith(p[0], postfix_)) return Errorf("%s: unrecognized syntax", name_);
-      if (p.size() != 1) return Errorf("%s: wrong number of parameters", name_);
-      target = p[0].substr(0, p[0].size() - 2);
-    }
-
-    if (Symbol* s = ctx.Symbols.Lookup(target, scope)) {
-      if (s->IsConst()) {
-        return Errorf("%s: cannot %s constant %q", name_, inc_ ? "increment" : "decrement", target);
-      }
-      varName_ = s->FullName();
-      varKind_ = s->GetVarKind();
-      return Ok();
-    }
-    if (!keyword) return WithNameHint(Errorf("%s: unknown variable %q", name_, target), target, line, ctx);
-    auto v = EvaluateExpression(target, ctx.Symbols.ConstantLookupFunc(scope));
-    if (!v) return Wrapf(v.error(), "%s: expected variable or absolute address, got %q: %w", name_, target);
-    if (*v < 0 || *v > 65535) return Errorf("%s: address %d out of range (0-65535)", name_, *v);
-    isAbsolute_ = true;
-    absAddr_ = static_cast<uint16_t>(*v);
-    return Ok();
-  }
-
-  Result<std::vector<std::string>> Generate(CompilerContext& ctx) override {
-    const char* mn = inc_ ? "inc" : "dec";
-    if (isAbsolute_) return std::vector<std::string>{Sprintf("\t%s $%04x", mn, absAddr_)};
-    if (varKind_ == VarByte) return std::vector<std::string>{Sprintf("\t%s %s", mn, varName_)};
-    std::string l = ctx.GeneralStack.Push();
-    if (inc_) {
-      // The high byte steps when the low byte wraps to zero.
-      return std::vector<std::string>{Sprintf("\tinc %s", varName_), Sprintf("\tbne %s", l),
-                                      Sprintf("\tinc %s+1", varName_), l};
-    }
-    // The high byte steps when the low byte is zero before it is decremented.
-    return std::vector<std::string>{Sprintf("\tlda %s", varName_), Sprintf("\tbne %s", l),
-                                    Sprintf("\tdec %s+1", varName_), l, Sprintf("\tdec %s", varName_)};
-  }
-
- private:
-  bool inc_;
-  std::string name_, longName_, postfix_;
-  std::string varName_;
-  VarKind varKind_ = VarByte;
-  bool isAbsolute_ = false;
-  uint16_t absAddr_ = 0;
+// The spellings of one of the two statements.
+struct IncDecWords {
+  bool increment;
+  const char* name;      // INC or DEC, as messages begin
+  const char* longName;  // INCREMENT or DECREMENT
+  const char* postfix;   // ++ or --
 };
 
-class IncrCommand : public IncDecCommand {
- public:
-  IncrCommand() : IncDecCommand(true) {}
+const IncDecWords kInc{true, "INC", "INCREMENT", "++"};
+const IncDecWords kDec{false, "DEC", "DECREMENT", "--"};
+
+// A variable, or a byte at a fixed address.
+struct IncDecRecord {
+  const IncDecWords* words;
+  std::string varName;  // the variable's full name; empty for an address
+  VarKind varKind = VarByte;
+  uint16_t absAddr = 0;
 };
-class DecrCommand : public IncDecCommand {
- public:
-  DecrCommand() : IncDecCommand(false) {}
-};
+
+Result<IncDecRecord> parseIncDec(const IncDecWords& w, const SplitLine& p, CompilerContext& ctx) {
+  const char* name = w.name;
+  ScopeList scope = ctx.CurrentScope();
+
+  std::string target;
+  bool keyword = false;
+  std::string first = p.params.empty() ? std::string() : ToUpper(p[0]);
+  if (first == w.name || first == w.longName) {
+    if (p.size() != 2) return Errorf("%s: wrong number of parameters", name);
+    target = p[1];
+    keyword = true;
+  } else {
+    if (p.params.empty() || !EndsWith(p[0], w.postfix)) return Errorf("%s: unrecognized syntax", name);
+    if (p.size() != 1) return Errorf("%s: wrong number of parameters", name);
+    target = p[0].substr(0, p[0].size() - 2);
+  }
+
+  IncDecRecord r{&w, {}, VarByte, 0};
+  if (Symbol* s = ctx.Symbols.Lookup(target, scope)) {
+    if (s->IsConst()) {
+      return Errorf("%s: cannot %s constant %q", name, w.increment ? "increment" : "decrement", target);
+    }
+    r.varName = s->FullName();
+    r.varKind = s->GetVarKind();
+    return r;
+  }
+  if (!keyword) return WithNameHint(Errorf("%s: unknown variable %q", name, target), target, p.line, ctx);
+  auto v = EvaluateExpression(target, ctx.Symbols.ConstantLookupFunc(scope));
+  if (!v) return Wrapf(v.error(), "%s: expected variable or absolute address, got %q: %w", name, target);
+  if (*v < 0 || *v > 65535) return Errorf("%s: address %d out of range (0-65535)", name, *v);
+  r.absAddr = static_cast<uint16_t>(*v);
+  return r;
+}
+
+template <const IncDecWords& kWords>
+Result<IncDecRecord> parseIncDecOf(const SplitLine& p, CompilerContext& ctx) {
+  return parseIncDec(kWords, p, ctx);
+}
+
+Result<std::vector<std::string>> generateIncDec(const IncDecRecord& r, CompilerContext& ctx) {
+  const bool inc = r.words->increment;
+  const char* mn = inc ? "inc" : "dec";
+  if (r.varName.empty()) return std::vector<std::string>{Sprintf("\t%s $%04x", mn, r.absAddr)};
+  const std::string& v = r.varName;
+  if (r.varKind == VarByte) return std::vector<std::string>{Sprintf("\t%s %s", mn, v)};
+  std::string l = ctx.GeneralStack.Push();
+  if (inc) {
+    // The high byte steps when the low byte wraps to zero.
+    return std::vector<std::string>{Sprintf("\tinc %s", v), Sprintf("\tbne %s", l), Sprintf("\tinc %s+1", v), l};
+  }
+  // The high byte steps when the low byte is zero before it is decremented.
+  return std::vector<std::string>{Sprintf("\tlda %s", v), Sprintf("\tbne %s", l), Sprintf("\tdec %s+1", v), l,
+                                  Sprintf("\tdec %s", v)};
+}
+
+// "INC x", "INCREMENT x" and "x++".
+template <const IncDecWords& kWords>
+Statement incDecStatement() {
+  return MakeStatement<parseIncDecOf<kWords>, generateIncDec>({
+      .name = kWords.name,
+      .keywords = {kWords.name, kWords.longName},
+      .keywordCounts = ParamCount(2),
+      .shortCounts = ParamCount(1),
+      .matches = [](const SplitLine& p, const CompilerContext&) { return EndsWith(p[0], kWords.postfix); },
+  });
+}
 
 }  // namespace
 
-std::unique_ptr<Command> NewIncrCommand() { return std::make_unique<IncrCommand>(); }
-std::unique_ptr<Command> NewDecrCommand() { return std::make_unique<DecrCommand>(); }
+Statement IncStatement() { return incDecStatement<kInc>(); }
+Statement DecStatement() { return incDecStatement<kDec>(); }
 
 }  // namespace tvx

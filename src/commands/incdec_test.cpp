@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "commands/commands.h"
 #include "commands/testing.h"
 #include "compiler/context.h"
 
@@ -80,25 +79,23 @@ TEST(IncDecTest, ErrorMessages) {
   }
 }
 
-// Shapes the driver never hands over still get their message.
+// Lines the driver never matches to the statement still get its message.
 TEST(IncDecTest, MessagesOfTheHandler) {
   Pragma pragma;
   auto ctx = NewCompilerContext(pragma);
   struct Case {
-    std::unique_ptr<Command> (*make)();
+    const char* statement;
     const char* text;
     const char* want;
   } cases[] = {
-      {NewIncrCommand, "INC a b", "INC: wrong number of parameters"},
-      {NewIncrCommand, "a++ b", "INC: wrong number of parameters"},
-      {NewIncrCommand, "a+", "INC: unrecognized syntax"},
-      {NewDecrCommand, "DECREMENT", "DEC: wrong number of parameters"},
-      {NewDecrCommand, "a++", "DEC: unrecognized syntax"},
+      {"INC", "INC a b", "INC: wrong number of parameters"},
+      {"INC", "a++ b", "INC: wrong number of parameters"},
+      {"INC", "a+", "INC: unrecognized syntax"},
+      {"DEC", "DECREMENT", "DEC: wrong number of parameters"},
+      {"DEC", "a++", "DEC: unrecognized syntax"},
   };
   for (const auto& c : cases) {
-    Line line;
-    line.Text = c.text;
-    auto st = c.make()->Interpret(line, *ctx);
+    Status st = testing::CompileAs(c.statement, c.text, *ctx);
     ASSERT_FALSE(st.ok()) << c.text;
     EXPECT_EQ(st.error().message, c.want) << c.text;
   }

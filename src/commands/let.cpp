@@ -42,71 +42,60 @@ std::vector<std::string> GenerateAssignment(const OperandInfo& src, const std::s
 
 namespace {
 
-class LetCommand : public Command {
- public:
-  CommandShape Shape() const override { return {ParamCount(3) | ParamCount(4), {}}; }
-
-  bool WillHandle(const Line& line) override {
-    const auto& p = SplitOrEmpty(line);
-    if (p.empty()) return false;
-    if (p.size() == 4 && EqualFold(p[0], "LET")) return true;
-    return p.size() == 3 && p[1] == "=";
-  }
-
-  Status Interpret(const Line& line, CompilerContext& ctx) override {
-    source_ = OperandInfo{};
-    destVarName_ = {};
-    const auto& p = SplitOrEmpty(line);
-    if (p.empty()) {
-      auto params = ParseParams(line.Text);
-      if (!params) return params.error();
-    }
-    ScopeList scope = ctx.CurrentScope();
-    bool keyword = !p.empty() && EqualFold(p[0], "LET");
-    if (keyword) {
-      if (p.size() != 4) return Errorf("LET: wrong number of parameters (%d), expected 4", p.size());
-      if (!EqualFold(p[2], "GET") && p[2] != "=") {
-        return Errorf("LET: parameter #3 must be 'GET' or '=', got %q", p[2]);
-      }
-    } else {
-      if (p.size() != 3) return Errorf("LET: wrong number of parameters (%d), expected 3", p.size());
-      if (p[1] != "=") return Errorf("LET: expected '=' at position 2, got %q", p[1]);
-    }
-    const std::string_view dest = keyword ? p[1] : p[0];
-    const std::string_view src = keyword ? p[3] : p[2];
-    Symbol* d = ctx.Symbols.Lookup(dest, scope);
-    if (!d) return WithNameHint(Errorf("LET: unknown variable %q", dest), dest, line, ctx);
-    if (d->IsConst()) return Errorf("LET: cannot assign to constant %q", dest);
-    destVarName_ = d->FullName();
-    destVarKind_ = d->GetVarKind();
-    auto op = ParseOperandParam(src, ctx.Symbols, scope);
-    if (!op) return Wrapf(op.error(), "LET: source: %w");
-    source_ = std::move(*op);
-    if (destVarKind_ == VarByte && !source_.IsVar) {
-      EmitWarning(ctx, line, kIgnoreTruncationPragma, ByteTruncationWarning(line, "LET", source_.Value, dest));
-    }
-    return Ok();
-  }
-
-  Result<std::vector<std::string>> Generate(CompilerContext&) override {
-    return GenerateAssignment(source_, std::string(destVarName_), destVarKind_);
-  }
-
-  Status GenerateInto(CompilerContext&, AsmLines& out) override {
-    GenerateAssignmentInto(source_, destVarName_, destVarKind_, out);
-    return Ok();
-  }
-
- private:
-  OperandInfo source_;
+// LET d = s, LET d GET s, d = s.
+struct LetRecord {
+  OperandInfo source;
   // The destination's full name: a view of its symbol's, which the table
   // keeps for the whole compile.
-  std::string_view destVarName_;
-  VarKind destVarKind_ = VarByte;
+  std::string_view dest;
+  VarKind destKind = VarByte;
 };
+
+Result<LetRecord> parseLet(const SplitLine& p, CompilerContext& ctx) {
+  const Line& line = p.line;
+  ScopeList scope = ctx.CurrentScope();
+  bool keyword = !p.params.empty() && EqualFold(p[0], "LET");
+  if (keyword) {
+    if (p.size() != 4) return Errorf("LET: wrong number of parameters (%d), expected 4", p.size());
+    if (!EqualFold(p[2], "GET") && p[2] != "=") {
+      return Errorf("LET: parameter #3 must be 'GET' or '=', got %q", p[2]);
+    }
+  } else {
+    if (p.size() != 3) return Errorf("LET: wrong number of parameters (%d), expected 3", p.size());
+    if (p[1] != "=") return Errorf("LET: expected '=' at position 2, got %q", p[1]);
+  }
+  const std::string_view dest = keyword ? p[1] : p[0];
+  const std::string_view src = keyword ? p[3] : p[2];
+  Symbol* d = ctx.Symbols.Lookup(dest, scope);
+  if (!d) return WithNameHint(Errorf("LET: unknown variable %q", dest), dest, line, ctx);
+  if (d->IsConst()) return Errorf("LET: cannot assign to constant %q", dest);
+  LetRecord r;
+  r.dest = d->FullName();
+  r.destKind = d->GetVarKind();
+  auto op = ParseOperandParam(src, ctx.Symbols, scope);
+  if (!op) return Wrapf(op.error(), "LET: source: %w");
+  r.source = std::move(*op);
+  if (r.destKind == VarByte && !r.source.IsVar) {
+    EmitWarning(ctx, line, kIgnoreTruncationPragma, ByteTruncationWarning(line, "LET", r.source.Value, dest));
+  }
+  return r;
+}
+
+Status generateLet(const LetRecord& r, CompilerContext&, AsmLines& out) {
+  GenerateAssignmentInto(r.source, r.dest, r.destKind, out);
+  return Ok();
+}
 
 }  // namespace
 
-std::unique_ptr<Command> NewLetCommand() { return std::make_unique<LetCommand>(); }
+Statement LetStatement() {
+  return MakeStatement<parseLet, generateLet>({
+      .name = "LET",
+      .keywords = {"LET"},
+      .keywordCounts = ParamCount(4),
+      .shortCounts = ParamCount(3),
+      .matches = [](const SplitLine& p, const CompilerContext&) { return p[1] == "="; },
+  });
+}
 
 }  // namespace tvx

@@ -7,34 +7,29 @@
 namespace tvx {
 namespace {
 
-class MacroCommand : public Command {
- public:
-  bool WillHandle(const Line& line) override { return StartsWith(TrimSpace(line.Text), "@"); }
+Result<MacroInvocation> parseMacro(const SplitLine& p, CompilerContext&) {
+  return ParseMacroInvocation(std::string(TrimSpace(p.line.Text)));
+}
 
-  Status Interpret(const Line& line, CompilerContext&) override {
-    macroName_.clear();
-    args_.clear();
-    auto inv = ParseMacroInvocation(std::string(TrimSpace(line.Text)));
-    if (!inv) return inv.error();
-    macroName_ = inv->Name;
-    args_ = inv->Args;
-    return Ok();
-  }
-
-  Result<std::vector<std::string>> Generate(CompilerContext& ctx) override {
-    auto out = ExecuteMacro(macroName_, args_, ctx);
-    if (!out) return Wrapf(out.error(), "macro %s: %w", macroName_);
-    out->push_back(Sprintf("; end @%s", macroName_));
-    return out;
-  }
-
- private:
-  std::string macroName_;
-  std::vector<std::string> args_;
-};
+Result<std::vector<std::string>> generateMacro(const MacroInvocation& m, CompilerContext& ctx) {
+  auto out = ExecuteMacro(m.Name, m.Args, ctx);
+  if (!out) return Wrapf(out.error(), "macro %s: %w", m.Name);
+  out->push_back(Sprintf("; end @%s", m.Name));
+  return out;
+}
 
 }  // namespace
 
-std::unique_ptr<Command> NewMacroCommand() { return std::make_unique<MacroCommand>(); }
+// Any line that starts with "@", whether it splits or not (the invocation
+// is parsed from the text).
+Statement MacroStatement() {
+  return MakeStatement<parseMacro, generateMacro>({
+      .name = "@",
+      .keywords = {},
+      .keywordCounts = 0,
+      .shortCounts = kAnyParamCount,
+      .matches = [](const SplitLine& p, const CompilerContext&) { return StartsWith(TrimSpace(p.line.Text), "@"); },
+  });
+}
 
 }  // namespace tvx

@@ -4,8 +4,9 @@
 
 namespace tvx {
 
-// Registers one handler of each statement type, in the order in which the
-// compile driver offers lines to them (the first that accepts a line wins).
-void RegisterCommands(Compiler& compiler);
+// Registers every statement, in the order in which the compile driver
+// matches lines against them (the first whose form a line has takes it).
+// Fails only when two statements state the same keyword.
+Status RegisterCommands(Compiler& compiler);
 
 }  // namespace tvx

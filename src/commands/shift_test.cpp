@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "commands/commands.h"
 #include "commands/testing.h"
 #include "compiler/context.h"
 
@@ -149,24 +148,22 @@ TEST(ShiftTest, ErrorMessages) {
   }
 }
 
-// Shapes the driver never hands over still get their message.
+// Lines the driver never matches to the statement still get its message.
 TEST(ShiftTest, ShortFormMessagesOfTheHandler) {
   Pragma pragma;
   auto ctx = NewCompilerContext(pragma);
   struct Case {
-    std::unique_ptr<Command> (*make)();
+    const char* statement;
     const char* text;
     const char* want;
   } cases[] = {
-      {NewShiftLCommand, "c = b", "SHIFTL: wrong number of parameters (3), expected 5"},
-      {NewShiftLCommand, "c == b << 1", "SHIFTL: expected '=' at position 2, got \"==\""},
-      {NewShiftLCommand, "c = b >> 1", "SHIFTL: expected '<<' at position 4, got \">>\""},
-      {NewShiftRCommand, "c = b << 1", "SHIFTR: expected '>>' at position 4, got \"<<\""},
+      {"SHIFTL", "c = b", "SHIFTL: wrong number of parameters (3), expected 5"},
+      {"SHIFTL", "c == b << 1", "SHIFTL: expected '=' at position 2, got \"==\""},
+      {"SHIFTL", "c = b >> 1", "SHIFTL: expected '<<' at position 4, got \">>\""},
+      {"SHIFTR", "c = b << 1", "SHIFTR: expected '>>' at position 4, got \"<<\""},
   };
   for (const auto& c : cases) {
-    Line line;
-    line.Text = c.text;
-    auto st = c.make()->Interpret(line, *ctx);
+    Status st = testing::CompileAs(c.statement, c.text, *ctx);
     ASSERT_FALSE(st.ok()) << c.text;
     EXPECT_EQ(st.error().message, c.want) << c.text;
   }

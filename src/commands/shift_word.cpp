@@ -8,26 +8,20 @@
 
 namespace tvx {
 
-std::vector<std::string> ShiftCommand::generateWordShift(CompilerContext& ctx) {
-  if (amount_.IsVar) return generateWordShiftVar(ctx);
-  if (amount_.Value == 0) return generateWordCopy();
-  if (amount_.Value < 16) return generateWordShiftConst(amount_.Value);
-  warnAllBitsOut(ctx, 16);
-  return {"\tlda #0", Sprintf("\tsta %s", destVarName_), Sprintf("\tsta %s+1", destVarName_)};
+namespace {
+
+std::vector<std::string> generateWordCopy(const ShiftRecord& r) {
+  if (r.source.IsVar && r.source.VarName == r.dest) return {};
+  return GenerateAssignment(r.source, r.dest, VarWord);
 }
 
-std::vector<std::string> ShiftCommand::generateWordCopy() const {
-  if (source_.IsVar && source_.VarName == destVarName_) return {};
-  return GenerateAssignment(source_, destVarName_, VarWord);
-}
-
-std::vector<std::string> ShiftCommand::generateWordShiftConst(uint16_t n) const {
-  const std::string& d = destVarName_;
+std::vector<std::string> generateWordShiftConst(const ShiftRecord& r, uint16_t n) {
+  const std::string& d = r.dest;
   std::vector<std::string> out;
   if (n < 8) {
-    out = generateWordCopy();
+    out = generateWordCopy(r);
     for (uint16_t i = 0; i < n; ++i) {
-      if (left_) {
+      if (r.left) {
         out.push_back(Sprintf("\tasl %s", d));
         out.push_back(Sprintf("\trol %s+1", d));
       } else {
@@ -37,9 +31,9 @@ std::vector<std::string> ShiftCommand::generateWordShiftConst(uint16_t n) const 
     }
     return out;
   }
-  if (left_) {
+  if (r.left) {
     // The source's low byte becomes the result's high byte.
-    out.push_back(loadSourceLow());
+    out.push_back(LoadSourceLow(r));
     out.push_back(Sprintf("\tsta %s+1", d));
     out.push_back("\tlda #0");
     out.push_back(Sprintf("\tsta %s", d));
@@ -47,10 +41,10 @@ std::vector<std::string> ShiftCommand::generateWordShiftConst(uint16_t n) const 
     return out;
   }
   // The source's high byte becomes the result's low byte.
-  if (source_.IsVar) {
-    out.push_back(source_.Kind == VarWord ? Sprintf("\tlda %s+1", source_.VarName) : std::string("\tlda #0"));
+  if (r.source.IsVar) {
+    out.push_back(r.source.Kind == VarWord ? Sprintf("\tlda %s+1", r.source.VarName) : std::string("\tlda #0"));
   } else {
-    out.push_back(Sprintf("\tlda #$%02x", source_.Value >> 8));
+    out.push_back(Sprintf("\tlda #$%02x", r.source.Value >> 8));
   }
   out.push_back(Sprintf("\tsta %s", d));
   out.push_back("\tlda #0");
@@ -59,14 +53,14 @@ std::vector<std::string> ShiftCommand::generateWordShiftConst(uint16_t n) const 
   return out;
 }
 
-std::vector<std::string> ShiftCommand::generateWordShiftVar(CompilerContext& ctx) const {
-  const std::string& d = destVarName_;
-  std::vector<std::string> out = generateWordCopy();
-  auto [loop, end] = drawLoopLabels(ctx);
-  out.push_back(Sprintf("\tldx %s", amount_.VarName));
+std::vector<std::string> generateWordShiftVar(const ShiftRecord& r, CompilerContext& ctx) {
+  const std::string& d = r.dest;
+  std::vector<std::string> out = generateWordCopy(r);
+  auto [loop, end] = DrawLoopLabels(ctx);
+  out.push_back(Sprintf("\tldx %s", r.amount.VarName));
   out.push_back(Sprintf("\tbeq %s", end));
   out.push_back(loop);
-  if (left_) {
+  if (r.left) {
     out.push_back(Sprintf("\tasl %s", d));
     out.push_back(Sprintf("\trol %s+1", d));
   } else {
@@ -79,29 +73,39 @@ std::vector<std::string> ShiftCommand::generateWordShiftVar(CompilerContext& ctx
   return out;
 }
 
-std::vector<std::string> ShiftCommand::generateWordToByteShift(CompilerContext& ctx) {
-  const std::string& d = destVarName_;
+}  // namespace
+
+std::vector<std::string> GenerateWordShift(const ShiftRecord& r, CompilerContext& ctx) {
+  if (r.amount.IsVar) return generateWordShiftVar(r, ctx);
+  if (r.amount.Value == 0) return generateWordCopy(r);
+  if (r.amount.Value < 16) return generateWordShiftConst(r, r.amount.Value);
+  WarnAllBitsOut(r, ctx, 16);
+  return {"\tlda #0", Sprintf("\tsta %s", r.dest), Sprintf("\tsta %s+1", r.dest)};
+}
+
+std::vector<std::string> GenerateWordToByteShift(const ShiftRecord& r, CompilerContext& ctx) {
+  const std::string& d = r.dest;
   // The result's low byte stays in D, its high byte in the accumulator.
   auto loadBoth = [&](std::vector<std::string>& out) {
-    out.push_back(loadSourceLow());
+    out.push_back(LoadSourceLow(r));
     out.push_back(Sprintf("\tsta %s", d));
-    if (source_.IsVar) {
-      out.push_back(Sprintf("\tlda %s+1", source_.VarName));
+    if (r.source.IsVar) {
+      out.push_back(Sprintf("\tlda %s+1", r.source.VarName));
     } else {
-      out.push_back(Sprintf("\tlda #$%02x", source_.Value >> 8));
+      out.push_back(Sprintf("\tlda #$%02x", r.source.Value >> 8));
     }
   };
   std::vector<std::string> out;
-  if (amount_.IsVar) {
-    auto [loop, end] = drawLoopLabels(ctx);
-    if (amount_.VarName == d) {
+  if (r.amount.IsVar) {
+    auto [loop, end] = DrawLoopLabels(ctx);
+    if (r.amount.VarName == d) {
       // The amount is the destination: read it before the low byte lands there.
-      out.push_back(Sprintf("\tldx %s", amount_.VarName));
+      out.push_back(Sprintf("\tldx %s", r.amount.VarName));
       loadBoth(out);
       out.push_back("\tcpx #0");
     } else {
       loadBoth(out);
-      out.push_back(Sprintf("\tldx %s", amount_.VarName));
+      out.push_back(Sprintf("\tldx %s", r.amount.VarName));
     }
     out.push_back(Sprintf("\tbeq %s", end));
     out.push_back(loop);
@@ -112,8 +116,8 @@ std::vector<std::string> ShiftCommand::generateWordToByteShift(CompilerContext& 
     out.push_back(end);
     return out;
   }
-  uint16_t n = amount_.Value;
-  if (n == 0) return {loadSourceLow(), Sprintf("\tsta %s", d)};
+  uint16_t n = r.amount.Value;
+  if (n == 0) return {LoadSourceLow(r), Sprintf("\tsta %s", d)};
   if (n < 8) {
     loadBoth(out);
     for (uint16_t i = 0; i < n; ++i) {
@@ -123,16 +127,16 @@ std::vector<std::string> ShiftCommand::generateWordToByteShift(CompilerContext& 
     return out;
   }
   if (n < 16) {
-    if (source_.IsVar) {
-      out.push_back(Sprintf("\tlda %s+1", source_.VarName));
+    if (r.source.IsVar) {
+      out.push_back(Sprintf("\tlda %s+1", r.source.VarName));
     } else {
-      out.push_back(Sprintf("\tlda #$%02x", source_.Value >> 8));
+      out.push_back(Sprintf("\tlda #$%02x", r.source.Value >> 8));
     }
     out.push_back(Sprintf("\tsta %s", d));
     for (uint16_t i = 8; i < n; ++i) out.push_back(Sprintf("\tlsr %s", d));
     return out;
   }
-  warnAllBitsOut(ctx, 16);
+  WarnAllBitsOut(r, ctx, 16);
   return {"\tlda #0", Sprintf("\tsta %s", d)};
 }
 

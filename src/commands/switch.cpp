@@ -12,148 +12,118 @@
 namespace tvx {
 namespace {
 
-class SwitchCommand : public Command {
- public:
-  bool WillHandle(const Line& line) override { return FirstWordIs(line, {"SWITCH"}); }
-  CommandShape Shape() const override { return {kAnyParamCount, {"SWITCH"}}; }
+// SWITCH opens its block on the switch stack, where CASE, DEFAULT and
+// ENDSWITCH find it; it generates no code.
+Result<NoRecord> parseSwitch(const SplitLine& p, CompilerContext& ctx) {
+  if (p.size() != 2) return Errorf("SWITCH: expected 2 parameters (SWITCH <variable>), got %d", p.size());
+  auto op = ParseOperand(p[1], ctx);
+  if (!op) return Wrapf(op.error(), "SWITCH: %w");
+  auto info = std::make_shared<SwitchInfo>();
+  info->SwitchOperand = std::make_shared<OperandInfo>(*op);
+  info->UseLongJump = UseLongJump(p.line, ctx);
+  info->EndLabel = ctx.GeneralStack.Push();
+  ctx.Switches.Push(std::move(info));
+  ctx.Blocks.Open(BlockKind::Switch, ctx.CurrentLine);
+  return NoRecord{};
+}
 
-  Status Interpret(const Line& line, CompilerContext& ctx) override {
-    auto words = ParseParams(line.Text);
-    if (!words) return words.error();
-    if (words->size() != 2) {
-      return Errorf("SWITCH: expected 2 parameters (SWITCH <variable>), got %d", words->size());
-    }
-    auto op = ParseOperand((*words)[1], ctx);
-    if (!op) return Wrapf(op.error(), "SWITCH: %w");
-    auto info = std::make_shared<SwitchInfo>();
-    info->SwitchOperand = std::make_shared<OperandInfo>(*op);
-    info->UseLongJump = UseLongJump(line, ctx);
-    info->EndLabel = ctx.GeneralStack.Push();
-    ctx.Switches.Push(std::move(info));
-    ctx.Blocks.Open(BlockKind::Switch, ctx.CurrentLine);
-    return Ok();
-  }
-
-  Result<std::vector<std::string>> Generate(CompilerContext&) override { return std::vector<std::string>{}; }
+struct CaseRecord {
+  OperandInfo value;
 };
 
-class CaseCommand : public Command {
- public:
-  bool WillHandle(const Line& line) override { return FirstWordIs(line, {"CASE"}); }
-  CommandShape Shape() const override { return {kAnyParamCount, {"CASE"}}; }
-
-  Status Interpret(const Line& line, CompilerContext& ctx) override {
-    caseValue_ = OperandInfo{};
-    auto words = ParseParams(line.Text);
-    if (!words) return words.error();
-    if (words->size() != 2) return Errorf("CASE: expected 2 parameters (CASE <value>), got %d", words->size());
-    auto top = ctx.Switches.Peek();
-    if (!top) return MakeError("CASE: not inside a SWITCH statement");
-    auto v = ParseOperand((*words)[1], ctx);
-    if (!v) return Wrapf(v.error(), "CASE: %w");
-    caseValue_ = *v;
-    // A CASE's branches take the long-jump mode of its SWITCH.
-    if (const OpenBlock* s = ctx.Blocks.Innermost(BlockKind::Switch)) ctx.NoteLongJumpOwner(s->LineIndex);
-    const OperandInfo& sw = *(*top)->SwitchOperand;
-    if (!v->IsVar && v->Value >= 256) {
-      if (sw.IsVar && sw.Kind == VarByte) {
-        return Errorf("CASE: literal value %d will never match BYTE variable '%s' (valid range: 0-255)", v->Value,
-                      sw.VarName);
-      }
-      if (!sw.IsVar && sw.Kind == VarByte) {
-        return Errorf("CASE: constant value %d exceeds BYTE range (0-255)", v->Value);
-      }
+Result<CaseRecord> parseCase(const SplitLine& p, CompilerContext& ctx) {
+  if (p.size() != 2) return Errorf("CASE: expected 2 parameters (CASE <value>), got %d", p.size());
+  auto top = ctx.Switches.Peek();
+  if (!top) return MakeError("CASE: not inside a SWITCH statement");
+  auto v = ParseOperand(p[1], ctx);
+  if (!v) return Wrapf(v.error(), "CASE: %w");
+  // A CASE's branches take the long-jump mode of its SWITCH.
+  if (const OpenBlock* s = ctx.Blocks.Innermost(BlockKind::Switch)) ctx.NoteLongJumpOwner(s->LineIndex);
+  const OperandInfo& sw = *(*top)->SwitchOperand;
+  if (!v->IsVar && v->Value >= 256) {
+    if (sw.IsVar && sw.Kind == VarByte) {
+      return Errorf("CASE: literal value %d will never match BYTE variable '%s' (valid range: 0-255)", v->Value,
+                    sw.VarName);
     }
-    return Ok();
-  }
-
-  Result<std::vector<std::string>> Generate(CompilerContext& ctx) override {
-    auto top = ctx.Switches.Peek();
-    if (!top) return Wrapf(top.error(), "CASE: %w");
-    SwitchInfo& sw = **top;
-    if (sw.HasDefault) return MakeError("CASE: cannot have CASE after DEFAULT");
-    std::vector<std::string> out;
-    if (sw.NeedsPendingCode) {
-      out.push_back(Sprintf("\tjmp %s", sw.EndLabel));
-      out.push_back(sw.PendingSkipLabel);
+    if (!sw.IsVar && sw.Kind == VarByte) {
+      return Errorf("CASE: constant value %d exceeds BYTE range (0-255)", v->Value);
     }
-    std::string skip = ctx.CaseSkipStack.Push();
-    OperandInfo operand = *sw.SwitchOperand;
-    auto test = GenerateComparison(OpEqual, &operand, &caseValue_, sw.UseLongJump, ctx.CaseSkipStack,
-                                   ctx.GeneralStack);
-    if (!test) return Wrapf(test.error(), "CASE: %w");
-    out.insert(out.end(), test->begin(), test->end());
-    sw.NeedsPendingCode = true;
-    sw.PendingSkipLabel = skip;
-    return out;
   }
+  return CaseRecord{std::move(*v)};
+}
 
- private:
-  OperandInfo caseValue_;
-};
-
-class DefaultCommand : public Command {
- public:
-  bool WillHandle(const Line& line) override { return FirstWordIs(line, {"DEFAULT"}); }
-  CommandShape Shape() const override { return {kAnyParamCount, {"DEFAULT"}}; }
-
-  Status Interpret(const Line& line, CompilerContext& ctx) override {
-    auto words = ParseParams(line.Text);
-    if (!words) return words.error();
-    if (words->size() != 1) return Errorf("DEFAULT: expected 1 parameter (DEFAULT), got %d", words->size());
-    auto top = ctx.Switches.Peek();
-    if (!top) return MakeError("DEFAULT: not inside a SWITCH statement");
-    if ((*top)->HasDefault) return MakeError("DEFAULT: multiple DEFAULT statements in same SWITCH");
-    return Ok();
+Result<std::vector<std::string>> generateCase(const CaseRecord& r, CompilerContext& ctx) {
+  auto top = ctx.Switches.Peek();
+  if (!top) return Wrapf(top.error(), "CASE: %w");
+  SwitchInfo& sw = **top;
+  if (sw.HasDefault) return MakeError("CASE: cannot have CASE after DEFAULT");
+  std::vector<std::string> out;
+  if (sw.NeedsPendingCode) {
+    out.push_back(Sprintf("\tjmp %s", sw.EndLabel));
+    out.push_back(sw.PendingSkipLabel);
   }
+  std::string skip = ctx.CaseSkipStack.Push();
+  OperandInfo operand = *sw.SwitchOperand;
+  auto test = GenerateComparison(OpEqual, operand, &r.value, sw.UseLongJump, ctx.CaseSkipStack, ctx.GeneralStack);
+  if (!test) return Wrapf(test.error(), "CASE: %w");
+  out.insert(out.end(), test->begin(), test->end());
+  sw.NeedsPendingCode = true;
+  sw.PendingSkipLabel = skip;
+  return out;
+}
 
-  Result<std::vector<std::string>> Generate(CompilerContext& ctx) override {
-    auto top = ctx.Switches.Peek();
-    if (!top) return Wrapf(top.error(), "DEFAULT: %w");
-    SwitchInfo& sw = **top;
-    std::vector<std::string> out;
-    if (sw.NeedsPendingCode) {
-      // The last CASE's mismatch lands at the DEFAULT block.
-      out.push_back(Sprintf("\tjmp %s", sw.EndLabel));
-      out.push_back(sw.PendingSkipLabel);
-    }
-    sw.HasDefault = true;
-    sw.NeedsPendingCode = false;
-    sw.PendingSkipLabel.clear();
-    return out;
+Result<NoRecord> parseDefault(const SplitLine& p, CompilerContext& ctx) {
+  if (p.size() != 1) return Errorf("DEFAULT: expected 1 parameter (DEFAULT), got %d", p.size());
+  auto top = ctx.Switches.Peek();
+  if (!top) return MakeError("DEFAULT: not inside a SWITCH statement");
+  if ((*top)->HasDefault) return MakeError("DEFAULT: multiple DEFAULT statements in same SWITCH");
+  return NoRecord{};
+}
+
+Result<std::vector<std::string>> generateDefault(const NoRecord&, CompilerContext& ctx) {
+  auto top = ctx.Switches.Peek();
+  if (!top) return Wrapf(top.error(), "DEFAULT: %w");
+  SwitchInfo& sw = **top;
+  std::vector<std::string> out;
+  if (sw.NeedsPendingCode) {
+    // The last CASE's mismatch lands at the DEFAULT block.
+    out.push_back(Sprintf("\tjmp %s", sw.EndLabel));
+    out.push_back(sw.PendingSkipLabel);
   }
-};
+  sw.HasDefault = true;
+  sw.NeedsPendingCode = false;
+  sw.PendingSkipLabel.clear();
+  return out;
+}
 
-class EndSwitchCommand : public Command {
- public:
-  bool WillHandle(const Line& line) override { return FirstWordIs(line, {"ENDSWITCH"}); }
-  CommandShape Shape() const override { return {kAnyParamCount, {"ENDSWITCH"}}; }
+Result<NoRecord> parseEndSwitch(const SplitLine& p, CompilerContext& ctx) {
+  if (p.size() != 1) return Errorf("ENDSWITCH: expected 1 parameter (ENDSWITCH), got %d", p.size());
+  if (ctx.Switches.IsEmpty()) return MakeError("ENDSWITCH: not inside a SWITCH statement");
+  ctx.Blocks.Close(BlockKind::Switch);
+  return NoRecord{};
+}
 
-  Status Interpret(const Line& line, CompilerContext& ctx) override {
-    auto words = ParseParams(line.Text);
-    if (!words) return words.error();
-    if (words->size() != 1) return Errorf("ENDSWITCH: expected 1 parameter (ENDSWITCH), got %d", words->size());
-    if (ctx.Switches.IsEmpty()) return MakeError("ENDSWITCH: not inside a SWITCH statement");
-    ctx.Blocks.Close(BlockKind::Switch);
-    return Ok();
-  }
-
-  Result<std::vector<std::string>> Generate(CompilerContext& ctx) override {
-    auto top = ctx.Switches.Pop();
-    if (!top) return Wrapf(top.error(), "ENDSWITCH: %w");
-    const SwitchInfo& sw = **top;
-    std::vector<std::string> out;
-    if (sw.NeedsPendingCode) out.push_back(sw.PendingSkipLabel);  // the end label follows at once
-    out.push_back(sw.EndLabel);
-    return out;
-  }
-};
+Result<std::vector<std::string>> generateEndSwitch(const NoRecord&, CompilerContext& ctx) {
+  auto top = ctx.Switches.Pop();
+  if (!top) return Wrapf(top.error(), "ENDSWITCH: %w");
+  const SwitchInfo& sw = **top;
+  std::vector<std::string> out;
+  if (sw.NeedsPendingCode) out.push_back(sw.PendingSkipLabel);  // the end label follows at once
+  out.push_back(sw.EndLabel);
+  return out;
+}
 
 }  // namespace
 
-std::unique_ptr<Command> NewSwitchCommand() { return std::make_unique<SwitchCommand>(); }
-std::unique_ptr<Command> NewCaseCommand() { return std::make_unique<CaseCommand>(); }
-std::unique_ptr<Command> NewDefaultCommand() { return std::make_unique<DefaultCommand>(); }
-std::unique_ptr<Command> NewEndSwitchCommand() { return std::make_unique<EndSwitchCommand>(); }
+Statement SwitchStatement() {
+  return MakeStatement<parseSwitch, GenerateNothing>({.name = "SWITCH", .keywords = {"SWITCH"}});
+}
+Statement CaseStatement() { return MakeStatement<parseCase, generateCase>({.name = "CASE", .keywords = {"CASE"}}); }
+Statement DefaultStatement() {
+  return MakeStatement<parseDefault, generateDefault>({.name = "DEFAULT", .keywords = {"DEFAULT"}});
+}
+Statement EndSwitchStatement() {
+  return MakeStatement<parseEndSwitch, generateEndSwitch>({.name = "ENDSWITCH", .keywords = {"ENDSWITCH"}});
+}
 
 }  // namespace tvx

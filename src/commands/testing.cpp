@@ -5,7 +5,9 @@
 
 #include "commands/register.h"
 #include "compiler/compiler.h"
+#include "util/format.h"
 #include "util/out.h"
+#include "util/params.h"
 #include "util/strings.h"
 
 namespace tvx::testing {
@@ -38,7 +40,7 @@ Outcome CompileSourceLines(const std::string& source) {
   auto ctx = NewCompilerContext(pragma);
   ctx->Diagnostics = DiagnosticSink::PrintTo(StdOut(), StdErr());
   Compiler compiler(*ctx);
-  RegisterCommands(compiler);
+  EXPECT_TRUE(RegisterCommands(compiler).ok());
   Outcome o;
   {
     Capture cap;
@@ -53,6 +55,19 @@ Outcome CompileSourceLines(const std::string& source) {
     o.err = cap.Err();
   }
   return o;
+}
+
+Status CompileAs(const char* statement, const std::string& text, CompilerContext& ctx) {
+  Compiler compiler(ctx);
+  if (Status st = RegisterCommands(compiler); !st) return st;
+  const Statement* s = compiler.Registry().Named(statement);
+  if (!s) return Errorf("no statement %s", statement);
+  const Line line = LineFromText(text, "test.tvx", 1);
+  std::vector<std::string_view> params;
+  if (!SplitParamViews(line.Text, &params)) params.clear();
+  auto nothing = [] { return Ok(); };
+  AsmLines out;
+  return s->compile(SplitLine{line, params}, ctx, AfterParse::Of(nothing), out);
 }
 
 std::vector<std::string> MainCode(const std::vector<std::string>& lines) {

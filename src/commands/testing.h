@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/context.h"
+#include "util/result.h"
+
 namespace tvx::testing {
 
 struct Outcome {
@@ -45,6 +48,11 @@ inline ::testing::AssertionResult FailsWith(const std::string& source, const std
   }
   return ::testing::AssertionSuccess();
 }
+
+// Compiles the single line `text` with the registered statement named
+// `statement`, whatever its form: the statement's own messages for lines
+// the compile driver never matches to it. The code is thrown away.
+Status CompileAs(const char* statement, const std::string& text, CompilerContext& ctx);
 
 // The main code of an output: the lines between ";Main code" + empty line
 // and the empty line that ends it.

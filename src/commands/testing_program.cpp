@@ -46,7 +46,7 @@ Outcome CompileProgram(const std::string& source, const std::string& filename, b
       ctx->Optimize = optimize;
       ctx->Diagnostics = DiagnosticSink::PrintTo(StdOut(), StdErr());
       Compiler compiler(*ctx);
-      RegisterCommands(compiler);
+      EXPECT_TRUE(RegisterCommands(compiler).ok());
       auto r = compiler.Compile(pre->lines);
       o.ok = r.ok();
       if (r.ok()) {

@@ -254,18 +254,24 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
       case KindSource: {
         if (TrimSpace(line.Text).empty()) break;
         SetCompiledLine(&line);
-        Command* handler = registry_.Find(line, SplitOrEmpty(line));
-        if (!handler) return fail(i, UnhandledLineError(line, SplitOrEmpty(line), ctx_));
+        const SplitLine split{line, SplitOrEmpty(line)};
+        const Statement* statement = registry_.Find(split, ctx_);
+        if (!statement) return fail(i, UnhandledLineError(line, split.params, ctx_));
         ctx_.CurrentLine = static_cast<int32_t>(i);
-        if (auto st = handler->Interpret(line, ctx_); !st) return fail(i, st.error());
-        if (ctx_.IfStack.Size() + ctx_.LoopEndStack.Size() + ctx_.Switches.Size() > kMaxBlockDepth) {
-          return fail(i, Errorf("blocks nested more than the limit of %d deep", kMaxBlockDepth));
+        uint32_t first = 0;
+        auto afterParse = [&]() -> Status {
+          if (ctx_.IfStack.Size() + ctx_.LoopEndStack.Size() + ctx_.Switches.Size() > kMaxBlockDepth) {
+            return Errorf("blocks nested more than the limit of %d deep", kMaxBlockDepth);
+          }
+          // The echo comment goes first; a failed generation fails the
+          // whole compile, so what it may have added is never seen.
+          mainCode.Add("; ", line.Text);
+          first = static_cast<uint32_t>(mainCode.Size());
+          return Ok();
+        };
+        if (auto st = statement->compile(split, ctx_, AfterParse::Of(afterParse), mainCode); !st) {
+          return fail(i, st.error());
         }
-        // The echo comment goes first; a failed generation fails the
-        // whole compile, so what it may have added is never seen.
-        mainCode.Add("; ", line.Text);
-        const auto first = static_cast<uint32_t>(mainCode.Size());
-        if (auto st = handler->GenerateInto(ctx_, mainCode); !st) return fail(i, st.error());
         // Code under #PRAGMA _P_OPTIMIZE 0, macros and the labels of LABEL
         // statements stay exactly as written.
         if (ctx_.Optimize && ctx_.PragmaSets.Value(line.PragmaSetIndex, "_P_OPTIMIZE") != "0" &&

@@ -1,5 +1,5 @@
 // The compile driver: walks the preprocessed lines once, hands source lines
-// to the statement handlers, copies assembler blocks, runs scripts, and
+// to the statements, copies assembler blocks, runs scripts, and
 // assembles the output file's lines.
 #pragma once
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "compiler/asmlines.h"
-#include "compiler/command.h"
 #include "compiler/context.h"
+#include "compiler/statement.h"
 #include "preproc/line.h"
 #include "util/result.h"
 
@@ -21,7 +21,7 @@ class Compiler {
  public:
   explicit Compiler(CompilerContext& ctx) : ctx_(ctx) {}
 
-  CommandRegistry& Registry() { return registry_; }
+  StatementRegistry& Registry() { return registry_; }
   CompilerContext& Context() { return ctx_; }
 
   // The lines of the output file.
@@ -61,7 +61,7 @@ class Compiler {
   void markOthers(int32_t origin);
 
   CompilerContext& ctx_;
-  CommandRegistry registry_;
+  StatementRegistry registry_;
   AsmLines deferredAsm_;
   bool trackOrigins_ = true;
   // Source line indexes of the deferred lines, the symbols (in table order),

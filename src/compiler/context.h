@@ -1,4 +1,4 @@
-// The state shared by all statement handlers during one compilation.
+// The state shared by all statements during one compilation.
 #pragma once
 
 #include <cstdint>

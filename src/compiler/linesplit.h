@@ -1,5 +1,5 @@
-// The parameters of a source line, split once for all the handlers that
-// look at it.
+// The parameters of a source line, split once by the compile driver for
+// matching the line to its statement and parsing it.
 #pragma once
 
 #include <string_view>
@@ -11,8 +11,7 @@ namespace tvx {
 
 // Splits the line's text; an empty list when splitting fails (an unclosed
 // string). The split of the last text is kept and handed out again while
-// the text stays the same, since the driver offers each line to every
-// handler in turn. The views stay valid until the next call of
+// the text stays the same. The views stay valid until the next call of
 // SplitOrEmpty or SetCompiledLine (for the marked line: while it is
 // marked); copy what must live longer.
 const std::vector<std::string_view>& SplitOrEmpty(const Line& line);

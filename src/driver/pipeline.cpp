@@ -21,7 +21,7 @@ Status compileInto(CompiledProgram& prog, bool positions, const DiagnosticSink& 
   ctx->Optimize = prog.optimize;
   Compiler compiler(*ctx);
   compiler.TrackOrigins(positions);
-  RegisterCommands(compiler);
+  TVX_RETURN_IF_ERROR(RegisterCommands(compiler));
   auto lines = compiler.CompileToAsm(prog.pre.lines);
   if (!lines.ok()) return Wrapf(lines.error(), "compilation failed: %w");
   prog.lines = std::move(lines).value();

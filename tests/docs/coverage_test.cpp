@@ -29,16 +29,16 @@ namespace fs = std::filesystem;
 
 const std::string kSource = TEVIX_SOURCE_DIR;
 
-// The statement words: the keywords the registered handlers announce in
-// their shapes, and the block words of the compile driver.
+// The statement words: the keywords of the registered statements, and the
+// block words of the compile driver.
 std::set<std::string> StatementKeywords() {
   Pragma pragma;
   std::unique_ptr<CompilerContext> ctx = NewCompilerContext(pragma);
   Compiler compiler(*ctx);
-  RegisterCommands(compiler);
+  EXPECT_TRUE(RegisterCommands(compiler).ok());
   std::set<std::string> words = {"ASM", "ENDASM", "SCRIPT", "ENDSCRIPT"};
-  for (const auto& c : compiler.Registry().Commands()) {
-    for (const char* k : c->Shape().keywords) words.insert(k);
+  for (const Statement& s : compiler.Registry().Statements()) {
+    for (const char* k : s.spec.keywords) words.insert(k);
   }
   return words;
 }
