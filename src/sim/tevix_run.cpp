@@ -62,22 +62,26 @@ const FlagRules kRunRules{.dashes = FlagDashes::Two,
 // The column the flags' help starts in.
 constexpr size_t kUsageColumn = 21;
 
+// The usage text around the flag list.
+constexpr std::string_view kUsageHead =
+    "usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]...\n"
+    "                 [--mmc64 IMAGE [--mmc64-readonly]] [--stats] [--map FILE]\n"
+    "                 [--screen] [--screenshot FILE.png] [--frames N] PROGRAM.prg\n"
+    "       tevix-run --debug-info FILE [--profile] [--profile-out FILE] [...] PROGRAM.prg\n"
+    "       tevix-run --dap\n"
+    "\n"
+    "Runs a C64 program on a simulated 6502 until its top level returns with RTS,\n"
+    "then prints what it printed and the memory bytes asked for.\n"
+    "\n";
+constexpr std::string_view kUsageTail =
+    "\n"
+    "Numbers may be written as $c000, 0xc000 or decimal.\n"
+    "Exit codes: 0 the program returned (or ran its --frames), 1 bad arguments,\n"
+    "an unreadable file or an unwritable picture,\n"
+    "3 cycle limit reached, 4 BRK, undocumented opcode or unhandled ROM call.\n";
+
 std::string Usage() {
-  return "usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]...\n"
-         "                 [--mmc64 IMAGE [--mmc64-readonly]] [--stats] [--map FILE]\n"
-         "                 [--screen] [--screenshot FILE.png] [--frames N] PROGRAM.prg\n"
-         "       tevix-run --debug-info FILE [--profile] [--profile-out FILE] [...] PROGRAM.prg\n"
-         "       tevix-run --dap\n"
-         "\n"
-         "Runs a C64 program on a simulated 6502 until its top level returns with RTS,\n"
-         "then prints what it printed and the memory bytes asked for.\n"
-         "\n" +
-         FormatFlagList(kRunFlags, kRunRules, kUsageColumn) +
-         "\n"
-         "Numbers may be written as $c000, 0xc000 or decimal.\n"
-         "Exit codes: 0 the program returned (or ran its --frames), 1 bad arguments,\n"
-         "an unreadable file or an unwritable picture,\n"
-         "3 cycle limit reached, 4 BRK, undocumented opcode or unhandled ROM call.\n";
+  return std::string(kUsageHead) + FormatFlagList(kRunFlags, kRunRules, kUsageColumn) + std::string(kUsageTail);
 }
 
 // About 24 days of C64 time; keeps frames times cycles far from overflow.
