@@ -4,6 +4,7 @@
 #include "driver/flags.h"
 #include "driver/output_names.h"
 #include "driver/pipeline.h"
+#include "util/flags.h"
 
 namespace tvx {
 namespace {
@@ -69,30 +70,34 @@ int runCompileCommand(const std::vector<std::string>& args, Out& out, Out& err) 
 }
 
 // The smart default mode: a bare input file, with -i/-in and -o/-out also
-// understood; ".prg" outputs are built, anything else only compiled.
+// understood; ".prg" outputs are built, anything else only compiled. Every
+// other dashed word (one letter "-" too) is ignored, the first argument is
+// the input unless a -i replaces it, and later arguments are ignored.
 int runSmartMode(const std::vector<std::string>& args, Out& out, Out& err) {
+  static const std::vector<FlagSpec> kSmartFlags = {
+      {"i", {"in"}, FlagKind::Value, "", ""},
+      {"o", {"out"}, FlagKind::Value, "", ""},
+  };
+  const FlagRules kSmartRules{.dashes = FlagDashes::One,
+                              .valueAfterEquals = false,
+                              .argumentEndsFlags = false,
+                              .doubleDashEndsFlags = false,
+                              .unknownIsError = false};
+  ParsedFlags parsed = ParseFlags(kSmartFlags, kSmartRules, args);
   std::string input, output;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-i" || a == "-in") {
-      if (i + 1 >= args.size()) {
-        err << "Error: -i flag requires a filename\n";
-        PrintUsage(out);
-        return 1;
-      }
-      input = args[++i];
-    } else if (a == "-o" || a == "-out") {
-      if (i + 1 >= args.size()) {
-        err << "Error: -o flag requires a filename\n";
-        PrintUsage(out);
-        return 1;
-      }
-      output = args[++i];
-    } else if (!a.empty() && a[0] == '-') {
-      // other flags mean nothing here
-    } else if (input.empty()) {
-      input = a;
+  for (const FlagItem& item : parsed.items) {
+    if (item.flag == nullptr) {
+      if (item.value != "-" && input.empty()) input = item.value;
+    } else if (item.flag->name == "i") {
+      input = item.value;
+    } else {
+      output = item.value;
     }
+  }
+  if (parsed.error) {  // only a -i or -o at the end: unknown flags are skipped
+    err << (parsed.error->name == "i" ? "Error: -i flag requires a filename\n" : "Error: -o flag requires a filename\n");
+    PrintUsage(out);
+    return 1;
   }
   if (input.empty()) {
     err << "Error: No input file specified\n";

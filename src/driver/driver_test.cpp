@@ -123,6 +123,8 @@ TEST_F(DriverTest, CommandLineTable) {
       {{"--keep-asm"}, 1, b + kUsage, "Error: No input file specified\n"},
       {{"-V", "--version"}, 1, b + kUsage, "Error: No input file specified\n"},
       {{"-o", "x.prg"}, 1, b + kUsage, "Error: No input file specified\n"},
+      // "-", "--", "--i" and "-o=..." are dashed words like any other: ignored
+      {{"-", "--", "--i", "-o=x.asm"}, 1, b + kUsage, "Error: No input file specified\n"},
       // subcommands
       {{"build"}, 1, b, "Error: -i flag is required\n" + kBuildFlags},
       {{"build", "prog.tvx"}, 1, b, "Error: -i flag is required\n" + kBuildFlags},
@@ -203,6 +205,7 @@ TEST_F(DriverTest, OutputNamingAndModeChoice) {
       {{"-in", "src/prog.tvx", "-out", "legacy.asm"}, "legacy.asm", "Compilation successful.", ""},
       {{"a.tvx", "b.tvx", "-o", "first.asm"}, "first.asm", "Compilation successful.", ""},
       {{"b.tvx", "-i", "a.tvx", "-o", "second.asm"}, "second.asm", "Compilation successful.", ""},
+      {{"-", "--", "src/prog.tvx", "-o=x.asm", "-out", "third.asm"}, "third.asm", "Compilation successful.", ""},
       {{"build", "-i", "src/prog.tvx", "-o", "out"}, "out.prg", "Build successful.", "-o\nout.prg\n-f\ncbm\nprog.asm\n"},
       {{"build", "-i", "src/prog.tvx", "--no-cbm"}, "prog.prg", "Build successful.", "-o\nprog.prg\nprog.asm\n"},
       {{"build", "-i", "src/prog.tvx", "-o", "GAME.PRG"}, "GAME.PRG", "Build successful.", "-o\nGAME.PRG\n-f\ncbm\nprog.asm\n"},

@@ -1,3 +1,5 @@
+// The flag sets of the tevix subcommands, read by the shared parser of
+// util/flags.h.
 #include "driver/flags.h"
 
 #include "util/format.h"
@@ -26,92 +28,51 @@ bool* FlagSet::Bool(const std::string& name, bool def, const std::string& help) 
   return f.boolean;
 }
 
-bool ParseBoolText(const std::string& text, bool* value) {
-  static const char* const kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
-  static const char* const kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
-  for (const char* t : kTrue) {
-    if (text == t) return *value = true, true;
-  }
-  for (const char* t : kFalse) {
-    if (text == t) return *value = false, true;
-  }
-  return false;
-}
-
-int FlagSet::parseOne(const std::vector<std::string>& args, size_t& pos) {
-  if (pos >= args.size()) return 0;
-  const std::string& s = args[pos];
-  if (s.size() < 2 || s[0] != '-') return 0;  // a bare argument or a lone "-"
-  size_t dashes = 1;
-  if (s[1] == '-') {
-    dashes = 2;
-    if (s.size() == 2) {  // "--" ends the flags and is consumed
-      ++pos;
-      return 0;
-    }
-  }
-  std::string name = s.substr(dashes);
-  if (name.empty() || name[0] == '-' || name[0] == '=') {
-    errText_ = Sprintf("bad flag syntax: %s", s);
-    return -1;
-  }
-  ++pos;
-
-  bool hasValue = false;
-  std::string value;
-  if (size_t eq = name.find('='); eq != std::string::npos) {
-    value = name.substr(eq + 1);
-    name = name.substr(0, eq);
-    hasValue = true;
-  }
-
-  auto it = flags_.find(name);
-  if (it == flags_.end()) {
-    if (name == "help" || name == "h") return -2;
-    errText_ = Sprintf("flag provided but not defined: -%s", name);
-    return -1;
-  }
-  Flag& f = it->second;
-  if (f.isBool) {
-    if (!hasValue) {
-      *f.boolean = true;
-      return 1;
-    }
-    bool b = false;
-    if (!ParseBoolText(value, &b)) {
-      errText_ = Sprintf("invalid boolean value %q for -%s: parse error", value, name);
-      return -1;
-    }
-    *f.boolean = b;
-    return 1;
-  }
-  if (!hasValue) {
-    if (pos >= args.size()) {
-      errText_ = Sprintf("flag needs an argument: -%s", name);
-      return -1;
-    }
-    value = args[pos++];  // the next argument is the value, whatever it looks like
-  }
-  *f.str = value;
-  return 1;
-}
-
 FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args, Out& err) {
-  size_t pos = 0;
+  std::vector<FlagSpec> table;
+  for (const auto& [name, f] : flags_) {
+    table.push_back(FlagSpec{name, {}, f.isBool ? FlagKind::Switch : FlagKind::Value, f.help, ""});
+  }
+  // After the defined flags: a defined -h is an ordinary flag.
+  table.push_back(FlagSpec{"help", {"h"}, FlagKind::Help, "", ""});
+
+  ParsedFlags parsed = ParseFlags(table, FlagRules{}, args);
   rest_.clear();
-  for (;;) {
-    int r = parseOne(args, pos);
-    if (r == 1) continue;
-    if (r == 0) break;
-    if (r == -2) {
-      PrintUsage(err);
-      return Outcome::Help;
+  for (const FlagItem& item : parsed.items) {
+    if (item.flag == nullptr) {
+      rest_.push_back(item.value);
+      continue;
     }
+    Flag& f = flags_.at(item.flag->name);
+    if (f.isBool) {
+      *f.boolean = item.on;
+    } else {
+      *f.str = item.value;
+    }
+  }
+  if (parsed.error) {
+    const FlagError& e = *parsed.error;
+    switch (e.kind) {
+      case FlagErrorKind::BadSyntax: errText_ = Sprintf("bad flag syntax: %s", e.arg); break;
+      case FlagErrorKind::MissingValue: errText_ = Sprintf("flag needs an argument: -%s", e.name); break;
+      case FlagErrorKind::BadSwitchText:
+        errText_ = Sprintf("invalid boolean value %q for -%s: parse error", e.value, e.name);
+        break;
+      case FlagErrorKind::Unknown:
+      case FlagErrorKind::UnexpectedValue:  // never: switches take true and false here
+        errText_ = Sprintf("flag provided but not defined: -%s", e.name);
+        break;
+    }
+    rest_.clear();
     err << errText_ << "\n";
     PrintUsage(err);
     return Outcome::Error;
   }
-  rest_.assign(args.begin() + static_cast<std::ptrdiff_t>(pos), args.end());
+  if (parsed.help) {
+    rest_.clear();
+    PrintUsage(err);
+    return Outcome::Help;
+  }
   return Outcome::Ok;
 }
 

@@ -1,4 +1,5 @@
-// A small command-line flag parser for the subcommands.
+// The flag sets of the tevix subcommands (build, compile), read by the
+// parser of util/flags.h under its default rules.
 //
 // It follows the usual conventions of such tools: `-name` and `--name` are
 // the same flag; a value follows as `-name value` or `-name=value`; an on/off
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "util/flags.h"
 #include "util/out.h"
 
 namespace tvx {
@@ -53,10 +55,6 @@ class FlagSet {
     bool* boolean = nullptr;
   };
 
-  // One step of Parse: 1 = a flag was consumed, 0 = flags ended, -1 = error
-  // (message already set in errText_), -2 = help requested.
-  int parseOne(const std::vector<std::string>& args, size_t& pos);
-
   std::string name_;
   std::map<std::string, Flag> flags_;  // ordered: the list prints by name
   std::vector<std::unique_ptr<std::string>> strings_;
@@ -64,8 +62,5 @@ class FlagSet {
   std::vector<std::string> rest_;
   std::string errText_;
 };
-
-// ParseBoolText accepts 1 t T TRUE true True and 0 f F FALSE false False.
-bool ParseBoolText(const std::string& text, bool* value);
 
 }  // namespace tvx

@@ -8,6 +8,7 @@
 #include "sim/prg.h"
 #include "sim/runner.h"
 #include "sim/sd_card.h"
+#include "util/flags.h"
 #include "util/readfile.h"
 #include "util/sourcemap.h"
 
@@ -18,7 +19,51 @@
 namespace tvx::sim {
 namespace {
 
-constexpr std::string_view kUsage =
+// tevix-run's flags, in the order of the usage text.
+const std::vector<FlagSpec> kRunFlags = {
+    {"input", {}, FlagKind::Value,
+     "bytes handed out by CHRIN ($ffcf) and GETIN ($ffe4);\na line feed reads as RETURN (13)", "TEXT"},
+    {"max-cycles", {}, FlagKind::Value, "stop after N cycles (default 100000000)", "N"},
+    {"peek", {}, FlagKind::Value,
+     "after the run print LEN bytes (default 1) from ADDR,\nas \"$c000: 04 f9\"; may be repeated", "ADDR[:LEN]"},
+    {"mmc64", {}, FlagKind::Value,
+     "put a card with this image into the MMC64 cartridge at\n$df10-$df13; every block the program writes goes to the\n"
+     "file at once (without it the slot is empty)",
+     "IMAGE"},
+    {"mmc64-readonly", {}, FlagKind::Switch, "set the card's write-protect tab: the file is not written", ""},
+    {"stats", {}, FlagKind::Switch,
+     "after the run print on standard error the instructions\nand cycles executed and the time they take on a PAL C64",
+     ""},
+    {"map", {}, FlagKind::Value,
+     "a source map (tevix build -source-map FILE): when the\nprogram stops early, show the source line it stopped in",
+     "FILE"},
+    {"screen", {}, FlagKind::Switch,
+     "after the run print the 40x25 text screen as Unicode\ntext, reverse characters between {RVS ON} and {RVS OFF}", ""},
+    {"screenshot", {}, FlagKind::Value,
+     "after the run write the picture the VIC-II shows as a\nPNG file (384x272, the screen window at 32,36)", "FILE"},
+    {"frames", {}, FlagKind::Value,
+     "end the run normally after N PAL frames (312 lines of\n63 cycles), for programs that never return", "N"},
+    {"debug-info", {}, FlagKind::Value, "debug information (tevix build --debug-info FILE) for\nthe profile", "FILE"},
+    {"profile", {}, FlagKind::Switch,
+     "after the run print on standard error the source lines\nthat took the most cycles and each FUNC's cycles", ""},
+    {"profile-out", {}, FlagKind::Value, "write the profile in callgrind's format", "FILE"},
+    {"dap", {}, FlagKind::Switch,
+     "speak the Debug Adapter Protocol on standard input and\noutput; the program comes with the launch request", ""},
+    {"help", {"-h", "-help"}, FlagKind::Help, "show this text", ""},
+};
+
+// Flags take two dashes, a switch takes no value, and flags and the program
+// may come in any order.
+const FlagRules kRunRules{.dashes = FlagDashes::Two,
+                          .switchTakesText = false,
+                          .helpIgnoresValue = false,
+                          .argumentEndsFlags = false};
+
+// The column the flags' help starts in.
+constexpr size_t kUsageColumn = 21;
+
+// The usage text around the flag list.
+constexpr std::string_view kUsageHead =
     "usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]...\n"
     "                 [--mmc64 IMAGE [--mmc64-readonly]] [--stats] [--map FILE]\n"
     "                 [--screen] [--screenshot FILE.png] [--frames N] PROGRAM.prg\n"
@@ -27,39 +72,17 @@ constexpr std::string_view kUsage =
     "\n"
     "Runs a C64 program on a simulated 6502 until its top level returns with RTS,\n"
     "then prints what it printed and the memory bytes asked for.\n"
-    "\n"
-    "  --input TEXT       bytes handed out by CHRIN ($ffcf) and GETIN ($ffe4);\n"
-    "                     a line feed reads as RETURN (13)\n"
-    "  --max-cycles N     stop after N cycles (default 100000000)\n"
-    "  --peek ADDR[:LEN]  after the run print LEN bytes (default 1) from ADDR,\n"
-    "                     as \"$c000: 04 f9\"; may be repeated\n"
-    "  --mmc64 IMAGE      put a card with this image into the MMC64 cartridge at\n"
-    "                     $df10-$df13; every block the program writes goes to the\n"
-    "                     file at once (without it the slot is empty)\n"
-    "  --mmc64-readonly   set the card's write-protect tab: the file is not written\n"
-    "  --stats            after the run print on standard error the instructions\n"
-    "                     and cycles executed and the time they take on a PAL C64\n"
-    "  --map FILE         a source map (tevix build -source-map FILE): when the\n"
-    "                     program stops early, show the source line it stopped in\n"
-    "  --screen           after the run print the 40x25 text screen as Unicode\n"
-    "                     text, reverse characters between {RVS ON} and {RVS OFF}\n"
-    "  --screenshot FILE  after the run write the picture the VIC-II shows as a\n"
-    "                     PNG file (384x272, the screen window at 32,36)\n"
-    "  --frames N         end the run normally after N PAL frames (312 lines of\n"
-    "                     63 cycles), for programs that never return\n"
-    "  --debug-info FILE  debug information (tevix build --debug-info FILE) for\n"
-    "                     the profile\n"
-    "  --profile          after the run print on standard error the source lines\n"
-    "                     that took the most cycles and each FUNC's cycles\n"
-    "  --profile-out FILE write the profile in callgrind's format\n"
-    "  --dap              speak the Debug Adapter Protocol on standard input and\n"
-    "                     output; the program comes with the launch request\n"
-    "  -h, --help         show this text\n"
+    "\n";
+constexpr std::string_view kUsageTail =
     "\n"
     "Numbers may be written as $c000, 0xc000 or decimal.\n"
     "Exit codes: 0 the program returned (or ran its --frames), 1 bad arguments,\n"
     "an unreadable file or an unwritable picture,\n"
     "3 cycle limit reached, 4 BRK, undocumented opcode or unhandled ROM call.\n";
+
+std::string Usage() {
+  return std::string(kUsageHead) + FormatFlagList(kRunFlags, kRunRules, kUsageColumn) + std::string(kUsageTail);
+}
 
 // About 24 days of C64 time; keeps frames times cycles far from overflow.
 constexpr uint64_t kMaxFrames = 100'000'000;
@@ -88,93 +111,87 @@ struct Args {
   bool dap = false;
 };
 
-// Parses args into *parsed; returns an error message or "".
+// Parses args into *parsed; returns an error message or "". The values are
+// checked in command-line order, so the first problem on the line is named.
 std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
+  ParsedFlags flags = ParseFlags(kRunFlags, kRunRules, args);
   std::vector<std::string> positional;
-  for (size_t k = 0; k < args.size(); ++k) {
-    std::string arg = args[k];
-    if (arg == "--") {
-      positional.insert(positional.end(), args.begin() + static_cast<std::ptrdiff_t>(k) + 1, args.end());
-      break;
-    }
-    if (arg.size() < 2 || arg[0] != '-') {
-      positional.push_back(arg);
+  std::string runOption;  // the first option other than --dap
+  for (const FlagItem& item : flags.items) {
+    if (item.flag == nullptr) {
+      positional.push_back(item.value);
       continue;
     }
-    if (arg == "-h" || arg == "--help" || arg == "-help") {
-      parsed->help = true;
-      return "";
-    }
-    std::string name = arg;
-    std::optional<std::string> value;
-    if (size_t eq = arg.find('='); eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-    }
-    if (name == "--mmc64-readonly" || name == "--stats" || name == "--screen" || name == "--profile" ||
-        name == "--dap") {
-      if (value) return fmt::format("option {} takes no value", name);
-      (name == "--stats"     ? parsed->stats
-       : name == "--screen"  ? parsed->screen
-       : name == "--profile" ? parsed->profile
-       : name == "--dap"     ? parsed->dap
-                             : parsed->mmc64_readonly) = true;
-      continue;
-    }
-    if (name != "--input" && name != "--max-cycles" && name != "--peek" && name != "--mmc64" && name != "--map" &&
-        name != "--screenshot" && name != "--frames" && name != "--debug-info" && name != "--profile-out") {
-      return fmt::format("unknown option {}", name);
-    }
-    if (!value) {
-      if (k + 1 >= args.size()) return fmt::format("option {} needs a value", name);
-      value = args[++k];
-    }
-    if (name == "--debug-info") {
-      parsed->debugInfo = *value;
-    } else if (name == "--profile-out") {
-      parsed->profileOut = *value;
-    } else if (name == "--input") {
-      parsed->input = *value;
-    } else if (name == "--map") {
-      parsed->map = *value;
-    } else if (name == "--mmc64") {
-      if (value->empty()) return "option --mmc64 needs an image file name";
-      parsed->mmc64_image = *value;
-    } else if (name == "--screenshot") {
-      if (value->empty()) return "option --screenshot needs a file name";
-      parsed->screenshot = *value;
-    } else if (name == "--frames") {
-      auto n = ParseRunNumber(*value);
+    const std::string& name = item.flag->name;
+    const std::string& value = item.value;
+    if (name != "dap" && runOption.empty()) runOption = item.spelling;
+    if (name == "stats") {
+      parsed->stats = true;
+    } else if (name == "screen") {
+      parsed->screen = true;
+    } else if (name == "profile") {
+      parsed->profile = true;
+    } else if (name == "dap") {
+      parsed->dap = true;
+    } else if (name == "mmc64-readonly") {
+      parsed->mmc64_readonly = true;
+    } else if (name == "debug-info") {
+      parsed->debugInfo = value;
+    } else if (name == "profile-out") {
+      parsed->profileOut = value;
+    } else if (name == "input") {
+      parsed->input = value;
+    } else if (name == "map") {
+      parsed->map = value;
+    } else if (name == "mmc64") {
+      if (value.empty()) return "option --mmc64 needs an image file name";
+      parsed->mmc64_image = value;
+    } else if (name == "screenshot") {
+      if (value.empty()) return "option --screenshot needs a file name";
+      parsed->screenshot = value;
+    } else if (name == "frames") {
+      auto n = ParseRunNumber(value);
       if (!n || *n == 0 || *n > kMaxFrames) {
-        return fmt::format("invalid --frames \"{}\": want a number from 1 to {}", *value, kMaxFrames);
+        return fmt::format("invalid --frames \"{}\": want a number from 1 to {}", value, kMaxFrames);
       }
       parsed->frames = *n;
-    } else if (name == "--max-cycles") {
-      auto n = ParseRunNumber(*value);
-      if (!n || *n == 0) return fmt::format("invalid --max-cycles \"{}\": want a positive number", *value);
+    } else if (name == "max-cycles") {
+      auto n = ParseRunNumber(value);
+      if (!n || *n == 0) return fmt::format("invalid --max-cycles \"{}\": want a positive number", value);
       parsed->max_cycles = *n;
     } else {
-      std::string_view text = *value;
+      std::string_view text = value;
       Peek peek;
       size_t colon = text.find(':');
       auto addr = ParseRunNumber(text.substr(0, colon));
       if (!addr || *addr > 0xffff) {
-        return fmt::format("invalid --peek \"{}\": want an address from 0 to $ffff", *value);
+        return fmt::format("invalid --peek \"{}\": want an address from 0 to $ffff", value);
       }
       peek.addr = static_cast<uint16_t>(*addr);
       if (colon != std::string_view::npos) {
         auto len = ParseRunNumber(text.substr(colon + 1));
         if (!len || *len == 0 || *len > 0x10000 - *addr) {
-          return fmt::format("invalid --peek \"{}\": want a length from 1 up to the end of memory", *value);
+          return fmt::format("invalid --peek \"{}\": want a length from 1 up to the end of memory", value);
         }
         peek.len = static_cast<unsigned>(*len);
       }
       parsed->peeks.push_back(peek);
     }
   }
+  if (flags.error) {
+    const FlagError& e = *flags.error;
+    if (e.kind == FlagErrorKind::MissingValue) return fmt::format("option {} needs a value", e.spelling);
+    if (e.kind == FlagErrorKind::UnexpectedValue) return fmt::format("option {} takes no value", e.spelling);
+    return fmt::format("unknown option {}", e.spelling);
+  }
+  if (flags.help) {
+    parsed->help = true;
+    return "";
+  }
   if (parsed->mmc64_readonly && parsed->mmc64_image.empty()) return "--mmc64-readonly needs --mmc64 IMAGE";
   if (parsed->dap) {
     if (!positional.empty()) return "--dap takes its program from the launch request, not the command line";
+    if (!runOption.empty()) return fmt::format("option {} is not used with --dap", runOption);
     return "";
   }
   if ((parsed->profile || !parsed->profileOut.empty()) && parsed->debugInfo.empty()) {
@@ -247,11 +264,11 @@ std::optional<uint64_t> ParseRunNumber(std::string_view text) {
 int TevixRunMain(const std::vector<std::string>& args, Out& out, Out& err) {
   Args parsed;
   if (std::string problem = ParseArgs(args, &parsed); !problem.empty()) {
-    err << "tevix-run: " << problem << "\n" << kUsage;
+    err << "tevix-run: " << problem << "\n" << Usage();
     return kExitUsage;
   }
   if (parsed.help) {
-    out << kUsage;
+    out << Usage();
     return kExitReturned;
   }
   if (parsed.dap) return debug::RunDebugAdapter(0, std::cout, err);

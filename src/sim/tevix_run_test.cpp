@@ -169,6 +169,14 @@ TEST_F(TevixRunTest, BadArguments) {
       {{"--frames=many", prg}, "tevix-run: invalid --frames \"many\": want a number from 1 to 100000000"},
       {{"--screen=yes", prg}, "tevix-run: option --screen takes no value"},
       {{"--screenshot=", prg}, "tevix-run: option --screenshot needs a file name"},
+      {{"-stats", prg}, "tevix-run: unknown option -stats"},
+      {{"--help=1", prg}, "tevix-run: unknown option --help"},
+      // the first problem on the line is the one named, a value's too
+      {{"--frames", "0", "--trace", prg}, "tevix-run: invalid --frames \"0\": want a number from 1 to 100000000"},
+      {{"--peek", "x", "--help"}, "tevix-run: invalid --peek \"x\": want an address from 0 to $ffff"},
+      // with --dap the launch request sets the run: other options would do nothing
+      {{"--dap", "--max-cycles", "1000"}, "tevix-run: option --max-cycles is not used with --dap"},
+      {{"--stats", "--dap"}, "tevix-run: option --stats is not used with --dap"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first_err_line);
@@ -254,6 +262,11 @@ TEST_F(TevixRunTest, PictureThatCannotBeWritten) {
 }
 
 TEST_F(TevixRunTest, Help) {
+  // Help stops the reading: what follows is not looked at.
+  for (const char* help : {"-h", "-help"}) {
+    EXPECT_EQ(Run({"--stats", help, "--frames", "0", "--trace"}), 0) << help;
+    EXPECT_EQ(err_, "");
+  }
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(out_.find("usage: tevix-run [--input TEXT] [--max-cycles N] [--peek ADDR[:LEN]]...\n"
                       "                 [--mmc64 IMAGE [--mmc64-readonly]] [--stats] [--map FILE]\n"
