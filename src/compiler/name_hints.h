@@ -19,6 +19,14 @@ struct CompilerContext;
 // else its first occurrence; 0 when it is not there.
 int WordColumn(std::string_view text, std::string_view word);
 
+// The 1-based column of the error's offending word in line as the error
+// message shows it: an error pointing into a piece of the line
+// (Error::columnIn) is placed where that piece stands, when it stands there
+// once. 0 when the place is unknown or would differ between the text the
+// statement saw and the line as written (a define substituted before it),
+// so that an editor and the excerpt never point at the wrong place.
+int ErrorColumnInLine(const Error& err, const Line& line);
+
 // The names of the symbols visible from scopes (locals of the innermost
 // function, then globals).
 std::vector<std::string> NamesInScope(const SymbolTable& table, const ScopeList& scopes);
