@@ -348,7 +348,11 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
 
 void Compiler::reportErrorAt(const std::vector<Line>& lines, int index, const Error& err) const {
   Diagnostic d = ErrorAtLine(lines, index, err.message);
-  d.column = err.column;
+  if (index >= 0 && static_cast<size_t>(index) < lines.size()) {
+    const ErrorPlace at = ErrorPlaceInLine(err, lines[static_cast<size_t>(index)]);
+    d.column = at.column;
+    d.endColumn = at.endColumn;
+  }
   if (!err.hint.empty()) {
     Diagnostic hint;
     hint.severity = Severity::Hint;

@@ -1,5 +1,7 @@
 #include "compiler/name_hints.h"
 
+#include <algorithm>
+
 #include "compiler/basic_habits.h"
 #include "compiler/context.h"
 #include "compiler/library_index.h"
@@ -47,6 +49,37 @@ int WordColumn(std::string_view text, std::string_view word) {
   }
   size_t at = text.find(word);
   return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+ErrorPlace ErrorPlaceInLine(const Error& err, const Line& line) {
+  if (err.column <= 0) return {};
+  const std::string_view text = line.Text;
+  size_t column = static_cast<size_t>(err.column);
+  if (!err.columnIn.empty()) {
+    // The piece as a whole parameter: not part of a longer word or number.
+    const std::string_view piece = err.columnIn;
+    if (column > piece.size()) return {};
+    size_t found = std::string_view::npos;
+    for (size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) {
+      const size_t end = at + piece.size();
+      if ((at > 0 && (nameChar(text[at - 1]) || text[at - 1] == '$' || text[at - 1] == '%')) ||
+          (end < text.size() && nameChar(text[end]))) {
+        continue;
+      }
+      if (found != std::string_view::npos) return {};  // twice: which one is meant is not known
+      found = at;
+    }
+    if (found == std::string_view::npos) return {};
+    column += found;
+  }
+  if (column > text.size()) return {};
+  // The offending word up to its end must read the same as written.
+  size_t end = column - 1;
+  if (text[end] == '$' || text[end] == '%') ++end;  // a number's radix sign
+  while (end < text.size() && nameChar(text[end])) ++end;
+  end = std::max(end, column);
+  if (line.RawText.size() < end || line.RawText.substr(0, end) != text.substr(0, end)) return {};
+  return {static_cast<int>(column), static_cast<int>(end) + 1};
 }
 
 std::vector<std::string> NamesInScope(const SymbolTable& table, const ScopeList& scopes) {

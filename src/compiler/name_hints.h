@@ -19,6 +19,20 @@ struct CompilerContext;
 // else its first occurrence; 0 when it is not there.
 int WordColumn(std::string_view text, std::string_view word);
 
+// Where the error's offending word stands in line as the error message
+// shows it: 1-based columns of its first byte and one past its last (a name
+// or number as a whole, else one character). An error pointing into a piece
+// of the line (Error::columnIn) is placed where that piece stands, when it
+// stands there once. Both 0 when the place is unknown or would differ
+// between the text the statement saw and the line as written (a define
+// substituted before it), so that neither an editor nor the excerpt points
+// at the wrong place.
+struct ErrorPlace {
+  int column = 0;
+  int endColumn = 0;
+};
+ErrorPlace ErrorPlaceInLine(const Error& err, const Line& line);
+
 // The names of the symbols visible from scopes (locals of the innermost
 // function, then globals).
 std::vector<std::string> NamesInScope(const SymbolTable& table, const ScopeList& scopes);

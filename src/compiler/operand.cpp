@@ -3,6 +3,7 @@
 #include "compiler/name_hints.h"
 #include "compiler/suggest.h"
 #include "util/format.h"
+#include "util/strings.h"
 
 namespace tvx {
 
@@ -20,7 +21,11 @@ OperandInfo fromSymbol(const Symbol& s) {
 Result<OperandInfo> fromExpression(std::string_view param, const ConstLookup& lookup) {
   auto v = EvaluateExpression(param, lookup);
   if (!v) return Wrapf(v.error(), "not a valid variable or expression: %w");
-  if (*v < 0 || *v > 65535) return Errorf("value %d out of range (0-65535)", *v);
+  if (*v < 0 || *v > 65535) {
+    const std::string_view shown = TrimSpace(param);
+    return AtColumnOf(Errorf("value %d out of range (0-65535)", *v), param,
+                      static_cast<int>(shown.data() - param.data()) + 1);
+  }
   OperandInfo op;
   op.Kind = VarByte;
   op.Value = static_cast<uint16_t>(*v);

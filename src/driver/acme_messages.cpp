@@ -1,5 +1,7 @@
 #include "driver/acme_messages.h"
 
+#include "driver/acme_hints.h"
+
 #include <set>
 #include <tuple>
 
@@ -74,6 +76,7 @@ bool IsBranchOutOfRange(const AcmeMessage& m) { return StartsWith(m.text, "Targe
 void ReportAcmeMessages(const std::vector<AcmeMessage>& messages, const std::string& asmFile,
                         const CompiledProgram& prog, Out& err) {
   std::set<std::tuple<bool, int, std::string>> shown;
+  AcmeNameHints nameHints(prog);
   for (const AcmeMessage& m : messages) {
     int32_t origin = originOf(m, asmFile, prog);
     if (origin < 0 || static_cast<size_t>(origin) >= prog.pre.lines.size()) continue;
@@ -81,6 +84,7 @@ void ReportAcmeMessages(const std::vector<AcmeMessage>& messages, const std::str
     const Line& src = prog.pre.lines[static_cast<size_t>(origin)];
     err << Sprintf("%s:%d: %s: %s\n", src.Filename, src.LineNo, m.isError ? "error" : "warning", m.text);
     err << Sprintf("%*d | %s\n", 5, src.LineNo, src.Text);
+    if (std::string hint = nameHints.For(m); !hint.empty()) err << "hint: " << hint << "\n";
     if (!IsBranchOutOfRange(m)) continue;
     int32_t owner = ownerOf(origin, prog);
     if (owner == origin) {

@@ -32,7 +32,8 @@ bool IsBranchOutOfRange(const AcmeMessage& m);
 
 // Prints each message about a line of asmFile that has a source line as
 // "FILE:LINE: error: MESSAGE" (or "warning:") with the source line's text
-// beneath; a branch out of range adds a hint. Repeated messages (ACME
+// beneath; a branch out of range adds a hint, and so does a name ACME does
+// not know that is near a defined one. Repeated messages (ACME
 // repeats warnings on every pass) are shown once.
 void ReportAcmeMessages(const std::vector<AcmeMessage>& messages, const std::string& asmFile,
                         const CompiledProgram& prog, Out& err);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/process.h"
 #include "driver/test_util.h"
 
 namespace tvx {
@@ -45,7 +46,12 @@ std::string context(const std::string& message, const std::vector<std::string>& 
   for (int k = from; k <= to; ++k) {
     const std::string text = k <= static_cast<int>(lines.size()) ? lines[static_cast<size_t>(k - 1)] : "";
     out += (k == no ? ">> " : "   ") + std::to_string(k) + " | " + text + "\n";
-    if (k == no && col > 0) out += "     | " + std::string(static_cast<size_t>(col - 1), ' ') + "^\n";
+    if (k == no && col > 0) {
+      // Tabs before the caret stay tabs, so that it lines up.
+      std::string pad;
+      for (size_t i = 0; i + 1 < static_cast<size_t>(col); ++i) pad += i < text.size() && text[i] == '\t' ? '\t' : ' ';
+      out += "     | " + pad + "^\n";
+    }
   }
   if (!hint.empty()) out += "hint: " + hint + "\n";
   return out + "\nError: compilation failed: compilation failed\n";
@@ -106,10 +112,10 @@ TEST(HintsTest, UnknownNames) {
   const ErrorCase cases[] = {
       {"LET target", {"WORD count", "cont = 5"}, 2, 1, "LET: unknown variable \"cont\"", "did you mean count?"},
       {"keyword LET", {"WORD count", "LET coutn = 5"}, 2, 5, "LET: unknown variable \"coutn\"", "did you mean count?"},
-      {"name in an expression", {"WORD count", "BYTE b", "b = cont + 1"}, 3, 0,
+      {"name in an expression", {"WORD count", "BYTE b", "b = cont + 1"}, 3, 5,
        "ADD: param1: not a valid variable or expression: term \"cont\": constant \"cont\" not found",
        "did you mean count?"},
-      {"source of LET", {"BYTE CONST LIMIT = 10", "BYTE b", "b = LIMT"}, 3, 0,
+      {"source of LET", {"BYTE CONST LIMIT = 10", "BYTE b", "b = LIMT"}, 3, 5,
        "LET: source: not a valid variable or expression: term \"LIMT\": constant \"LIMT\" not found",
        "did you mean LIMIT?"},
       {"local of a function", {"FUNC f", "BYTE total", "totl++", "FEND"}, 3, 1,
@@ -126,6 +132,99 @@ TEST(HintsTest, UnknownNames) {
          "\nError: macro fil: undefined macro: fil\n  --> DIR/prog.tvx:4\n\n   1 | SCRIPT MACRO fill(n)\n"
          "   2 | print(\"\\tnop\")\n>> 4 | @fil(3)\n   5 | @zzzzz(1)\n   6 | \nhint: did you mean @fill?\n\n"
          "Error: compilation failed: compilation failed\n"});
+}
+
+// The caret under the offending term of an expression, whichever statement
+// holds it, and under the operator that lacks a term; none where the line
+// as written differs from what the statement saw before the word, or where
+// the term stands twice.
+TEST(HintsTest, TermsInExpressions) {
+  const std::string notFound = "not a valid variable or expression: term \"cont\": constant \"cont\" not found";
+  const ErrorCase cases[] = {
+      {"second operand", {"WORD count", "BYTE b", "b = count + cont"}, 3, 13, "ADD: param2: " + notFound,
+       "did you mean count?"},
+      {"IF comparison", {"BYTE count", "IF count = cont", "ENDIF"}, 2, 12, "IF: param2: " + notFound,
+       "did you mean count?"},
+      {"WHILE comparison", {"BYTE count", "WHILE cont < 10", "WEND"}, 2, 7, "WHILE: param1: " + notFound,
+       "did you mean count?"},
+      {"FOR bound", {"BYTE count", "BYTE i", "FOR i = 1 TO cont", "NEXT"}, 3, 14, "FOR: end value: " + notFound,
+       "did you mean count?"},
+      {"POKE address", {"WORD count", "POKE cont WITH 1"}, 2, 6, "POKE: invalid address: " + notFound,
+       "did you mean count?"},
+      {"PEEK address", {"WORD count", "BYTE b", "b = PEEK cont"}, 3, 10, "PEEK: invalid address: " + notFound,
+       "did you mean count?"},
+      {"term after a constant", {"BYTE CONST BASE = 2", "BYTE count", "BYTE b", "b = BASE+cont"}, 4, 10,
+       "LET: source: not a valid variable or expression: term \"cont\": constant \"cont\" not found",
+       "did you mean count?"},
+      {"indented, after a tab", {"BYTE count", "\tcount = cont"}, 2, 10, "LET: source: " + notFound,
+       "did you mean count?"},
+      {"two operators", {"BYTE b", "b = 1++2"}, 2, 7,
+       "LET: source: not a valid variable or expression: mismatched operators and terms", ""},
+      {"operator at the end", {"BYTE b", "IF b = 1+", "ENDIF"}, 2, 9,
+       "IF: param2: not a valid variable or expression: mismatched operators and terms", ""},
+      {"value out of range", {"WORD w", "w = 70000"}, 2, 5, "LET: source: value 70000 out of range (0-65535)", ""},
+      {"the same term twice", {"BYTE count", "BYTE b", "b = cont + cont"}, 3, 0, "ADD: param1: " + notFound,
+       "did you mean count?"},
+  };
+  for (const auto& c : cases) checkError(c);
+
+  // A call's argument; the message names its place itself.
+  check({"call argument", "FUNC f ( {BYTE x} )\nFEND\nBYTE count\nf(cont)\n", 1,
+         "\nError: DIR/prog.tvx:4: CALL f arg 1 (\"cont\"): " + notFound +
+             "\n  --> DIR/prog.tvx:4\n\n   1 | FUNC f ( {BYTE x} )\n   2 | FEND\n   3 | BYTE count\n>> 4 | f(cont)\n"
+             "     |   ^\n   5 | \nhint: did you mean count?\n\nError: compilation failed: compilation failed\n"});
+  // A define substituted before the term moves it: the line shown is the
+  // substituted one, the editor's is not, so no caret. After the term it
+  // changes nothing before it, and a comment cut off changes nothing.
+  check({"define before the term", "#DEFINE TEN 10\nBYTE count\nBYTE b\nb = TEN + cont\n", 1,
+         "\nError: ADD: param2: " + notFound +
+             "\n  --> DIR/prog.tvx:4\n\n   2 | BYTE count\n   3 | BYTE b\n>> 4 | b = 10 + cont\n   5 | \n"
+             "hint: did you mean count?\n\nError: compilation failed: compilation failed\n"});
+  check({"define after the term", "#DEFINE TEN 10\nBYTE count\nBYTE b\nb = cont + TEN // sum\n", 1,
+         "\nError: ADD: param1: " + notFound +
+             "\n  --> DIR/prog.tvx:4\n\n   2 | BYTE count\n   3 | BYTE b\n>> 4 | b = cont + 10\n     |     ^\n"
+             "   5 | \nhint: did you mean count?\n\nError: compilation failed: compilation failed\n"});
+}
+
+// Names only the assembler finds missing: built with ACME, its message at
+// the source line gets the nearest name the program defines for it. The
+// labels the compiler makes for its own code are never offered.
+TEST(HintsTest, NamesTheAssemblerDoesNotKnow) {
+  if (FindOnPath("acme").empty()) GTEST_SKIP() << "acme is not installed";
+  const std::string failed = "Error: assembly failed: acme failed: exit status 1\n";
+  auto acme = [](int asmLine, const std::string& name) {
+    return "Error - File prog.asm, line " + std::to_string(asmLine) + " (Zone <untitled>): Value not defined (" +
+           name + ").\n";
+  };
+  auto at = [](int line, const std::string& name, const std::string& text) {
+    return "DIR/prog.tvx:" + std::to_string(line) + ": error: Value not defined (" + name + ").\n    " +
+           std::to_string(line) + " | " + text + "\n";
+  };
+  const Case cases[] = {
+      {"GOTO a misspelt label", "ORIGIN $c000\nLABEL loop\nGOTO lopp\n", 1,
+       acme(0, "lopp") + at(3, "lopp", "GOTO lopp") + "hint: did you mean loop?\n" + failed},
+      {"GOSUB a misspelt function", "ORIGIN $c000\nFUNC draw\nFEND\nGOSUB drwa\n", 1,
+       "DIR/prog.tvx:2: warning: function 'draw' declared but never called\n" + acme(0, "drwa") +
+           at(4, "drwa", "GOSUB drwa") + "hint: did you mean draw?\n" + failed},
+      {"a variable and a label in an ASM block",
+       "ORIGIN $c000\nBYTE count\ncount = 1\nASM\n\tlda |cont|\n\tjmp lopp\nloop\nENDASM\n", 1,
+       acme(0, "cont") + acme(0, "lopp") + at(5, "cont", "\tlda |cont|") + "hint: did you mean count?\n" +
+           at(6, "lopp", "\tjmp lopp") + "hint: did you mean loop?\n" + failed},
+      {"a label the compiler made", "ORIGIN $c000\nBYTE a\nWHILE a < 3\nINC a\nWEND\nGOTO _LOOPSTRT1\n", 1,
+       acme(0, "_LOOPSTRT1") + at(6, "_LOOPSTRT1", "GOTO _LOOPSTRT1") + failed},
+      {"nothing near", "ORIGIN $c000\nLABEL loop\nGOTO zzqqx\n", 1,
+       acme(0, "zzqqx") + at(3, "zzqqx", "GOTO zzqqx") + failed},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "prog.tvx", c.source);
+    RunOutput r = testing::RunProgramCaptured(TEVIX_BINARY, {"build", "-i", "prog.tvx", "-o", "prog.prg"}, dir.path());
+    EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.err;
+    // The assembler file's line numbers are the compiler's business.
+    std::string err = std::regex_replace(r.err, std::regex(dir.path()), "DIR");
+    err = std::regex_replace(err, std::regex("prog\\.asm, line [0-9]+"), "prog.asm, line 0");
+    EXPECT_EQ(err, c.err) << c.name;
+  }
 }
 
 // A library routine called without the #INCLUDE of its file.

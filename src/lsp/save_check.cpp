@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "driver/acme_hints.h"
 #include "driver/acme_messages.h"
 #include "driver/process.h"
 #include "driver/write_output.h"
@@ -42,6 +43,7 @@ std::vector<Diagnostic> AssemblerDiagnostics(const CompiledProgram& prog) {
   Status st = RunProgramCapture(acme, {"-o", dir.path + "/program.prg", "-f", "cbm", asmFile}, &errText);
   (void)st;  // a failed run is told by its messages
   std::set<std::tuple<bool, int32_t, std::string>> seen;
+  AcmeNameHints nameHints(prog);
   for (const AcmeMessage& m : ParseAcmeMessages(errText)) {
     if (m.file != asmFile || m.line < 1 || static_cast<size_t>(m.line) > prog.origins.size()) continue;
     int32_t origin = prog.origins[static_cast<size_t>(m.line) - 1];
@@ -53,14 +55,18 @@ std::vector<Diagnostic> AssemblerDiagnostics(const CompiledProgram& prog) {
     d.file = std::string(line.Filename);
     d.line = line.LineNo;
     d.message = "assembler: " + m.text;
-    if (IsBranchOutOfRange(m)) {
+    auto addHint = [&](std::string message) {
       Diagnostic hint;
       hint.severity = Severity::Hint;
       hint.file = d.file;
       hint.line = d.line;
-      hint.message = "#PRAGMA _P_USE_LONG_JUMP 1 before this statement builds its branches as long jumps";
+      hint.message = std::move(message);
       d.related.push_back(std::move(hint));
+    };
+    if (IsBranchOutOfRange(m)) {
+      addHint("#PRAGMA _P_USE_LONG_JUMP 1 before this statement builds its branches as long jumps");
     }
+    if (std::string near = nameHints.For(m); !near.empty()) addHint(std::move(near));
     out.push_back(std::move(d));
   }
   return out;

@@ -452,34 +452,47 @@ namespace tvx::lsp {
 namespace {
 
 // On save the assembler runs: a branch out of range is an error at the IF
-// whose code holds it, with the long-jump hint.
+// whose code holds it, with the long-jump hint; a misspelt label is an error
+// at the GOTO, with the nearest label as its hint.
 TEST(LspSaveTest, AssemblerErrorsAtTheirSourceLines) {
   if (std::system("command -v acme >/dev/null 2>&1") != 0) GTEST_SKIP() << "acme is not on the PATH";
   char tmpl[] = "/tmp/tevix-lsp-test-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::string dir = tmpl;
+  // The diagnostics published when the file, which compiles, is saved.
+  auto onSave = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir + "/" + name) << text;
+    std::string uri = PathToUri(dir + "/" + name);
+    std::vector<json> sent;
+    ServerOptions opts;
+    opts.cacheDir = dir + "/cache";
+    Server server([&](const std::string& body) { sent.push_back(json::parse(body)); }, opts);
+    server.Handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
+    server.Handle(json({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+                        {"params", {{"textDocument", {{"uri", uri}, {"languageId", "tevix"}, {"version", 1}, {"text", text}}}}}})
+                      .dump());
+    EXPECT_EQ(sent.back()["params"]["diagnostics"], json::array()) << name;  // the compile itself is fine
+    sent.clear();
+    server.Handle(json({{"jsonrpc", "2.0"}, {"method", "textDocument/didSave"}, {"params", {{"textDocument", {{"uri", uri}}}}}}).dump());
+    EXPECT_EQ(sent.size(), 1u) << name;
+    return sent.empty() ? json::array() : sent[0]["params"]["diagnostics"];
+  };
+
   std::string text = "#INCLUDE <c64start.tvx>\nBYTE x\nx = 0\nIF x = 1\n";
   for (int i = 0; i < 60; ++i) text += "  x = " + std::to_string(i) + "\n";
   text += "ENDIF\n";
-  std::ofstream(dir + "/far.tvx") << text;
-  std::string uri = PathToUri(dir + "/far.tvx");
-  std::vector<json> sent;
-  ServerOptions opts;
-  opts.cacheDir = dir + "/cache";
-  Server server([&](const std::string& body) { sent.push_back(json::parse(body)); }, opts);
-  server.Handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
-  server.Handle(json({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
-                      {"params", {{"textDocument", {{"uri", uri}, {"languageId", "tevix"}, {"version", 1}, {"text", text}}}}}})
-                    .dump());
-  ASSERT_EQ(sent.back()["params"]["diagnostics"], json::array());  // the compile itself is fine
-  sent.clear();
-  server.Handle(json({{"jsonrpc", "2.0"}, {"method", "textDocument/didSave"}, {"params", {{"textDocument", {{"uri", uri}}}}}}).dump());
-  ASSERT_EQ(sent.size(), 1u);
-  const json& diags = sent[0]["params"]["diagnostics"];
+  json diags = onSave("far.tvx", text);
   ASSERT_EQ(diags.size(), 1u) << diags.dump();
   EXPECT_EQ(diags[0]["range"]["start"]["line"], 3);
   EXPECT_NE(diags[0]["message"].get<std::string>().find("assembler: Target out of range"), std::string::npos);
   EXPECT_NE(diags[0]["relatedInformation"][0]["message"].get<std::string>().find("_P_USE_LONG_JUMP"), std::string::npos);
+
+  diags = onSave("label.tvx", "#INCLUDE <c64start.tvx>\nLABEL loop\nGOTO lopp\n");
+  ASSERT_EQ(diags.size(), 1u) << diags.dump();
+  EXPECT_EQ(diags[0]["range"]["start"]["line"], 2);
+  EXPECT_EQ(diags[0]["message"], "assembler: Value not defined (lopp).");
+  ASSERT_EQ(diags[0]["relatedInformation"].size(), 1u) << diags.dump();
+  EXPECT_EQ(diags[0]["relatedInformation"][0]["message"], "did you mean loop?");
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 

@@ -122,12 +122,21 @@ Result<int64_t> EvaluateExpression(std::string_view expr, const ConstLookup& loo
     while (i < e.size() && e[i] >= '0' && e[i] <= '9') v = v * 10 + (e[i++] - '0');
     if (i == e.size()) return v;
   }
+  // Errors point into expr: at the offending term, or at the operator that
+  // lacks one.
+  auto at = [&](Error err, std::string_view piece) {
+    return AtColumnOf(std::move(err), expr, static_cast<int>(piece.data() - expr.data()) + 1);
+  };
   // The operators cut the text into pieces; every piece must be a term, so
-  // there is one more term than operators, strictly alternating.
+  // there is one more term than operators, strictly alternating. Where they
+  // do not, the first operator with nothing before it, or the last one with
+  // nothing after it, lacks its term.
   size_t terms = 0, ops = 0;
   bool inTerm = false;
-  for (char c : e) {
-    if (isOperator(c)) {
+  size_t missing = std::string_view::npos;
+  for (size_t i = 0; i < e.size(); ++i) {
+    if (isOperator(e[i])) {
+      if (!inTerm && missing == std::string_view::npos) missing = i;
       terms += inTerm ? 1 : 0;
       inTerm = false;
       ++ops;
@@ -135,12 +144,19 @@ Result<int64_t> EvaluateExpression(std::string_view expr, const ConstLookup& loo
       inTerm = true;
     }
   }
+  if (!inTerm && missing == std::string_view::npos) missing = e.size() - 1;
   terms += inTerm ? 1 : 0;
-  if (terms == 0) return MakeError("no terms in expression");
-  if (terms != ops + 1) return MakeError("mismatched operators and terms");
+  if (terms == 0) return at(MakeError("no terms in expression"), e.substr(missing));
+  if (terms != ops + 1) return at(MakeError("mismatched operators and terms"), e.substr(missing));
 
   // Then the terms are taken from left to right.
   size_t pos = 0;
+  // A term of blanks alone is shown at the operator found in its place (or,
+  // at the end, at the one before it).
+  auto termAt = [&](Error err, std::string_view term, size_t opAt) {
+    if (!term.empty()) return at(std::move(err), term);
+    return at(std::move(err), e.substr(pos < e.size() ? pos : opAt));
+  };
   auto nextTerm = [&]() {
     size_t start = pos;
     while (pos < e.size() && !isOperator(e[pos])) ++pos;
@@ -148,14 +164,15 @@ Result<int64_t> EvaluateExpression(std::string_view expr, const ConstLookup& loo
   };
   std::string_view term = nextTerm();
   auto first = evaluateTerm(term, lookup);
-  if (!first) return Wrapf(first.error(), "term %q: %w", term);
+  if (!first) return termAt(Wrapf(first.error(), "term %q: %w", term), term, 0);
   // Unsigned arithmetic keeps overflow defined; results wrap like 64-bit two's complement.
   uint64_t value = static_cast<uint64_t>(*first);
   while (pos < e.size()) {
+    const size_t opAt = pos;
     char op = e[pos++];
     term = nextTerm();
     auto next = evaluateTerm(term, lookup);
-    if (!next) return Wrapf(next.error(), "term %q: %w", term);
+    if (!next) return termAt(Wrapf(next.error(), "term %q: %w", term), term, opAt);
     uint64_t n = static_cast<uint64_t>(*next);
     switch (op) {
       case '+': value += n; break;
@@ -163,7 +180,7 @@ Result<int64_t> EvaluateExpression(std::string_view expr, const ConstLookup& loo
       case '*': value *= n; break;
       case '/': {
         int64_t a = static_cast<int64_t>(value), b = static_cast<int64_t>(n);
-        if (b == 0) return MakeError("division by zero");
+        if (b == 0) return at(MakeError("division by zero"), term);
         if (a == INT64_MIN && b == -1) {
           value = static_cast<uint64_t>(INT64_MIN);
         } else {

@@ -10,6 +10,7 @@ TEST(EvaluateExpressionTest, ValuesAndErrors) {
     const char* expr;
     int64_t want;
     const char* err;  // nullptr when the expression is valid
+    int column = 0;   // of an error: where in expr it points (the term, or the operator lacking one)
   } cases[] = {
       {"$10+%101*2", 42, nullptr},
       {"10/3", 3, nullptr},
@@ -17,18 +18,22 @@ TEST(EvaluateExpressionTest, ValuesAndErrors) {
       {"5^3", 6, nullptr},
       {"$F0&$3C|1", 49, nullptr},
       {" 7 - 9 ", -2, nullptr},
-      {"7/0", 0, "division by zero"},
-      {"-1", 0, "mismatched operators and terms"},
-      {"1+", 0, "mismatched operators and terms"},
-      {"1+ +2", 0, "term \"\": empty term"},
-      {"$", 0, "term \"$\": invalid hex number: parsing \"\": invalid syntax"},
-      {"%102", 0, "term \"%102\": invalid binary number: parsing \"102\": invalid syntax"},
+      {"7/0", 0, "division by zero", 3},
+      {"-1", 0, "mismatched operators and terms", 1},
+      {"1+", 0, "mismatched operators and terms", 2},
+      {"1++2", 0, "mismatched operators and terms", 3},
+      {"1+2-", 0, "mismatched operators and terms", 4},
+      {"+", 0, "no terms in expression", 1},
+      {"1+ +2", 0, "term \"\": empty term", 4},
+      {"$", 0, "term \"$\": invalid hex number: parsing \"\": invalid syntax", 1},
+      {"2 + %102", 0, "term \"%102\": invalid binary number: parsing \"102\": invalid syntax", 5},
       {"", 0, "empty expression"},
-      {"0x10", 0, "term \"0x10\": invalid decimal number: parsing \"0x10\": invalid syntax"},
+      {"0x10", 0, "term \"0x10\": invalid decimal number: parsing \"0x10\": invalid syntax", 1},
       {"99999999999999999999", 0,
-       "term \"99999999999999999999\": invalid decimal number: parsing \"99999999999999999999\": value out of range"},
+       "term \"99999999999999999999\": invalid decimal number: parsing \"99999999999999999999\": value out of range", 1},
       {"LIMIT+1", 11, nullptr},
-      {"nope", 0, "term \"nope\": constant \"nope\" not found"},
+      {"nope", 0, "term \"nope\": constant \"nope\" not found", 1},
+      {" LIMIT + nope", 0, "term \"nope\": constant \"nope\" not found", 10},
   };
   ConstLookup lookup = [](const std::string& n) -> std::optional<int64_t> {
     if (n == "LIMIT") return 10;
@@ -39,6 +44,9 @@ TEST(EvaluateExpressionTest, ValuesAndErrors) {
     if (c.err) {
       ASSERT_FALSE(r.ok()) << c.expr;
       EXPECT_EQ(r.error().message, c.err) << c.expr;
+      // The column counts from the start of the text given, which it names.
+      EXPECT_EQ(r.error().column, c.column) << c.expr;
+      EXPECT_EQ(r.error().columnIn, c.column > 0 ? c.expr : "") << c.expr;
     } else {
       ASSERT_TRUE(r.ok()) << c.expr << ": " << r.error().message;
       EXPECT_EQ(*r, c.want) << c.expr;

@@ -29,6 +29,11 @@ struct Error {
   // The 1-based byte column of the offending word in the source line, 0
   // when it is not known. Wrapping keeps it.
   int column = 0;
+  // When set, column counts from the start of this text rather than of the
+  // line: a piece of the line (an operand, an expression) as the statement
+  // split it, whose place in the line the compiler finds when it shows the
+  // error. Wrapping keeps it.
+  std::string columnIn;
 
   bool Is(ErrorKind k) const { return kind == k; }
 };
@@ -36,18 +41,26 @@ struct Error {
 // Errorf formats a new error with printf-style placeholders.
 template <typename... Args>
 Error Errorf(std::string_view format, const Args&... args) {
-  return Error{Sprintf(format, args...), ErrorKind::Plain, {}, 0};
+  return Error{Sprintf(format, args...), ErrorKind::Plain, {}, 0, {}};
 }
 
 inline Error MakeError(std::string message, ErrorKind kind = ErrorKind::Plain) {
-  return Error{std::move(message), kind, {}, 0};
+  return Error{std::move(message), kind, {}, 0, {}};
 }
 
 // Wrapf wraps `inner` with a format whose %w (its last placeholder) stands
 // for the inner message. The inner error's kind is kept.
 template <typename... Args>
 Error Wrapf(const Error& inner, std::string_view format, const Args&... args) {
-  return Error{Sprintf(format, args..., inner.message), inner.kind, inner.hint, inner.column};
+  return Error{Sprintf(format, args..., inner.message), inner.kind, inner.hint, inner.column, inner.columnIn};
+}
+
+// The error pointing at the 1-based column `column` of text, a piece of the
+// source line (see Error::columnIn).
+inline Error AtColumnOf(Error err, std::string_view text, int column) {
+  err.column = column;
+  err.columnIn = std::string(text);
+  return err;
 }
 
 // The error with a hint attached (an empty hint leaves it without one).
