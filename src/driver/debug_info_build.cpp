@@ -5,7 +5,6 @@
 #include <set>
 #include <unordered_map>
 
-#include "util/strings.h"
 
 namespace tvx {
 namespace {
