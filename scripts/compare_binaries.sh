@@ -1,92 +1,96 @@
 #!/usr/bin/env bash
-# Compares two tevix binaries on every .tvx program of the project, every
-# tvx example of the manual and the man pages (whole programs, fragments and
-# those that fail alike), and the programs of any further folders given:
-# the standard output, standard error, exit code and output file of
-# "compile", of "compile -O" and, for a sample, of "build --keep-asm" (the
-# .prg and the kept assembler file) must be the same.
+# Compares two tevix binaries on every .tvx program under examples/, lib/,
+# tests/, bench/ and /work/shared/bench/ and every tvx example of the manual: compile, compile -O, build
+# --keep-asm, and build with --auto-long-jump, a source map, VICE labels and
+# debug information (plain and -O). Standard output, standard error, exit
+# code and every file written must be the same.
 #
-#   bash scripts/compare_binaries.sh OLD NEW [folder...]
+#   bash scripts/compare_binaries.sh OLD NEW
 #
-# Prints each difference and ends with a count; exits non-zero when any.
-set -uo pipefail
-if [ $# -lt 2 ]; then
-  echo "usage: $0 OLD NEW [folder...]" >&2
+# Each binary runs in the same scratch copy of the program folders, so that
+# paths in messages agree and nothing is written beside the sources.
+set -euo pipefail
+if [ $# -ne 2 ]; then
+  echo "usage: $0 OLD NEW" >&2
   exit 2
 fi
 old=$(realpath "$1")
 new=$(realpath "$2")
-shift 2
-cd "$(dirname "$0")/.."
+repo=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/old" "$work/new"
 
-folders=(examples lib tests docs bench "$@")
-mapfile -t files < <(find "${folders[@]}" -name '*.tvx' -type f 2>/dev/null | sort)
-# The examples of the documentation, one file each.
-mkdir -p "$work/docs"
-awk -v dir="$work/docs" '
+roots=()
+for d in examples lib tests bench; do [ -d "$repo/$d" ] && roots+=("$repo/$d"); done
+[ -d /work/shared/bench ] && roots+=(/work/shared/bench)
+# The tvx examples of the manual and the man pages, one file each.
+mkdir -p "$work/manual"
+awk -v dir="$work/manual" '
   /^```tvx/ { n++; name = FILENAME; gsub("/", "_", name); file = sprintf("%s/%s-%03d.tvx", dir, name, n); inside = 1; next }
   /^```/ { inside = 0; next }
   inside { print > file }
-' docs/*.md man/* 2>/dev/null
-mapfile -t -O "${#files[@]}" files < <(find "$work/docs" -name '*.tvx' -type f | sort)
+' "$repo"/docs/*.md "$repo"/man/* 2>/dev/null || true
+roots+=("$work/manual")
 
-diffs=0
-runs=0
-# run SIDE BINARY ARGS...: runs the binary with @OUT@ standing for the side's
-# output folder and keeps what it printed with that folder's name replaced.
-run() {
-  local side=$1 bin=$2
-  shift 2
-  local dir="$work/$side" args=() a
-  rm -rf "${dir:?}"/*
-  for a in "$@"; do args+=("${a//@OUT@/$dir}"); done
-  # Run in the output folder: build mode keeps the assembler file in the
-  # current folder.
-  (cd "$dir" && timeout 60 "$bin" "${args[@]}" >"$work/$side.out" 2>"$work/$side.err")
-  echo $? >"$work/$side.rc"
-  sed -i "s|$dir|@OUT@|g" "$work/$side.out" "$work/$side.err"
+# Copies the program folders into $work/tree (named by their path, so that
+# both runs see the same names).
+fresh_tree() {
+  rm -rf "$work/tree"
+  mkdir -p "$work/tree"
+  for r in "${roots[@]}"; do
+    local name
+    name=$(echo "${r#/}" | tr / _)
+    cp -r "$r" "$work/tree/$name"
+  done
 }
 
-compare() {
-  local what=$1
-  shift
-  runs=$((runs + 1))
-  run old "$old" "$@"
-  run new "$new" "$@"
-  local f bad=0
-  for f in out err rc; do
-    if ! cmp -s "$work/old.$f" "$work/new.$f"; then
-      echo "DIFF ($f) $what"
-      diff "$work/old.$f" "$work/new.$f" | head -5
-      bad=1
-    fi
-  done
-  for f in $(cd "$work/old" && ls); do
-    if ! cmp -s "$work/old/$f" "$work/new/$f"; then
-      echo "DIFF (file $f) $what"
-      bad=1
-    fi
-  done
-  if [ "$(cd "$work/old" && ls)" != "$(cd "$work/new" && ls)" ]; then
-    echo "DIFF (files written) $what"
-    bad=1
-  fi
-  diffs=$((diffs + bad))
+# Runs one binary over every program; results go to $work/$2.
+run_all() {
+  local bin=$1 out=$work/$2
+  fresh_tree
+  mkdir -p "$out"
+  (
+    cd "$work/tree"
+    find . -name '*.tvx' | sort | while read -r src; do
+      id="" dir="" base=""
+      id=$(echo "${src#./}" | tr / _)
+      dir=$(dirname "$src")
+      base=$(basename "$src" .tvx)
+      run() {  # run MODE ARGS...: captures output, exit code and files
+        local mode=$1
+        shift
+        local res=$out/$id.$mode
+        mkdir -p "$res"
+        rm -f out.asm out.prg map.txt labels.txt debug.txt "$dir/$base.asm"
+        set +e
+        timeout 60 "$bin" "$@" >"$res/stdout" 2>"$res/stderr"
+        echo $? >"$res/rc"
+        set -e
+        # The names of temporary files are random.
+        sed -i -E 's/\.tmp-[A-Za-z0-9]{6}/.tmp-XXXXXX/g; s#/tmp/tevix-[A-Za-z0-9]+#/tmp/tevix-XXXXXX#g' \
+          "$res/stdout" "$res/stderr"
+        for f in out.asm out.prg map.txt labels.txt debug.txt "$dir/$base.asm"; do
+          [ -f "$f" ] && cp "$f" "$res/$(basename "$f")"
+        done
+        rm -f out.asm out.prg map.txt labels.txt debug.txt "$dir/$base.asm"
+      }
+      run compile compile -i "$src" -o out.asm
+      run compile-O compile -O -i "$src" -o out.asm
+      run build-keep build -i "$src" -o out.prg --keep-asm
+      run build-all build -i "$src" -o out.prg --keep-asm --auto-long-jump --source-map map.txt \
+        --vice-labels labels.txt --debug-info debug.txt
+      run build-all-O build -O -i "$src" -o out.prg --keep-asm --auto-long-jump --source-map map.txt \
+        --vice-labels labels.txt --debug-info debug.txt
+    done
+  )
 }
 
-n=0
-for f in "${files[@]}"; do
-  f=$(realpath "$f")
-  compare "compile $f" compile -i "$f" -o @OUT@/out.asm
-  compare "compile -O $f" compile -O -i "$f" -o @OUT@/out.asm
-  # Every tenth program is also built, when the assembler is there.
-  if command -v acme >/dev/null && [ $((n % 10)) -eq 0 ]; then
-    compare "build $f" build --keep-asm -i "$f" -o @OUT@/out.prg
-  fi
-  n=$((n + 1))
-done
-echo "${#files[@]} programs, $runs runs, $diffs with differences"
-[ "$diffs" -eq 0 ]
+run_all "$old" old
+run_all "$new" new
+programs=$(find "$work/old" -mindepth 1 -maxdepth 1 | wc -l)
+if diff -r "$work/old" "$work/new"; then
+  echo "same: $programs runs of $(basename "$old") and $(basename "$new")"
+else
+  echo "DIFFERENT (see above)" >&2
+  exit 1
+fi

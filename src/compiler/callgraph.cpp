@@ -14,13 +14,14 @@ bool FunctionHandler::hasPragma(const FuncDecl& decl, const char* name) const {
 }
 
 std::map<std::string, std::set<uint16_t>> FunctionHandler::getTransitiveAddresses(
-    const std::string& name, std::set<std::string>& visited) const {
+    const std::string& name, const std::map<std::string, std::set<uint16_t>>& addrs,
+    std::set<std::string>& visited) const {
   std::map<std::string, std::set<uint16_t>> result;
   if (!visited.insert(name).second) return result;
   for (const auto& g : Callees(name)) {
-    auto a = absoluteAddrs_.find(g);
-    if (a != absoluteAddrs_.end()) result[g] = a->second;
-    for (auto& [fn, addrs] : getTransitiveAddresses(g, visited)) result[fn].insert(addrs.begin(), addrs.end());
+    auto a = addrs.find(g);
+    if (a != addrs.end()) result[g] = a->second;
+    for (auto& [fn, more] : getTransitiveAddresses(g, addrs, visited)) result[fn].insert(more.begin(), more.end());
   }
   return result;
 }
@@ -49,9 +50,10 @@ std::vector<std::string> FunctionHandler::findCallChain(const std::string& from,
 
 std::vector<AbsoluteOverlap> FunctionHandler::AnalyzeAbsoluteOverlaps() const {
   std::map<std::string, AbsoluteOverlap> kept;
-  for (const auto& [f, addrs] : absoluteAddrs_) {
+  const auto all = AllAbsoluteAddresses();
+  for (const auto& [f, addrs] : all) {
     std::set<std::string> visited;
-    auto reachable = getTransitiveAddresses(f, visited);
+    auto reachable = getTransitiveAddresses(f, all, visited);
     for (uint16_t a : addrs) {
       for (const auto& [g, gAddrs] : reachable) {
         if (!gAddrs.count(a)) continue;

@@ -7,7 +7,6 @@ namespace tvx {
 
 CompilerContext::CompilerContext(const Pragma& pragma)
     : PragmaSets(pragma), Functions(Symbols, GeneralStack, ConstStrHandler, PragmaSets) {
-  Symbols.SetFunctionHandler(&Functions);
   Functions.SetDiagnostics(&Diagnostics);
   Symbols.SetPragma(&PragmaSets);
 }

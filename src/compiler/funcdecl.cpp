@@ -27,7 +27,6 @@ Result<std::string> FunctionHandler::HandleFuncDecl(const Line& line) {
   }
   funcIndex_.emplace(decl.Name, functions_.size());
   functions_.push_back(std::move(decl));
-  recordAbsoluteAddresses(functions_.back());
   return name;
 }
 
@@ -88,16 +87,6 @@ Status FunctionHandler::parseImplicitDecl(const std::string& text, const std::st
   if (!addr) return Wrapf(addr.error(), "invalid address %q: %w", words[3]);
   if (*addr < 0 || *addr > 65535) return Errorf("absolute address $%X out of range", *addr);
   return symTable_.AddAbsolute(words[1], funcName, kind, static_cast<uint16_t>(*addr), line);
-}
-
-void FunctionHandler::recordAbsoluteAddresses(const FuncDecl& decl) {
-  std::set<uint16_t> addrs;
-  for (const auto& p : decl.Params) {
-    if (!p.Sym->IsAbsolute()) continue;
-    addrs.insert(p.Sym->AbsAddr);
-    if (p.Sym->IsWord()) addrs.insert(static_cast<uint16_t>(p.Sym->AbsAddr + 1));
-  }
-  if (!addrs.empty()) absoluteAddrs_[decl.Name] = std::move(addrs);
 }
 
 std::vector<std::string> FunctionHandler::EndFunction() {

@@ -7,11 +7,23 @@ const FuncDecl* FunctionHandler::findFunc(const std::string& name) const {
   return it == funcIndex_.end() ? nullptr : &functions_[it->second];
 }
 
-void FunctionHandler::RecordAbsoluteVar(const std::string& funcName, uint16_t addr, bool isWord) {
-  if (funcName.empty()) return;
-  auto& set = absoluteAddrs_[funcName];
-  set.insert(addr);
-  if (isWord) set.insert(static_cast<uint16_t>(addr + 1));
+std::map<std::string, std::set<uint16_t>> FunctionHandler::AllAbsoluteAddresses() const {
+  std::map<std::string, std::set<uint16_t>> out;
+  auto add = [&](const std::string& func, const Symbol& s) {
+    auto& set = out[func];
+    set.insert(s.AbsAddr);
+    if (s.IsWord()) set.insert(static_cast<uint16_t>(s.AbsAddr + 1));
+  };
+  // Parameters (global absolutes among them) and the function's own locals.
+  for (const FuncDecl& f : functions_) {
+    for (const FuncParam& p : f.Params) {
+      if (p.Sym->IsAbsolute()) add(f.Name, *p.Sym);
+    }
+  }
+  for (const auto& s : symTable_.Symbols()) {
+    if (s->IsAbsolute() && !s->Scope.empty()) add(s->Scope, *s);
+  }
+  return out;
 }
 
 std::vector<std::string> FunctionHandler::GroupMembers(const std::string& name) const {
@@ -26,8 +38,9 @@ std::vector<std::string> FunctionHandler::Callees(const std::string& name) const
 }
 
 std::set<uint16_t> FunctionHandler::AbsoluteAddresses(const std::string& name) const {
-  auto it = absoluteAddrs_.find(name);
-  return it == absoluteAddrs_.end() ? std::set<uint16_t>{} : it->second;
+  auto all = AllAbsoluteAddresses();
+  auto it = all.find(name);
+  return it == all.end() ? std::set<uint16_t>{} : it->second;
 }
 
 }  // namespace tvx

@@ -54,7 +54,7 @@ struct FuncGroup {
   std::vector<std::string> Names;
 };
 
-class FunctionHandler : public FunctionHandlerInterface {
+class FunctionHandler {
  public:
   FunctionHandler(SymbolTable& symTable, LabelStack& labelStack, ConstantStringHandler& constStrHandler,
                   const Pragma& pragma)
@@ -78,6 +78,8 @@ class FunctionHandler : public FunctionHandlerInterface {
   std::vector<std::string> Callees(const std::string& name) const;
   // The absolute addresses used by `name`'s parameters and locals.
   std::set<uint16_t> AbsoluteAddresses(const std::string& name) const;
+  // The same for every function that uses any.
+  std::map<std::string, std::set<uint16_t>> AllAbsoluteAddresses() const;
 
   // The innermost open function, "" outside functions.
   const std::string& CurrentFunction() const {
@@ -85,10 +87,10 @@ class FunctionHandler : public FunctionHandlerInterface {
     return currentFuncs_.empty() ? none : currentFuncs_.back();
   }
   std::vector<std::string> GetCurrentFunctions() const { return currentFuncs_; }
+  // The open functions, outermost first.
+  const std::vector<std::string>& OpenFunctions() const { return currentFuncs_; }
   const FuncDecl* findFunc(const std::string& name) const;
   bool FuncExists(const std::string& name) const { return findFunc(name) != nullptr; }
-
-  void RecordAbsoluteVar(const std::string& funcName, uint16_t addr, bool isWord) override;
 
   // End-of-compilation analyses.
   std::vector<AbsoluteOverlap> AnalyzeAbsoluteOverlaps() const;
@@ -104,7 +106,6 @@ class FunctionHandler : public FunctionHandlerInterface {
  private:
   void warn(const Line& line, std::string message) const;
   Status parseImplicitDecl(const std::string& decl, const std::string& funcName, const Line& line);
-  void recordAbsoluteAddresses(const FuncDecl& decl);
   Status declareParams(FuncDecl& decl, const std::vector<std::string>& words, const Line& line);
 
   // Argument passing of a call: each appends to the copy-in and copy-out lines.
@@ -122,8 +123,9 @@ class FunctionHandler : public FunctionHandlerInterface {
                            CallCode& code);
   void recordCall(const std::string& name);
 
-  std::map<std::string, std::set<uint16_t>> getTransitiveAddresses(const std::string& name,
-                                                                   std::set<std::string>& visited) const;
+  std::map<std::string, std::set<uint16_t>> getTransitiveAddresses(
+      const std::string& name, const std::map<std::string, std::set<uint16_t>>& addrs,
+      std::set<std::string>& visited) const;
   std::vector<std::string> findCallChain(const std::string& from, const std::string& to) const;
   bool hasPragma(const FuncDecl& decl, const char* name) const;
 
@@ -136,7 +138,6 @@ class FunctionHandler : public FunctionHandlerInterface {
   std::vector<FuncDecl> functions_;
   std::unordered_map<std::string, size_t> funcIndex_;  // name to position in functions_
   std::vector<std::string> currentFuncs_;
-  std::map<std::string, std::set<uint16_t>> absoluteAddrs_;
   std::map<std::string, std::vector<std::string>> callGraph_;
   std::set<std::string> calledFunctions_;
   std::vector<std::shared_ptr<FuncGroup>> funcGroups_;

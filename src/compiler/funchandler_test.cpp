@@ -9,7 +9,6 @@ namespace {
 class FuncFixture : public ::testing::Test {
  protected:
   FuncFixture() {
-    syms.SetFunctionHandler(&fh);
     syms.SetPragma(&pragma);
   }
 

@@ -80,7 +80,6 @@ Status SymbolTable::AddAbsolute(std::string_view name, const std::string& scope,
     // Both bytes of a zero-page word must lie in zero page.
     flags = addr < 255 ? FlagWord | FlagAbsolute | FlagZeroPage : FlagWord | FlagAbsolute;
   }
-  if (funcHandler_ && !scope.empty()) funcHandler_->RecordAbsoluteVar(scope, addr, kind == VarWord);
   auto s = newSymbol(name, scope, flags, line);
   s->AbsAddr = addr;
   return add(std::move(s));

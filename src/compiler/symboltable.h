@@ -68,13 +68,6 @@ struct Symbol {
   std::string String() const;
 };
 
-// What the symbol table tells the function handler about absolute variables.
-class FunctionHandlerInterface {
- public:
-  virtual ~FunctionHandlerInterface() = default;
-  virtual void RecordAbsoluteVar(const std::string& funcName, uint16_t addr, bool isWord) = 0;
-};
-
 using ScopeList = std::vector<std::string>;
 
 using NameSet = std::set<std::string>;
@@ -105,7 +98,6 @@ class SymbolTable {
   size_t Count() const { return symbols_.size(); }
   const std::vector<std::unique_ptr<Symbol>>& Symbols() const { return symbols_; }
 
-  void SetFunctionHandler(FunctionHandlerInterface* fh) { funcHandler_ = fh; }
   void SetPragma(const Pragma* p) { pragma_ = p; }
 
  private:
@@ -115,7 +107,6 @@ class SymbolTable {
   std::vector<std::unique_ptr<Symbol>> symbols_;
   SymbolIndex byFullName_{SymbolIndex::KeyKind::FullName};
   SymbolIndex byName_{SymbolIndex::KeyKind::ScopeAndName};  // globals with an empty scope
-  FunctionHandlerInterface* funcHandler_ = nullptr;
   const Pragma* pragma_ = nullptr;
 };
 

@@ -5,7 +5,6 @@
 #include <set>
 #include <unordered_map>
 
-#include "util/strings.h"
 
 namespace tvx {
 namespace {
@@ -37,13 +36,6 @@ std::unordered_map<std::string, uint16_t> parseLabels(std::string_view text) {
   return labels;
 }
 
-// The name of a "; @@FUNC_BEGIN name" (or END) line, or "".
-std::string markerName(std::string_view line, std::string_view prefix) {
-  if (line.substr(0, prefix.size()) != prefix) return "";
-  std::vector<std::string> words = Fields(std::string(line.substr(prefix.size())));
-  return words.empty() ? "" : words[0];
-}
-
 }  // namespace
 
 debug::DebugInfo BuildDebugInfo(const CompiledProgram &prog, const std::vector<ReportRange> &ranges,
@@ -57,19 +49,24 @@ debug::DebugInfo BuildDebugInfo(const CompiledProgram &prog, const std::vector<R
   }
   auto labels = parseLabels(labelText);
 
-  // The variables and constant strings lie between these headings (1-based
-  // lines); the deferred ASM blocks after them are code again.
+  // The variables and the constant strings are data, from the line after the
+  // variables' heading up to the deferred ASM blocks, which are code again
+  // (lines counted from 1, as in ACME's report).
   size_t dataFirst = SIZE_MAX, dataEnd = SIZE_MAX;
   std::unordered_map<std::string, size_t> lineOfLabel;
-  for (size_t k = 0; k < prog.lines.Size(); ++k) {
-    std::string_view text = prog.lines[k];
-    if (text == ";Variables (from tevix)" && dataFirst == SIZE_MAX) dataFirst = k + 1;
-    if (text == "; Deferred ASM blocks (after variables)") dataEnd = k + 1;
-  }
-  for (const std::string &label : prog.symbols.stringLabels) lineOfLabel[label] = 0;
-  for (size_t k = 0; k < prog.lines.Size(); ++k) {
-    if (auto it = lineOfLabel.find(std::string(prog.lines[k])); it != lineOfLabel.end() && it->second == 0) {
-      it->second = k + 1;
+  auto sectionOf = [&](SectionKind kind) -> const OutputSection * {
+    for (const OutputSection &s : prog.sections) {
+      if (s.Kind == kind) return &s;
+    }
+    return nullptr;
+  };
+  if (const OutputSection *s = sectionOf(SectionKind::Variables)) dataFirst = s->Lines.First + 1;
+  if (const OutputSection *s = sectionOf(SectionKind::Deferred)) dataEnd = s->Lines.First + 1;
+  // After the strings' heading and an empty line, each string is three
+  // lines: its label, its text and the zero byte.
+  if (const OutputSection *s = sectionOf(SectionKind::Strings)) {
+    for (size_t k = 0; k < prog.symbols.stringLabels.size(); ++k) {
+      lineOfLabel.emplace(prog.symbols.stringLabels[k], s->Lines.First + 2 + 3 * k + 1);
     }
   }
   auto isData = [&](int asmLine) {
@@ -87,28 +84,14 @@ debug::DebugInfo BuildDebugInfo(const CompiledProgram &prog, const std::vector<R
   std::sort(info.lines.begin(), info.lines.end(),
             [](const debug::DebugLine &a, const debug::DebugLine &b) { return a.range.First < b.range.First; });
 
-  // FUNC code ranges: the bytes of the output lines between its markers.
-  std::map<std::string, const ProgramFunction *> declared;
-  for (const ProgramFunction &f : prog.symbols.functions) declared[f.name] = &f;
+  // FUNC code ranges: the bytes of the output lines of its code.
   std::map<std::string, std::pair<unsigned, unsigned>> spans;  // name: lowest, highest address
-  std::vector<std::string> open;
-  for (size_t k = 0; k < prog.lines.Size(); ++k) {
-    std::string_view text = prog.lines[k];
-    if (std::string name = markerName(text, "; @@FUNC_BEGIN "); !name.empty()) {
-      open.push_back(name);
-      spans.emplace(name, std::make_pair(0x10000u, 0u));
-      continue;
-    }
-    if (std::string name = markerName(text, "; @@FUNC_END "); !name.empty()) {
-      if (auto it = std::find(open.begin(), open.end(), name); it != open.end()) open.erase(it);
-      continue;
-    }
-    if (open.empty()) continue;
-    auto it = byLine.find(static_cast<int>(k + 1));
-    if (it == byLine.end()) continue;
-    for (const ReportRange *r : it->second) {
-      for (const std::string &name : open) {
-        auto &span = spans[name];
+  for (const FunctionCode &f : prog.functions) {
+    if (f.Removed) continue;
+    auto &span = spans.emplace(f.Name, std::make_pair(0x10000u, 0u)).first->second;
+    auto end = byLine.lower_bound(static_cast<int>(f.End) + 1);
+    for (auto it = byLine.lower_bound(static_cast<int>(f.First) + 1); it != end; ++it) {
+      for (const ReportRange *r : it->second) {
         span.first = std::min<unsigned>(span.first, r->first);
         span.second = std::max<unsigned>(span.second, r->last);
       }

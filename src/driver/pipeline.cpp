@@ -11,9 +11,8 @@ namespace {
 
 bool gLeaveToExit = false;
 
-// Compiles prog.pre into prog's lines and, with positions, the origins and
-// long-jump owners.
-// Its diagnostics go to sink.
+// Compiles prog.pre into prog's lines, sections and functions and, with
+// positions, the origins and long-jump owners. Its diagnostics go to sink.
 Status compileInto(CompiledProgram& prog, bool positions, const DiagnosticSink& sink) {
   std::unique_ptr<CompilerContext> ctx = NewCompilerContext(prog.pre.pragma);
   ctx->Diagnostics = sink;
@@ -22,10 +21,12 @@ Status compileInto(CompiledProgram& prog, bool positions, const DiagnosticSink& 
   Compiler compiler(*ctx);
   compiler.TrackOrigins(positions);
   TVX_RETURN_IF_ERROR(RegisterCommands(compiler));
-  auto lines = compiler.CompileToAsm(prog.pre.lines);
-  if (!lines.ok()) return Wrapf(lines.error(), "compilation failed: %w");
-  prog.lines = std::move(lines).value();
-  prog.origins = compiler.TakeLineOrigins();
+  auto output = compiler.CompileToOutput(prog.pre.lines);
+  if (!output.ok()) return Wrapf(output.error(), "compilation failed: %w");
+  prog.lines = std::move(output->Lines);
+  prog.origins = std::move(output->Origins);
+  prog.sections = std::move(output->Sections);
+  prog.functions = std::move(output->Functions);
   prog.longJumpOwner = std::move(ctx->LongJumps.Owner);
   if (prog.keepSymbols) prog.symbols = CollectProgramSymbols(*ctx);
   return Ok();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/asmlines.h"
+#include "compiler/compiled_code.h"
 #include "driver/program_symbols.h"
 #include "preproc/filereader.h"
 #include "preproc/preproc.h"
@@ -17,12 +18,14 @@
 namespace tvx {
 
 // A compiled program with what is needed to explain the assembler's view
-// of it: the preprocessed lines, and for every output line the index of the
-// source line it came from.
+// of it: the preprocessed lines, for every output line the index of the
+// source line it came from, and where the sections and functions lie.
 struct CompiledProgram {
   PreprocResult pre;             // kept for a rebuild and for positions
   AsmLines lines;                // the assembler file's lines
   std::vector<int32_t> origins;  // per output line: index into pre.lines, or -1
+  std::vector<OutputSection> sections;  // in lines, counted from 0
+  std::vector<FunctionCode> functions;  // in lines, counted from 0
   // Per index into pre.lines: the statement whose long-jump mode decides the
   // line's conditional branches (itself, or the SWITCH of a CASE), or -1.
   std::vector<int32_t> longJumpOwner;

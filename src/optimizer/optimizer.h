@@ -18,6 +18,7 @@ struct AsmLine {
   std::string text;
   int32_t origin = -1;  // index of the source line, or -1
   bool fixed = false;   // never changed, and a barrier to what is known
+  uint32_t tag = 0;     // the caller's own mark, left alone and kept with the line
 };
 
 struct Facts {
