@@ -20,7 +20,12 @@ void Compiler::optimizeMain(AsmLines& mainCode, std::vector<int32_t>& origin,
     if (!s->IsConst() && !s->IsAbsolute()) facts.variables.emplace(s->FullName(), s->IsWord());
   }
   for (size_t i = 0; i < deferredAsm_.Size(); ++i) facts.otherText.emplace_back(deferredAsm_[i]);
+  facts.reachChecked = ctx_.LongJumps.ReachChecked;
+  facts.counted = ctx_.LongJumps.Counted;
   opt::Optimize(lines, facts);
+  for (const auto& l : lines) {
+    if (l.guessed) ctx_.LongJumps.Guessed.insert(l.origin);
+  }
   AsmLines out;
   out.Reserve(lines.size(), mainCode.Text().size());
   for (const auto& l : lines) out.Add(l.text);
