@@ -177,6 +177,9 @@ class Optimizer {
     for (int round = 0; round < 8; ++round) {
       bool changed = false;
       analyse();
+      changed |= stepInPlace();
+      compact();
+      analyse();
       changed |= trackRegisters();
       compact();
       analyse();
@@ -881,6 +884,39 @@ class Optimizer {
       parsed_[j] = ParseLine(lines_[j].text);
       remove(i);
       changed = true;
+    }
+    return changed;
+  }
+
+  // "clc / lda V / adc #1 / sta V" becomes "inc V" (and "sec / lda V /
+  // sbc #1 / sta V" "dec V") where nothing reads the accumulator, the carry
+  // or the overflow flag after: N and Z come out the same.
+  bool stepInPlace() {
+    if (decimalMode_) return false;
+    bool changed = false;
+    auto at = [&](size_t j, const char* m) {
+      return j < lines_.size() && !fixed(j) && !patched(j) && parsed_[j].kind == LineKind::Instruction &&
+             parsed_[j].mnemonic == m;
+    };
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      if (deleted_[i] || !(at(i, "clc") || at(i, "sec"))) continue;
+      const bool up = parsed_[i].mnemonic == "clc";
+      const size_t load = next(i), step = next(load), store = next(step);
+      if (!at(load, "lda") || !at(step, up ? "adc" : "sbc") || !at(store, "sta")) continue;
+      const std::string& v = parsed_[load].operand;
+      if (parsed_[load].mode != Mode::Memory || !variableCell(v) || parsed_[store].mode != Mode::Memory ||
+          parsed_[store].operand != v || parsed_[step].mode != Mode::Immediate ||
+          ImmediateValue(parsed_[step].operand) != 1) {
+        continue;
+      }
+      if (regLive(store + 1, 'a') || regLive(store + 1, 'c') || overflowLive(store)) continue;
+      lines_[store].text = (up ? "\tinc " : "\tdec ") + v;
+      parsed_[store] = ParseLine(lines_[store].text);
+      remove(i);
+      remove(load);
+      remove(step);
+      changed = true;
+      i = store;
     }
     return changed;
   }
