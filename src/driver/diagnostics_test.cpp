@@ -191,7 +191,7 @@ TEST_F(DiagnosticsTest, OptimizedBranchesReachAsAcmeFinds) {
       jumps.push_back(line);
     }
   }
-  EXPECT_EQ(jumps, (std::vector<std::string>{"\tbne _I1", "\tbeq _L1", "\tjmp _I2", "\tbne _I3"})) << assembly;
+  EXPECT_EQ(jumps, (std::vector<std::string>{"\tbne _I1", "\tbeq _L2", "\tjmp _I2", "\tbne _I3"})) << assembly;
   auto prg = sim::ReadPrgFile(dir_ / "prog.prg");
   ASSERT_TRUE(prg.ok()) << prg.error().message;
   sim::C64RunResult run = sim::RunC64(*prg, {});

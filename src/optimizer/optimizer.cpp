@@ -763,6 +763,22 @@ class Optimizer {
     return u;
   }
 
+  // The label line an anonymous label operand of line j names ("+" the
+  // next "+" label, "--" the last "--" label before it), or lines_.size().
+  size_t anonymousTarget(size_t j, const std::string& operand) const {
+    if (!anonymous(operand)) return lines_.size();
+    if (operand[0] == '+') {
+      for (size_t t = j + 1; t < lines_.size(); ++t) {
+        if (parsed_[t].kind == LineKind::Label && parsed_[t].label == operand) return t;
+      }
+    } else {
+      for (size_t t = j; t-- > 0;) {
+        if (parsed_[t].kind == LineKind::Label && parsed_[t].label == operand) return t;
+      }
+    }
+    return lines_.size();
+  }
+
   // Whether register r may be read, on some path from line `from` on,
   // before it is set.
   bool regLive(size_t from, char r) const {
@@ -790,12 +806,14 @@ class Optimizer {
         if (u.reads) return true;
         if (u.writes) break;
         if (IsBranch(m) || m == "jmp") {
-          if (p.mode != Mode::Memory || !plainLabel(p.operand)) return true;
+          if (p.mode != Mode::Memory) return true;
+          const size_t to = plainLabel(p.operand) ? labelIndex_.at(p.operand) : anonymousTarget(j, p.operand);
+          if (to >= lines_.size()) return true;
           if (m == "jmp") {
-            j = labelIndex_.at(p.operand);
+            j = to;
             continue;
           }
-          todo.push_back(labelIndex_.at(p.operand));
+          todo.push_back(to);
         }
       }
     }
