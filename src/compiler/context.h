@@ -34,6 +34,12 @@ struct ScriptGlobals;
 struct LongJumpPlan {
   std::unordered_set<int32_t> Forced;  // line indexes of IF, WHILE, FOR and SWITCH lines
   std::vector<int32_t> Owner;          // per line index: the deciding statement's index, or -1
+  // -O in a build, where the assembler checks every branch's reach: the
+  // optimizer makes branches short without counting bytes, but for the lines
+  // in Counted, and notes in Guessed the lines where it did so.
+  bool ReachChecked = false;
+  std::unordered_set<int32_t> Counted;
+  std::unordered_set<int32_t> Guessed;
 };
 
 struct CompilerContext {

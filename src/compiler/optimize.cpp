@@ -6,7 +6,7 @@
 
 namespace tvx {
 
-void OptimizeCode(CompiledCode& code, const CompilerContext& ctx) {
+void OptimizeCode(CompiledCode& code, CompilerContext& ctx) {
   const AsmLines& main = code.Main;
   std::vector<opt::AsmLine> lines(main.Size());
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -23,7 +23,12 @@ void OptimizeCode(CompiledCode& code, const CompilerContext& ctx) {
     if (!s->IsConst() && !s->IsAbsolute()) facts.variables.emplace(s->FullName(), s->IsWord());
   }
   for (size_t i = 0; i < code.Deferred.Size(); ++i) facts.otherText.emplace_back(code.Deferred[i]);
+  facts.reachChecked = ctx.LongJumps.ReachChecked;
+  facts.counted = ctx.LongJumps.Counted;
   opt::Optimize(lines, facts);
+  for (const auto& l : lines) {
+    if (l.guessed) ctx.LongJumps.Guessed.insert(l.origin);
+  }
 
   AsmLines out;
   out.Reserve(lines.size(), main.Text().size());

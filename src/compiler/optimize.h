@@ -8,6 +8,6 @@
 
 namespace tvx {
 
-void OptimizeCode(CompiledCode& code, const CompilerContext& ctx);
+void OptimizeCode(CompiledCode& code, CompilerContext& ctx);
 
 }  // namespace tvx

@@ -119,4 +119,15 @@ std::vector<int32_t> LongJumpRepairs(const std::vector<AcmeMessage>& messages, c
   return repairs;
 }
 
+std::vector<int32_t> GuessedBranchRepairs(const std::vector<AcmeMessage>& messages, const std::string& asmFile,
+                                          const CompiledProgram& prog) {
+  std::set<int32_t> repairs;
+  for (const AcmeMessage& m : messages) {
+    if (!m.isError || !IsBranchOutOfRange(m)) continue;
+    const int32_t origin = originOf(m, asmFile, prog);
+    if (prog.guessedBranches.count(origin) != 0 && prog.countedBranches.count(origin) == 0) repairs.insert(origin);
+  }
+  return {repairs.begin(), repairs.end()};
+}
+
 }  // namespace tvx

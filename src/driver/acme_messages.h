@@ -45,4 +45,10 @@ void ReportAcmeMessages(const std::vector<AcmeMessage>& messages, const std::str
 std::vector<int32_t> LongJumpRepairs(const std::vector<AcmeMessage>& messages, const std::string& asmFile,
                                      const CompiledProgram& prog);
 
+// The source lines whose short branches the optimizer guessed in reach
+// (prog.guessedBranches) and the assembler found out of reach, not yet in
+// prog.countedBranches: the lines to build again with proven branches only.
+std::vector<int32_t> GuessedBranchRepairs(const std::vector<AcmeMessage>& messages, const std::string& asmFile,
+                                          const CompiledProgram& prog);
+
 }  // namespace tvx

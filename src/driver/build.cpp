@@ -74,8 +74,8 @@ Status Build(const std::string& input, const std::string& output, const BuildOpt
   bool asmIsInput = SameFile(input, asmFile);
   std::optional<RemoveOnInterrupt> asmGuard;
   if (!asmIsInput && !options.keepAsm) asmGuard.emplace(asmFile);
-  auto prog = options.debugInfo.empty() ? CompileToFile(input, asmFile, out, options.optimize)
-                                         : CompileToFileWithSymbols(input, asmFile, out, options.optimize);
+  auto prog = options.debugInfo.empty() ? CompileToFile(input, asmFile, out, options.optimize, true)
+                                         : CompileToFileWithSymbols(input, asmFile, out, options.optimize, true);
   if (!prog.ok()) {
     if (!asmIsInput) unlink(asmFile.c_str());
     return Wrapf(prog.error(), "compilation failed: %w");
@@ -105,6 +105,18 @@ Status Build(const std::string& input, const std::string& output, const BuildOpt
     std::string messages;
     Status st = RunACME(asmFile, output, options.noCbm, out, extra, &messages);
     std::vector<AcmeMessage> parsed = ParseAcmeMessages(messages);
+    // Short branches of -O that do not reach: their lines are built again
+    // with the branches counted in reach. Each round adds lines to a finite
+    // set, so this ends.
+    if (std::vector<int32_t> counted = st.ok() ? std::vector<int32_t>{} : GuessedBranchRepairs(parsed, acmeName, *prog);
+        !counted.empty()) {
+      prog->countedBranches.insert(counted.begin(), counted.end());
+      if (Status re = RecompileProgram(*prog); !re.ok()) return Wrapf(re.error(), "compilation failed: %w");
+      if (Status w = WriteOutputText(asmFile, prog->lines.Text()); !w.ok()) {
+        return Wrapf(w.error(), "compilation failed: failed to write output: %w");
+      }
+      continue;
+    }
     if (!st.ok() && options.autoLongJump) {
       std::vector<int32_t> repairs = LongJumpRepairs(parsed, acmeName, *prog);
       if (!repairs.empty()) {

@@ -168,6 +168,37 @@ TEST_F(DiagnosticsTest, AutoLongJump) {
   EXPECT_NE(r.err.find(prog() + ":38: error: Number does not fit in 8 bits.\n"), std::string::npos) << r.err;
 }
 
+// Under -O a branch over a jmp becomes one short branch wherever ACME finds
+// it in reach; the lines where it does not are built again with the jmp.
+TEST_F(DiagnosticsTest, OptimizedBranchesReachAsAcmeFinds) {
+  auto body = [](int fill, int add) {
+    return "IF a = 1\n  ASM\n\t!fill " + std::to_string(fill) + ", $ea\n  ENDASM\n  b = b + " +
+           std::to_string(add) + "\nENDIF\n";
+  };
+  const std::string source = std::string(kStart) + "#PRAGMA _P_USE_LONG_JUMP 1\nBYTE a = 1\nBYTE b = 0\n" +
+                             body(100, 1) + body(200, 2) + body(110, 4) +
+                             "POKE $c000 WITH b\nASM\n\trts\nENDASM\n";
+  RunOutput r = build(source, {"-O", "--keep-asm"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.find("info:"), std::string::npos) << r.out;
+  // Only the IF around 200 bytes keeps its jmp over the body.
+  const std::string assembly = ReadFile(dir_ / "prog.asm");
+  std::vector<std::string> jumps;
+  std::istringstream in(assembly);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("\tjmp ", 0) == 0 || line.rfind("\tbne ", 0) == 0 || line.rfind("\tbeq ", 0) == 0) {
+      jumps.push_back(line);
+    }
+  }
+  EXPECT_EQ(jumps, (std::vector<std::string>{"\tbne _I1", "\tbeq _L2", "\tjmp _I2", "\tbne _I3"})) << assembly;
+  auto prg = sim::ReadPrgFile(dir_ / "prog.prg");
+  ASSERT_TRUE(prg.ok()) << prg.error().message;
+  sim::C64RunResult run = sim::RunC64(*prg, {});
+  ASSERT_TRUE(run.returned()) << run.message;
+  EXPECT_EQ((*run.memory)[0xc000], 7);
+}
+
 // The source map against the VICE labels: each label's address lies in the
 // code of the line that follows it; tevix-run names the line it stops in.
 TEST_F(DiagnosticsTest, SourceMapAndLabels) {

@@ -18,6 +18,8 @@ Status compileInto(CompiledProgram& prog, bool positions, const DiagnosticSink& 
   ctx->Diagnostics = sink;
   ctx->LongJumps.Forced = prog.forcedLongJump;
   ctx->Optimize = prog.optimize;
+  ctx->LongJumps.ReachChecked = prog.reachChecked;
+  ctx->LongJumps.Counted = prog.countedBranches;
   Compiler compiler(*ctx);
   compiler.TrackOrigins(positions);
   TVX_RETURN_IF_ERROR(RegisterCommands(compiler));
@@ -28,12 +30,13 @@ Status compileInto(CompiledProgram& prog, bool positions, const DiagnosticSink& 
   prog.sections = std::move(output->Sections);
   prog.functions = std::move(output->Functions);
   prog.longJumpOwner = std::move(ctx->LongJumps.Owner);
+  prog.guessedBranches = std::move(ctx->LongJumps.Guessed);
   if (prog.keepSymbols) prog.symbols = CollectProgramSymbols(*ctx);
   return Ok();
 }
 
 Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader* reader, Out& out, bool positions,
-                                       bool symbols = false, bool optimize = false) {
+                                       bool symbols = false, bool optimize = false, bool reachChecked = false) {
   auto pre = PreProcess(inputPath, reader, out);
   if (!pre.ok()) return Wrapf(pre.error(), "preprocessing failed: %w");
   out << Sprintf("Preprocessed %d lines\n", pre->lines.size());
@@ -42,6 +45,7 @@ Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader*
   prog.keepSymbols = symbols;
   prog.pre = std::move(pre).value();
   prog.optimize = optimize;
+  prog.reachChecked = reachChecked;
   const DiagnosticSink printed = DiagnosticSink::PrintTo(StdOut(), StdErr());
   if (Status st = compileInto(prog, positions, printed); !st.ok()) return st.error();
   out << Sprintf("Generated %d lines of assembly\n", prog.lines.Size());
@@ -49,10 +53,10 @@ Result<CompiledProgram> compileProgram(const std::string& inputPath, FileReader*
 }
 
 Result<CompiledProgram> compileToFile(const std::string& inputPath, const std::string& outputPath, Out& out,
-                                      bool positions, bool symbols, bool optimize) {
+                                      bool positions, bool symbols, bool optimize, bool reachChecked = false) {
   // Writing over the source file would destroy it.
   if (SameFile(inputPath, outputPath)) return Errorf("output file %s is the input file", outputPath);
-  auto prog = compileProgram(inputPath, nullptr, out, positions, symbols, optimize);
+  auto prog = compileProgram(inputPath, nullptr, out, positions, symbols, optimize, reachChecked);
   if (!prog.ok()) return prog.error();
   if (Status st = WriteOutputText(outputPath, prog->lines.Text()); !st.ok()) {
     return Wrapf(st.error(), "failed to write output: %w");
@@ -96,13 +100,13 @@ Result<AsmLines> CompileToLines(const std::string& inputPath, FileReader* reader
 }
 
 Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, Out& out,
-                                      bool optimize) {
-  return compileToFile(inputPath, outputPath, out, true, false, optimize);
+                                      bool optimize, bool reachChecked) {
+  return compileToFile(inputPath, outputPath, out, true, false, optimize, reachChecked);
 }
 
 Result<CompiledProgram> CompileToFileWithSymbols(const std::string& inputPath, const std::string& outputPath,
-                                                 Out& out, bool optimize) {
-  return compileToFile(inputPath, outputPath, out, true, true, optimize);
+                                                 Out& out, bool optimize, bool reachChecked) {
+  return compileToFile(inputPath, outputPath, out, true, true, optimize, reachChecked);
 }
 
 void LeaveCompiledProgramsToExit(bool on) { gLeaveToExit = on; }

@@ -33,6 +33,12 @@ struct CompiledProgram {
   bool keepSymbols = false;                    // fill symbols (for the debug information)
   ProgramSymbols symbols;
   bool optimize = false;                       // -O: the statements' code is optimized
+  // -O in a build: short branches the optimizer could not prove in reach
+  // (their source lines in guessedBranches) are left to the assembler to
+  // check; the lines in countedBranches get only proven ones.
+  bool reachChecked = false;
+  std::unordered_set<int32_t> guessedBranches;
+  std::unordered_set<int32_t> countedBranches;
 
   // The source line behind an output line (1-based), or nullptr.
   const Line* SourceOf(int outputLine) const;
@@ -52,7 +58,8 @@ Status CompilePreprocessed(CompiledProgram& prog);
 Status CompilePreprocessed(CompiledProgram& prog, const DiagnosticSink& sink);
 
 // RecompileProgram compiles the kept lines again, building the statements
-// in prog.forcedLongJump in long-jump form. What the compilation prints
+// in prog.forcedLongJump in long-jump form and the lines in
+// prog.countedBranches with only proven short branches. What the compilation prints
 // (warnings, notes) was already printed by the first one and is dropped.
 Status RecompileProgram(CompiledProgram& prog);
 
@@ -70,11 +77,13 @@ Status CompileOnly(const std::string& inputPath, const std::string& outputPath, 
 // one. Off unless asked for: tests and other long-lived callers free it.
 void LeaveCompiledProgramsToExit(bool on);
 
-// CompileToFile is CompileOnly keeping the compiled program.
+// CompileToFile is CompileOnly keeping the compiled program. With
+// reachChecked (a build, whose assembler run checks every branch), -O
+// leaves the reach of the short branches it makes to that check.
 Result<CompiledProgram> CompileToFile(const std::string& inputPath, const std::string& outputPath, Out& out,
-                                      bool optimize = false);
+                                      bool optimize = false, bool reachChecked = false);
 // The same keeping the symbols and functions in CompiledProgram::symbols.
 Result<CompiledProgram> CompileToFileWithSymbols(const std::string& inputPath, const std::string& outputPath,
-                                                 Out& out, bool optimize = false);
+                                                 Out& out, bool optimize = false, bool reachChecked = false);
 
 }  // namespace tvx

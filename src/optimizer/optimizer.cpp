@@ -177,6 +177,9 @@ class Optimizer {
     for (int round = 0; round < 8; ++round) {
       bool changed = false;
       analyse();
+      changed |= stepInPlace();
+      compact();
+      analyse();
       changed |= trackRegisters();
       compact();
       analyse();
@@ -187,6 +190,10 @@ class Optimizer {
       compact();
       analyse();
       changed |= jumps();
+      compact();
+      analyse();
+      changed |= deadOperandStores();
+      changed |= loadIntoX();
       compact();
       if (!changed) break;
     }
@@ -756,6 +763,22 @@ class Optimizer {
     return u;
   }
 
+  // The label line an anonymous label operand of line j names ("+" the
+  // next "+" label, "--" the last "--" label before it), or lines_.size().
+  size_t anonymousTarget(size_t j, const std::string& operand) const {
+    if (!anonymous(operand)) return lines_.size();
+    if (operand[0] == '+') {
+      for (size_t t = j + 1; t < lines_.size(); ++t) {
+        if (parsed_[t].kind == LineKind::Label && parsed_[t].label == operand) return t;
+      }
+    } else {
+      for (size_t t = j; t-- > 0;) {
+        if (parsed_[t].kind == LineKind::Label && parsed_[t].label == operand) return t;
+      }
+    }
+    return lines_.size();
+  }
+
   // Whether register r may be read, on some path from line `from` on,
   // before it is set.
   bool regLive(size_t from, char r) const {
@@ -770,19 +793,27 @@ class Optimizer {
         seen[j] = true;
         const Parsed& p = parsed_[j];
         if (deleted_[j] || p.kind == LineKind::Blank || p.kind == LineKind::Label) continue;
-        if (p.kind == LineKind::Other || fixed(j)) return true;
+        // Fixed instructions (inline assembler) are read as they are;
+        // anything else may read any register.
+        if (p.kind == LineKind::Other) return true;
         const std::string& m = p.mnemonic;
+        // No code hands a value in X to the code a subroutine returns to:
+        // a GOSUB's PASSING stores X right at the jsr, a FUNC its results
+        // in variables.
+        if ((m == "rts" || m == "rti") && r == 'x') break;
         if (m == "jsr" || m == "rts" || m == "rti" || m == "brk") return true;
         Use u = use(p, r);
         if (u.reads) return true;
         if (u.writes) break;
         if (IsBranch(m) || m == "jmp") {
-          if (p.mode != Mode::Memory || !plainLabel(p.operand)) return true;
+          if (p.mode != Mode::Memory) return true;
+          const size_t to = plainLabel(p.operand) ? labelIndex_.at(p.operand) : anonymousTarget(j, p.operand);
+          if (to >= lines_.size()) return true;
           if (m == "jmp") {
-            j = labelIndex_.at(p.operand);
+            j = to;
             continue;
           }
-          todo.push_back(labelIndex_.at(p.operand));
+          todo.push_back(to);
         }
       }
     }
@@ -875,6 +906,126 @@ class Optimizer {
     return changed;
   }
 
+  // "clc / lda V / adc #1 / sta V" becomes "inc V" (and "sec / lda V /
+  // sbc #1 / sta V" "dec V") where nothing reads the accumulator, the carry
+  // or the overflow flag after: N and Z come out the same.
+  bool stepInPlace() {
+    if (decimalMode_) return false;
+    bool changed = false;
+    auto at = [&](size_t j, const char* m) {
+      return j < lines_.size() && !fixed(j) && !patched(j) && parsed_[j].kind == LineKind::Instruction &&
+             parsed_[j].mnemonic == m;
+    };
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      if (deleted_[i] || !(at(i, "clc") || at(i, "sec"))) continue;
+      const bool up = parsed_[i].mnemonic == "clc";
+      const size_t load = next(i), step = next(load), store = next(step);
+      if (!at(load, "lda") || !at(step, up ? "adc" : "sbc") || !at(store, "sta")) continue;
+      const std::string& v = parsed_[load].operand;
+      if (parsed_[load].mode != Mode::Memory || !variableCell(v) || parsed_[store].mode != Mode::Memory ||
+          parsed_[store].operand != v || parsed_[step].mode != Mode::Immediate ||
+          ImmediateValue(parsed_[step].operand) != 1) {
+        continue;
+      }
+      if (regLive(store + 1, 'a') || regLive(store + 1, 'c') || overflowLive(store)) continue;
+      lines_[store].text = (up ? "\tinc " : "\tdec ") + v;
+      parsed_[store] = ParseLine(lines_[store].text);
+      remove(i);
+      remove(load);
+      remove(step);
+      changed = true;
+      i = store;
+    }
+    return changed;
+  }
+
+  // A store into an instruction's operand byte (the compiler's own cell, as
+  // "sta _L1+1" of a PEEK or POKE through a variable) that is stored again
+  // before anything can run or read that instruction goes.
+  bool deadOperandStores() {
+    bool changed = false;
+    static const std::unordered_set<std::string> kStores = {"sta", "stx", "sty"};
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const Parsed& p = parsed_[i];
+      if (deleted_[i] || fixed(i) || patched(i) || p.kind != LineKind::Instruction || kStores.count(p.mnemonic) == 0 ||
+          p.mode != Mode::Memory || !codeOperand(p.operand)) {
+        continue;
+      }
+      for (size_t j = next(i); j < lines_.size(); j = next(j)) {
+        const Parsed& q = parsed_[j];
+        if (q.kind != LineKind::Instruction || fixed(j)) break;
+        const std::string& m = q.mnemonic;
+        if (IsBranch(m) || m == "jmp" || m == "jsr" || m == "rts" || m == "rti" || m == "brk") break;
+        // An indexed or indirect access may read the byte.
+        if (q.mode == Mode::Indexed || q.mode == Mode::Indirect) break;
+        if (q.operand != p.operand) continue;
+        if (kStores.count(m) != 0) {
+          remove(i);
+          changed = true;
+        }
+        break;
+      }
+    }
+    return changed;
+  }
+
+  // "lda V / sta P..." whose value a later "lda" of V or of a P loads
+  // again, with the X register free all the way: loaded into X and stored
+  // from there (the same flags, the same cycles), so that the later load
+  // becomes a transfer from X (and its store a store of X).
+  bool loadIntoX() {
+    bool changed = false;
+    auto instructionAt = [&](size_t j) {
+      return j < lines_.size() && !fixed(j) && !patched(j) && parsed_[j].kind == LineKind::Instruction;
+    };
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const Parsed& p = parsed_[i];
+      if (deleted_[i] || !instructionAt(i) || p.mnemonic != "lda") continue;
+      const bool imm = p.mode == Mode::Immediate && ImmediateValue(p.operand).has_value();
+      if (!imm && !(p.mode == Mode::Memory && variableCell(p.operand))) continue;
+      std::vector<size_t> stores;
+      std::set<std::string> cells;
+      if (!imm) cells.insert(p.operand);
+      size_t j = next(i);
+      for (; instructionAt(j) && parsed_[j].mnemonic == "sta" && parsed_[j].mode == Mode::Memory; j = next(j)) {
+        stores.push_back(j);
+        if (variableCell(parsed_[j].operand)) cells.insert(parsed_[j].operand);
+      }
+      // A store elsewhere makes what X holds unknown.
+      auto known = [&](size_t t) { return variableCell(parsed_[t].operand) || codeOperand(parsed_[t].operand); };
+      if (stores.empty() || !std::all_of(stores.begin(), stores.end(), known) || regLive(i + 1, 'x') || regLive(stores.back() + 1, 'a')) continue;
+      // The later load, in straight code where X and the cells keep their values.
+      bool found = false;
+      for (; instructionAt(j); j = next(j)) {
+        const Parsed& q = parsed_[j];
+        const std::string& m = q.mnemonic;
+        if (IsBranch(m) || m == "jmp" || m == "jsr" || m == "rts" || m == "rti" || m == "brk" || use(q, 'x').writes) {
+          break;
+        }
+        if (m == "lda" && (imm ? q.mode == Mode::Immediate && q.operand == p.operand
+                               : q.mode == Mode::Memory && cells.count(q.operand) != 0)) {
+          found = true;
+          break;
+        }
+        static const std::unordered_set<std::string> kWrites = {"sta", "stx", "sty", "inc", "dec",
+                                                                "asl", "lsr", "rol", "ror"};
+        if (kWrites.count(m) != 0 && q.mode != Mode::Implied) {
+          if (q.mode != Mode::Memory) break;  // indexed or through a pointer: any cell
+          if (!codeOperand(q.operand)) cells.erase(q.operand);
+        }
+      }
+      if (!found) continue;
+      lines_[i].text = (imm ? "\tldx #" : "\tldx ") + p.operand;
+      parsed_[i] = ParseLine(lines_[i].text);
+      for (size_t t : stores) {
+        lines_[t].text = "\tstx " + parsed_[t].operand;
+        parsed_[t] = ParseLine(lines_[t].text);
+      }
+      changed = true;
+    }
+    return changed;
+  }
+
   // Jumps to jumps go straight to the end; jumps and branches to the very
   // next line go; code after a jump up to the next label is unreachable.
   bool jumps() {
@@ -934,8 +1085,18 @@ class Optimizer {
     return sum;
   }
 
+  // Whether the branch on line i may be made short without proof of its
+  // reach: the assembler checks it, and its source line is not one the
+  // assembler already found out of reach.
+  bool mayGuess(size_t i) const {
+    const int32_t origin = lines_[i].origin;
+    return facts_.reachChecked && origin >= 0 && facts_.counted.count(origin) == 0;
+  }
+
   // "bXX L / jmp T / L" becomes "bYY T" where T is surely in reach; a
   // branch to a jmp goes to the jmp's target where that is surely in reach.
+  // Where the assembler checks the reach, both happen everywhere but on
+  // the source lines it found out of reach before (mayGuess).
   void shortenBranches() {
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Parsed& p = parsed_[i];
@@ -946,8 +1107,10 @@ class Optimizer {
             parsed_[t].mode == Mode::Memory && plainLabel(parsed_[t].operand)) {
           size_t to = labelIndex_.at(parsed_[t].operand);
           auto d = distance(i, to, lines_.size());
-          if (d && (to > i ? *d <= 127 : *d <= 128)) {
+          const bool proven = d && (to > i ? *d <= 127 : *d <= 128);
+          if (proven || mayGuess(i)) {
             lines_[i].text = "\t" + p.mnemonic + " " + parsed_[t].operand;
+            lines_[i].guessed = lines_[i].guessed || !proven;
             parsed_[i] = ParseLine(lines_[i].text);
           }
         }
@@ -964,11 +1127,11 @@ class Optimizer {
       if (!lands) continue;
       size_t t = labelIndex_.at(q.operand);
       auto d = distance(i, t, j);
-      if (!d) continue;
       // Forward: the bytes after the branch; backward: the bytes from the
       // label up to and including the branch itself.
-      bool reach = t > i ? *d <= 127 : *d <= 128;
-      if (!reach) continue;
+      const bool proven = d && (t > i ? *d <= 127 : *d <= 128);
+      if (!proven && !mayGuess(i)) continue;
+      lines_[i].guessed = lines_[i].guessed || !proven;
       lines_[i].text = "\t" + InvertedBranch(p.mnemonic) + " " + q.operand;
       parsed_[i] = ParseLine(lines_[i].text);
       remove(j);

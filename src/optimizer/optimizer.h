@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tvx::opt {
@@ -19,6 +20,7 @@ struct AsmLine {
   int32_t origin = -1;  // index of the source line, or -1
   bool fixed = false;   // never changed, and a barrier to what is known
   uint32_t tag = 0;     // the caller's own mark, left alone and kept with the line
+  bool guessed = false;  // out: a branch made short whose reach the assembler must confirm
 };
 
 struct Facts {
@@ -29,6 +31,14 @@ struct Facts {
   // Further text that may name labels of the lines (the deferred ASM blocks):
   // a label named anywhere can be reached from elsewhere.
   std::vector<std::string> otherText;
+  // The assembler checks every branch's reach (a build): a branch over a
+  // jmp becomes the short inverted branch even where counting bytes cannot
+  // prove the reach, and is marked `guessed`; the build makes the lines of
+  // the source lines in `counted` again with only proven short branches
+  // when the assembler finds one out of reach. Without it (compile alone)
+  // every short branch is proven.
+  bool reachChecked = false;
+  std::unordered_set<int32_t> counted;
 };
 
 // Optimizes lines in place.

@@ -153,10 +153,89 @@ TEST(Optimizer, Rewrites) {
        "\tbcc _L9|\tinc b|_L7|\tjmp _L9|_L8|\tinc b|_L9|\tnop"},
       {"and stays where it is not", "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|" + filler(43) + "_L9|\tnop",
        "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|" + filler(43) + "_L9|\tnop"},
+      {"an operand byte stored again before its instruction runs: the first store goes",
+       "\tlda b|\tsta _L1+1|\tlda f|\tsta _L1+1|_L1|\tlda $ff|\tsta x", "\tlda b|\tlda f|\tsta _L1+1|_L1|\tlda $ff|\tsta x"},
+      {"not where the instruction may run between", "\tlda b|\tsta _L1+1|_L1|\tlda $ff|\tsta x|\tlda f|\tsta _L1+1|\tjmp _L1",
+       "\tlda b|\tsta _L1+1|_L1|\tlda $ff|\tsta x|\tlda f|\tsta _L1+1|\tjmp _L1"},
+      {"nor where an indexed load may read it", "\tlda b|\tsta _L1+1|\tlda _L1,x|\tsta f|\tsta _L1+1|_L1|\tlda $ff",
+       "\tlda b|\tsta _L1+1|\tlda _L1,x|\tsta f|\tsta _L1+1|_L1|\tlda $ff"},
+      {"a value stored and loaded again later is kept in X",
+       "\tlda i|\tsta w|\tlda i+1|\tadc #$40|\tsta w+1|\tsta _L1+2|\tlda w|\tsta _L1+1|\tlda #1|_L1|\tsta $ffff|\trts",
+       "\tldx i|\tstx w|\tlda i+1|\tadc #$40|\tsta w+1|\tsta _L1+2|\tstx _L1+1|\tlda #1|_L1|\tsta $ffff|\trts"},
+      {"a constant too, the later load becoming a transfer", "\tlda #$07|\tsta b|\tlda f|\tsta x|\tlda #$07|\tadc f|\trts",
+       "\tldx #$07|\tstx b|\tlda f|\tsta x|\ttxa|\tadc f|\trts"},
+      {"X set on every path through an anonymous label's branch",
+       "\tlda b|\tsta f|\tlda #1|\tsta x|\tlda f|\tsta a|\tbne +|\tldx #0|+|\tldx #1|\trts",
+       "\tldx b|\tstx f|\tlda #1|\tsta x|\ttxa|\tsta a|\tbne +|\tldx #0|+|\tldx #1|\trts"},
+      {"but read on one of them", "\tlda b|\tsta f|\tlda #1|\tsta x|\tlda f|\tsta a|\tbne +|\tldx #0|+|\tstx f|\trts",
+       "\tlda b|\tsta f|\tlda #1|\tsta x|\tlda f|\tsta a|\tbne +|\tldx #0|+|\tstx f|\trts"},
+      {"not where a subroutine may read X", "\tlda b|\tsta f|\tlda #1|\tsta x|\tlda f|\tsta a|\tjsr sub",
+       "\tlda b|\tsta f|\tlda #1|\tsta x|\tlda f|\tsta a|\tjsr sub"},
+      {"not where X is read before it is set", "\tlda b|\tsta f|\tlda #1|\tsta x|\tlda f|\tsta $c000,x",
+       "\tlda b|\tsta f|\tlda #1|\tsta x|\tlda f|\tsta $c000,x"},
+      {"nor where the accumulator is read after the stores", "\tlda b|\tsta f|\tadc #1|\tsta x|\tlda f|\tsta a",
+       "\tlda b|\tsta f|\tadc #1|\tsta x|\tlda f|\tsta a"},
+      {"nor where the cell changed before the later load", "\tlda b|\tsta f|\tinc f|\tlda #1|\tsta x|\tlda f|\tsta a",
+       "\tlda b|\tsta f|\tinc f|\tlda #1|\tsta x|\tlda f|\tsta a"},
+      {"nor across a label", "\tlda b|\tsta f|_L1|\tlda #1|\tsta x|\tlda f|\tsta a|\tjmp _L1",
+       "\tlda b|\tsta f|_L1|\tlda #1|\tsta x|\tlda f|\tsta a|\tjmp _L1"},
+      {"adding one to a variable in place increments it", "\tclc|\tlda b|\tadc #$01|\tsta b|\tlda #0|\tclc|\tadc f|\tsta x",
+       "\tinc b|\tlda #0|\tclc|\tadc f|\tsta x"},
+      {"subtracting one decrements it", "\tsec|\tlda b|\tsbc #$01|\tsta b|\tbeq _L1|\tlda #0|_L1|\tlda #1|\tclc|\tadc f",
+       "\tdec b|\tbeq _L1|\tlda #0|_L1|\tlda #1|\tclc|\tadc f"},
+      {"not where the carry is read after (a word)", "\tclc|\tlda w|\tadc #$01|\tsta w|\tlda w+1|\tadc #$00|\tsta w+1",
+       "\tclc|\tlda w|\tadc #$01|\tsta w|\tlda w+1|\tadc #$00|\tsta w+1"},
+      {"nor the accumulator", "\tclc|\tlda b|\tadc #$01|\tsta b|\tsta f|\tlda #0|\tclc|\tadc f",
+       "\tclc|\tlda b|\tadc #$01|\tsta b|\tsta f|\tlda #0|\tclc|\tadc f"},
+      {"nor into another variable", "\tclc|\tlda b|\tadc #$01|\tsta f|\tlda #0|\tclc|\tadc f",
+       "\tclc|\tlda b|\tadc #$01|\tsta f|\tlda #0|\tclc|\tadc f"},
       {"a line of unknown size keeps the long form", "\tbeq _L5|\tjmp _I1|_L5|\t!8 1|_I1|\tnop",
        "\tbeq _L5|\tjmp _I1|_L5|\t!8 1|_I1|\tnop"},
   };
   for (const Case& c : cases) EXPECT_EQ(optimize(c.in), c.want) << c.name;
+}
+
+TEST(Optimizer, BranchReachLeftToTheAssembler) {
+  // Where the assembler checks every branch, the short form is taken beyond
+  // what counting proves and the line is marked; a proven one is not marked.
+  struct ReachCase {
+    const char* name;
+    std::string in, want;
+    std::vector<bool> guessed;  // per output line
+  };
+  const std::string far = "\tbeq _L5|\tjmp _I1|_L5|" + filler(42) + "\tnop|\tnop|_I1|\tnop";
+  const std::string farShort = "\tbne _I1|_L5|" + filler(42) + "\tnop|\tnop|_I1|\tnop";
+  const std::string viaJmp = "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|" + filler(43) + "_L9|\tnop";
+  const std::string unknownSize = "\tbeq _L5|\tjmp _I1|_L5|\t!8 1|_I1|\tnop";
+  const ReachCase cases[] = {
+      {"out of counted reach", far, farShort, {true}},
+      {"a branch to a jmp goes on to its target", viaJmp,
+       "\tbcc _L9|\tinc b|_L7|\tjmp _L9|_L8|" + filler(43) + "_L9|\tnop", {true}},
+      {"a line of unknown size between", unknownSize, "\tbne _I1|_L5|\t!8 1|_I1|\tnop", {true}},
+      {"proven", "\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tnop", "\tbne _I1|_L5|\tinc b|_I1|\tnop", {false}},
+  };
+  for (const ReachCase& c : cases) {
+    Facts f = facts();
+    f.reachChecked = true;
+    auto ls = lines(c.in);
+    Optimize(ls, f);
+    EXPECT_EQ(join(ls), c.want) << c.name;
+    for (size_t i = 0; i < ls.size(); ++i) {
+      EXPECT_EQ(ls[i].guessed, i < c.guessed.size() && c.guessed[i]) << c.name << ", line " << i;
+    }
+    // The source line found out of reach gets only proven branches, and
+    // so does a line of no source line.
+    f.counted = {0};
+    ls = lines(c.in);
+    Optimize(ls, f);
+    const std::string counted = optimize(c.in);
+    EXPECT_EQ(join(ls), counted) << c.name;
+    f.counted.clear();
+    ls = lines(c.in);
+    ls[0].origin = -1;
+    Optimize(ls, f);
+    EXPECT_EQ(join(ls), counted) << c.name;
+  }
 }
 
 TEST(Optimizer, FixedLinesStayAndStopWhatIsKnown) {
@@ -187,15 +266,18 @@ TEST(Optimizer, PatchesFromTheAccumulatorFirst) {
   EXPECT_EQ(run(poke + "\tlda #1|_L1|\tsta $ffff", true),
             "\tlda i+1|\tsta w+1|\tsta _L1+2|\tlda w|\tsta _L1+1|\tlda #1|_L1|\tsta $ffff");
   // Something reads the accumulator or the flags after, the lines span two
-  // statements, or the same byte is patched twice: all stays.
+  // statements, or the same byte is patched twice: all stays (the X
+  // register read at _L2 keeps the load of i+1 out of X).
   for (const auto& [tail, oneStatement] : std::vector<std::pair<std::string, bool>>{
            {"\tcmp #1|_L1|\tsta $ffff", true},
-           {"\tbeq _L2|\tlda #1|_L1|\tsta $ffff|_L2|\trts", true},
+           {"\tbeq _L2|\tlda #1|_L1|\tsta $ffff|_L2|\tstx f|\trts", true},
            {"\tlda #1|_L1|\tsta $ffff", false}}) {
     EXPECT_EQ(run(poke + tail, oneStatement), poke + tail);
   }
+  // The same byte patched twice is not reordered; the first store, stored
+  // over before the instruction runs, goes.
   const std::string twice = "\tlda i+1|\tsta w+1|\tlda w|\tsta _L1+1|\tlda w+1|\tsta _L1+1|\tlda #1|_L1|\tsta $ffff";
-  EXPECT_EQ(run(twice, true), twice);
+  EXPECT_EQ(run(twice, true), "\tlda i+1|\tsta w+1|\tlda w|\tlda w+1|\tsta _L1+1|\tlda #1|_L1|\tsta $ffff");
 }
 
 TEST(Optimizer, HighByteDecidesAWordBelowAWholePage) {
