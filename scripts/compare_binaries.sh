@@ -7,6 +7,7 @@
 #
 #   bash scripts/compare_binaries.sh OLD NEW
 #
+# COMPARE_DIFF_OPTS=-q lists only which files differ.
 # Each binary runs in the same scratch copy of the program folders, so that
 # paths in messages agree and nothing is written beside the sources.
 set -euo pipefail
@@ -88,7 +89,7 @@ run_all() {
 run_all "$old" old
 run_all "$new" new
 programs=$(find "$work/old" -mindepth 1 -maxdepth 1 | wc -l)
-if diff -r "$work/old" "$work/new"; then
+if diff -r "$work/old" "$work/new" ${COMPARE_DIFF_OPTS:-}; then
   echo "same: $programs runs of $(basename "$old") and $(basename "$new")"
 else
   echo "DIFFERENT (see above)" >&2
