@@ -10,7 +10,7 @@
 # every name that breaks a rule (declarations in the folders' headers
 # included). With --fix it renames the declarations of the folders and
 # every use of them in the whole project: clang-tidy then runs on every
-# source file, and only the renames of names declared in the folders are
+# source file that includes one of their headers, and only the renames of names declared in the folders are
 # applied, each once however many files include its header. Build, test
 # and check again after a --fix: a few renames need a hand (a name that
 # now clashes with a type, a call inside a template).
@@ -51,16 +51,45 @@ folder_re="^${top}/(${folder_re})/"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# The source files: the folders' own to check; every one of the project to fix.
+# The source files: the folders' own to check; to fix, also every other one
+# that includes a header of the folders (directly or through other headers).
 python3 - "$top" "$fix" "$folder_re" >"$tmp/files" <<'EOF'
-import json, os, re, sys
+import functools, json, os, re, sys
 top, fix, folder_re = sys.argv[1], sys.argv[2] == "1", re.compile(sys.argv[3])
+include_re = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+search = [os.path.join(top, d) for d in ("src", "tests", "bench")]
+
+@functools.lru_cache(maxsize=None)
+def direct_includes(path):
+    found = []
+    try:
+        text = open(path, errors="replace").read()
+    except OSError:
+        return ()
+    for name in include_re.findall(text):
+        for base in [os.path.dirname(path)] + search:
+            candidate = os.path.normpath(os.path.join(base, name))
+            if os.path.isfile(candidate):
+                found.append(candidate)
+                break
+    return tuple(found)
+
+def includes(path):
+    """The project's files path includes, directly or not."""
+    found, todo = set(), [path]
+    while todo:
+        for header in direct_includes(todo.pop()):
+            if header not in found:
+                found.add(header)
+                todo.append(header)
+    return found
+
 seen = set()
 for entry in json.load(open(os.path.join(top, "build/compile_commands.json"))):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
     if not path.startswith(top + "/") or path.startswith(top + "/build/") or path in seen:
         continue
-    if fix or folder_re.match(path):
+    if folder_re.match(path) or (fix and any(folder_re.match(h) for h in includes(path))):
         seen.add(path)
         print(path)
 EOF
