@@ -71,12 +71,12 @@ struct Peek {
 
 struct Args {
   std::string input;
-  uint64_t max_cycles = kDefaultMaxCycles;
+  uint64_t maxCycles = kDefaultMaxCycles;
   std::vector<Peek> peeks;
   std::string map;
   std::string program;
-  std::string mmc64_image;
-  bool mmc64_readonly = false;
+  std::string mmc64Image;
+  bool mmc64Readonly = false;
   bool stats = false;
   bool screen = false;
   std::string screenshot;
@@ -118,7 +118,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
        : name == "--screen"  ? parsed->screen
        : name == "--profile" ? parsed->profile
        : name == "--dap"     ? parsed->dap
-                             : parsed->mmc64_readonly) = true;
+                             : parsed->mmc64Readonly) = true;
       continue;
     }
     if (name != "--input" && name != "--max-cycles" && name != "--peek" && name != "--mmc64" && name != "--map" &&
@@ -139,7 +139,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
       parsed->map = *value;
     } else if (name == "--mmc64") {
       if (value->empty()) return "option --mmc64 needs an image file name";
-      parsed->mmc64_image = *value;
+      parsed->mmc64Image = *value;
     } else if (name == "--screenshot") {
       if (value->empty()) return "option --screenshot needs a file name";
       parsed->screenshot = *value;
@@ -152,7 +152,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
     } else if (name == "--max-cycles") {
       auto n = ParseRunNumber(*value);
       if (!n || *n == 0) return fmt::format("invalid --max-cycles \"{}\": want a positive number", *value);
-      parsed->max_cycles = *n;
+      parsed->maxCycles = *n;
     } else {
       std::string_view text = *value;
       Peek peek;
@@ -172,7 +172,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
       parsed->peeks.push_back(peek);
     }
   }
-  if (parsed->mmc64_readonly && parsed->mmc64_image.empty()) return "--mmc64-readonly needs --mmc64 IMAGE";
+  if (parsed->mmc64Readonly && parsed->mmc64Image.empty()) return "--mmc64-readonly needs --mmc64 IMAGE";
   if (parsed->dap) {
     if (!positional.empty()) return "--dap takes its program from the launch request, not the command line";
     return "";
@@ -276,18 +276,18 @@ int TevixRunMain(const std::vector<std::string>& args, Out& out, Out& err) {
   }
 
   std::unique_ptr<SdCard> card;
-  if (!parsed.mmc64_image.empty()) {
-    auto storage = CardStorage::OpenFile(parsed.mmc64_image, parsed.mmc64_readonly);
+  if (!parsed.mmc64Image.empty()) {
+    auto storage = CardStorage::OpenFile(parsed.mmc64Image, parsed.mmc64Readonly);
     if (!storage.ok()) {
       err << "tevix-run: " << storage.error().message << "\n";
       return kExitUsage;
     }
     card = std::make_unique<SdCard>(std::move(*storage),
-                                    SdCardOptions{.write_protected = parsed.mmc64_readonly});
+                                    SdCardOptions{.writeProtected = parsed.mmc64Readonly});
   }
 
   C64RunOptions options{
-      .input = parsed.input, .max_cycles = parsed.max_cycles, .card = card.get(), .frames = parsed.frames};
+      .input = parsed.input, .maxCycles = parsed.maxCycles, .card = card.get(), .frames = parsed.frames};
   std::optional<debug::ProfileRun> profile;
   if (parsed.profile || !parsed.profileOut.empty()) {
     auto started = debug::StartProfile(parsed.program, parsed.debugInfo);
@@ -321,7 +321,7 @@ int TevixRunMain(const std::vector<std::string>& args, Out& out, Out& err) {
       pictureFailed = true;
     }
   }
-  if (!run.ended()) {
+  if (!run.Ended()) {
     err << "tevix-run: " << run.message << "\n";
     if (!parsed.map.empty()) PrintStopPlace(run, map, err);
   }
@@ -336,7 +336,7 @@ int TevixRunMain(const std::vector<std::string>& args, Out& out, Out& err) {
     }
   }
   if (pictureFailed) return kExitUsage;
-  if (run.frames_done) return kExitReturned;
+  if (run.framesDone) return kExitReturned;
   switch (run.reason) {
     case StopReason::Returned:
       return kExitReturned;
