@@ -23,7 +23,7 @@ class CardStorage {
   static std::unique_ptr<CardStorage> FromBytes(std::vector<uint8_t> bytes);
 
   // A card backed by an image file, opened for reading and writing unless
-  // read_only is set (then the file is never written).
+  // readOnly is set (then the file is never written).
   static Result<std::unique_ptr<CardStorage>> OpenFile(const std::string& path, bool readOnly);
 
   ~CardStorage();
@@ -34,7 +34,7 @@ class CardStorage {
   // 32 bits wide, so at most 4 GiB are reachable.
   uint32_t Blocks() const { return blocks_; }
 
-  // Reads / writes block number index (index < blocks()). False when the
+  // Reads / writes block number index (index < Blocks()). False when the
   // file could not be read or written.
   bool ReadBlock(uint32_t index, std::span<uint8_t, kCardBlockSize> out);
   bool WriteBlock(uint32_t index, std::span<const uint8_t, kCardBlockSize> data);

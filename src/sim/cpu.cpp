@@ -150,8 +150,8 @@ StopReason Cpu::Run(uint64_t maxCycles) {
 }
 
 template <Cpu::Access kAccess>
-Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
-  cycleLimit_ = max_cycles;
+Cpu::Exit Cpu::Interpret(uint64_t maxCycles, bool skipTrap) {
+  cycleLimit_ = maxCycles;
   // The registers live in locals while the loop runs so that the compiler can
   // keep them in machine registers: writes through the byte pointer into
   // memory could otherwise alias the members. N and Z are kept lazily: N is
@@ -540,7 +540,7 @@ Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
 
   // The first instruction: its trap handler may have been asked already.
   if (cycles >= cycleLimit_) goto cycle_limit;
-  if (!skip_trap && trapPages_[pc >> 8] != nullptr) goto trap_page;
+  if (!skipTrap && trapPages_[pc >> 8] != nullptr) goto trap_page;
   TVX_DISPATCH;
 
   TVX_READ_GROUP(0, 1, a |= val; SET_NZ(a))

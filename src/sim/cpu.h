@@ -45,10 +45,10 @@ enum class StopReason {
   Running,       // Run() has not stopped yet
   Returned,      // RTS popped the sentinel return address
   CycleLimit,    // the cycle limit was reached
-  Brk,           // BRK executed while stop_on_brk is set
+  Brk,           // BRK executed while stopOnBrk is set
   Undocumented,  // an undocumented opcode was fetched
-  SelfLoop,      // a JMP or taken branch to its own address (stop_on_self_loop)
-  Trap,          // a trap handler stopped the run (see stop_message)
+  SelfLoop,      // a JMP or taken branch to its own address (stopOnSelfLoop)
+  Trap,          // a trap handler stopped the run (see stopMessage)
 };
 
 // Name of a stop reason for messages and test output ("returned", "BRK", ...).
@@ -108,7 +108,7 @@ class Cpu {
   // an RTS pops it at this stack depth.
   void PushReturnSentinel();
 
-  // Runs until a stop condition holds or cycles() reaches max_cycles (a total,
+  // Runs until a stop condition holds or Cycles() reaches maxCycles (a total,
   // not an increment). An instruction that starts below the limit completes.
   StopReason Run(uint64_t maxCycles);
 
@@ -140,8 +140,8 @@ class Cpu {
   // Why the loop returned to Run().
   enum class Exit { Stopped, CycleLimit, TrapPage, IoAccess };
 
-  // Executes instructions until cycles() reaches max_cycles or something
-  // needs Run(); skip_trap executes the first instruction without consulting
+  // Executes instructions until Cycles() reaches maxCycles or something
+  // needs Run(); skipTrap executes the first instruction without consulting
   // its trap handler (which has already been asked).
   template <Access kAccess>
   Exit Interpret(uint64_t maxCycles, bool skipTrap);

@@ -19,7 +19,7 @@
 // A transfer takes 1 cycle at 8 MHz and 32 cycles at 250 kHz. Its result is
 // readable from $df10 when it has finished; a read of $df10 before that gets
 // the previous byte, and starting a transfer before the last one finished is
-// what a real cartridge would garble. Both count as overruns(), so tests can
+// what a real cartridge would garble. Both count as Overruns(), so tests can
 // check that a driver waits where it must.
 #pragma once
 

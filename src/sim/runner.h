@@ -42,7 +42,7 @@ struct C64RunResult {
   uint64_t cycles = 0;
   uint64_t instructions = 0;
   uint16_t startAddress = 0;
-  uint64_t mmc64Overruns = 0;  // see Mmc64::overruns()
+  uint64_t mmc64Overruns = 0;  // see Mmc64::Overruns()
   bool framesDone = false;  // the run ended after the frames asked for
   Registers regs;                  // at the stop
   std::unique_ptr<Memory> memory;  // at the stop

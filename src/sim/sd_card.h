@@ -71,7 +71,7 @@ class SdCard {
   };
   enum class Phase {
     Command,    // collecting the six bytes of a command
-    Talking,    // sending out_; then `after_talking_`
+    Talking,    // sending out_; then `afterTalking_`
     WriteWait,  // waiting for the data token of CMD24
     WriteData,  // collecting 512 data bytes and 2 CRC bytes
   };

@@ -93,7 +93,7 @@ struct FuncCode {
   int numKwonly = 0;
   bool hasVarargs = false;
   bool hasKwargs = false;
-  std::vector<StrObj*> paramNames;  // interned, num_params of them
+  std::vector<StrObj*> paramNames;  // interned, numParams of them
   int numLocals = 0;
   std::vector<int> cellLocals;  // slots that hold cells
   std::vector<FreeVarSource> freeSources;

@@ -62,9 +62,9 @@ void Unlink(Container* c) {
   c->gcPrev = c->gcNext = nullptr;
 }
 
-constexpr uint8_t kOld = 1;         // gc_flags: in the old generation
-constexpr uint8_t kCandidate = 2;   // gc_flags: in the set being collected
-constexpr uint8_t kReachable = 4;   // gc_flags: found reachable
+constexpr uint8_t kOld = 1;         // gcFlags: in the old generation
+constexpr uint8_t kCandidate = 2;   // gcFlags: in the set being collected
+constexpr uint8_t kReachable = 4;   // gcFlags: found reachable
 
 constexpr size_t kYoungThreshold = 20000;
 
@@ -76,7 +76,7 @@ struct Work {
 
 thread_local Work* currentWork = nullptr;
 
-// While collecting, a candidate's gc_prev holds its index in Work.
+// While collecting, a candidate's gcPrev holds its index in Work.
 class Decrement final : public RefVisitor {
  public:
   void Visit(Object* o) override {
@@ -136,7 +136,7 @@ void CollectCycles(bool full) {
   if (full) gather(h.old);
 
   // Number the candidates; while collecting, the list links are rebuilt
-  // afterwards, so gc_prev holds the candidate number meanwhile.
+  // afterwards, so gcPrev holds the candidate number meanwhile.
   Container* youngHead = h.young.head;
   Container* oldHead = h.old.head;
   youngHead->gcNext = youngHead->gcPrev = youngHead;

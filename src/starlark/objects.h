@@ -202,7 +202,7 @@ struct BuiltinObj final : Container {
   void Traverse(RefVisitor& v) override;
   void ClearRefs() override;
 
-  const char* name = "";  // static storage, or points into `owned_name`
+  const char* name = "";  // static storage, or points into `ownedName`
   NativeFn fn = nullptr;
   HostFn host;  // used when fn is null
   Value self = Value::Unbound();  // receiver of a bound method

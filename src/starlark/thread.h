@@ -30,7 +30,7 @@ struct Thread {
   uint64_t steps = 0;
   int callDepth = 0;  // script function calls active
   uint64_t maxSteps = UINT64_MAX;
-  int64_t maxBytes = INT64_MAX;  // budget of live_value_bytes
+  int64_t maxBytes = INT64_MAX;  // budget of liveValueBytes
   const PrintFn* print = nullptr;
   const LoadFn* load = nullptr;
   uintptr_t stackLimit = 0;  // lowest stack address calls may use
