@@ -68,18 +68,18 @@ int main(int argc, char** argv) {
       tvx::sim::Memory mem;
       mem.Load(0, image);
       pass_through.mem = &mem;
-      tvx::sim::Cpu cpu(mem, tvx::sim::CpuOptions{.stop_on_brk = false, .stop_on_self_loop = true});
+      tvx::sim::Cpu cpu(mem, tvx::sim::CpuOptions{.stopOnBrk = false, .stopOnSelfLoop = true});
       if (with_io) cpu.SetIoPages(0xdf, 0xdf, &pass_through);
       cpu.regs.pc = 0x0400;
       double start = Now();
       tvx::sim::StopReason reason = cpu.Run(1'000'000'000);
       double seconds = Now() - start;
-      if (reason != tvx::sim::StopReason::SelfLoop || cpu.stop_pc() != 0x3469) {
-        fmt::print(stderr, "sim_bench: functional test failed: {} (test ${:02x})\n", cpu.stop_message(),
+      if (reason != tvx::sim::StopReason::SelfLoop || cpu.StopPc() != 0x3469) {
+        fmt::print(stderr, "sim_bench: functional test failed: {} (test ${:02x})\n", cpu.StopMessage(),
                    mem[0x0200]);
         return 1;
       }
-      if (seconds < best) best = seconds, instructions = cpu.instructions(), cycles = cpu.cycles();
+      if (seconds < best) best = seconds, instructions = cpu.Instructions(), cycles = cpu.Cycles();
     }
     Report(with_io ? "functional test with an I/O page (best of runs)" : "functional test (best of runs)",
            instructions, cycles, best);
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     double start = Now();
     tvx::sim::C64RunResult result = tvx::sim::RunC64(prg, tvx::sim::C64RunOptions{});
     double seconds = Now() - start;
-    if (!result.returned() || result.output.size() != 256) {
+    if (!result.Returned() || result.output.size() != 256) {
       fmt::print(stderr, "sim_bench: C64 loop failed: {}\n", result.message);
       return 1;
     }

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   starlark::Options opts;
-  opts.max_steps = steps;
+  opts.maxSteps = steps;
   starlark::NamedValues predeclared = {{"math", starlark::MathModule()}};
   std::string output;
   starlark::PrintFn print = [&output](std::string_view msg) {

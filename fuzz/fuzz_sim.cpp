@@ -41,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     image = image.subspan(1);
     card = std::make_unique<tvx::sim::SdCard>(
         tvx::sim::CardStorage::FromBytes(std::vector<uint8_t>(image.begin(), image.end())),
-        tvx::sim::SdCardOptions{.write_protected = writeProtected});
+        tvx::sim::SdCardOptions{.writeProtected = writeProtected});
   }
 
   tvx::sim::C64RunOptions opts;
   opts.input = "Y\n12\n";
-  opts.max_cycles = kFuzzCycles;
+  opts.maxCycles = kFuzzCycles;
   opts.card = card.get();
   tvx::sim::C64RunResult run = tvx::sim::RunC64(*prg, opts);
   if (run.cycles > kFuzzCycles + 16) __builtin_trap();  // the bound holds

@@ -11,8 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const starlark::NamedValues predeclared = {{"math", starlark::MathModule()}};
   starlark::Options opts;
-  opts.max_steps = tvx::kScriptStepLimit;
-  opts.max_memory = tvx::kScriptMemoryLimit;
+  opts.maxSteps = tvx::kScriptStepLimit;
+  opts.maxMemory = tvx::kScriptMemoryLimit;
   size_t printed = 0;
   starlark::PrintFn print = [&printed](std::string_view msg) { printed += msg.size(); };
   starlark::ExecResult r = starlark::ExecFile(

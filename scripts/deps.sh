@@ -32,6 +32,10 @@ command -v callgrind_annotate >/dev/null || need+=(valgrind)
 command -v nvim >/dev/null || need+=(neovim)
 command -v node >/dev/null || need+=(nodejs)
 command -v npm >/dev/null || need+=(npm)
+# scripts/naming.sh checks and applies the naming rules with clang-tidy.
+command -v clang-tidy >/dev/null || need+=(clang-tidy)
+command -v clang-apply-replacements >/dev/null || need+=(clang-tidy)
+python3 -c 'import yaml' 2>/dev/null || need+=(python3-yaml)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""

@@ -90,8 +90,8 @@ Result<starlark::ExecResult> run(const std::string& filename, const std::string&
     buffer += '\n';
   };
   starlark::Options opts;
-  opts.max_steps = kScriptStepLimit;
-  opts.max_memory = kScriptMemoryLimit;
+  opts.maxSteps = kScriptStepLimit;
+  opts.maxMemory = kScriptMemoryLimit;
   starlark::ExecResult res = starlark::ExecFile(filename, source, names, print, opts);
   if (!res.ok) return MakeError(res.error);
   return res;

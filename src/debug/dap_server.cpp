@@ -35,13 +35,13 @@ class Reader {
  public:
   explicit Reader(int fd) : fd_(fd) {}
   bool Pending() {
-    if (complete()) return true;
+    if (Complete()) return true;
     pollfd p{fd_, POLLIN, 0};
     return poll(&p, 1, 0) > 0;
   }
   // The next message's body; nullopt at the end of the input.
   std::optional<std::string> Next() {
-    while (!complete()) {
+    while (!Complete()) {
       char chunk[4096];
       ssize_t n = read(fd_, chunk, sizeof chunk);
       if (n <= 0) return std::nullopt;
@@ -53,7 +53,7 @@ class Reader {
   }
 
  private:
-  bool complete() {
+  bool Complete() {
     size_t end = buf_.find("\r\n\r\n");
     if (end == std::string::npos) return false;
     size_t length = 0;
@@ -85,7 +85,7 @@ struct Frame {
 
 enum class Mode { Stopped, Running, Over, In, Out };
 
-std::string base64(const std::string& bytes) {
+std::string Base64(const std::string& bytes) {
   static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   size_t i = 0;
@@ -104,7 +104,7 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
-std::optional<std::string> unbase64(const std::string& text) {
+std::optional<std::string> Unbase64(const std::string& text) {
   std::string out;
   unsigned v = 0;
   int bits = 0;
@@ -134,37 +134,37 @@ class Session {
   int Serve() {
     while (!done_) {
       if (mode_ != Mode::Stopped && machine_) {
-        runSlice();
+        RunSlice();
         if (!in_.Pending()) continue;
       }
       auto msg = in_.Next();
       if (!msg) break;
       json request = json::parse(*msg, nullptr, false);
       if (request.is_discarded() || !request.is_object()) continue;
-      handle(request);
+      Handle(request);
     }
     return exitCode_;
   }
 
  private:
-  void send(json message) {
+  void Send(json message) {
     message["seq"] = seq_++;
     std::string body = message.dump();
     out_ << "Content-Length: " << body.size() << "\r\n\r\n" << body;
     out_.flush();
   }
-  void event(const std::string& name, json body = json::object()) {
-    send({{"type", "event"}, {"event", name}, {"body", std::move(body)}});
+  void Event(const std::string& name, json body = json::object()) {
+    Send({{"type", "event"}, {"event", name}, {"body", std::move(body)}});
   }
-  void respond(const json& request, json body = json::object()) {
-    send({{"type", "response"},
+  void Respond(const json& request, json body = json::object()) {
+    Send({{"type", "response"},
           {"request_seq", request.value("seq", 0)},
           {"success", true},
           {"command", request.value("command", "")},
           {"body", std::move(body)}});
   }
-  void fail(const json& request, const std::string& message) {
-    send({{"type", "response"},
+  void Fail(const json& request, const std::string& message) {
+    Send({{"type", "response"},
           {"request_seq", request.value("seq", 0)},
           {"success", false},
           {"command", request.value("command", "")},
@@ -172,12 +172,12 @@ class Session {
           {"body", {{"error", {{"id", 1}, {"format", message}, {"showUser", true}}}}}});
   }
 
-  void handle(const json& req) {
+  void Handle(const json& req) {
     const std::string cmd = req.value("command", "");
     const json args = req.contains("arguments") ? req["arguments"] : json::object();
     try {
       if (cmd == "initialize") {
-        respond(req, {{"supportsConfigurationDoneRequest", true},
+        Respond(req, {{"supportsConfigurationDoneRequest", true},
                       {"supportsConditionalBreakpoints", true},
                       {"supportsHitConditionalBreakpoints", true},
                       {"supportsEvaluateForHovers", true},
@@ -187,89 +187,89 @@ class Session {
                       {"supportsDisassembleRequest", true},
                       {"supportsTerminateRequest", true}});
       } else if (cmd == "launch") {
-        launch(req, args);
+        Launch(req, args);
       } else if (cmd == "disconnect" || cmd == "terminate") {
-        respond(req);
-        if (cmd == "terminate" && !ended_) event("terminated");
+        Respond(req);
+        if (cmd == "terminate" && !ended_) Event("terminated");
         done_ = true;
       } else if (!machine_) {
-        fail(req, "no program is running: launch one first");
+        Fail(req, "no program is running: launch one first");
       } else if (cmd == "setBreakpoints") {
-        respond(req, {{"breakpoints", setBreakpoints(args)}});
+        Respond(req, {{"breakpoints", SetBreakpoints(args)}});
       } else if (cmd == "setExceptionBreakpoints") {
-        respond(req, {{"breakpoints", json::array()}});
+        Respond(req, {{"breakpoints", json::array()}});
       } else if (cmd == "configurationDone") {
-        respond(req);
+        Respond(req);
         if (stopOnEntry_) {
-          stopped("entry");
+          Stopped("entry");
         } else {
-          resume(Mode::Running);
+          Resume(Mode::Running);
         }
       } else if (cmd == "threads") {
-        respond(req, {{"threads", json::array({{{"id", kThreadId}, {"name", "C64"}}})}});
+        Respond(req, {{"threads", json::array({{{"id", kThreadId}, {"name", "C64"}}})}});
       } else if (cmd == "continue") {
-        respond(req, {{"allThreadsContinued", true}});
-        resume(Mode::Running);
+        Respond(req, {{"allThreadsContinued", true}});
+        Resume(Mode::Running);
       } else if (cmd == "next" || cmd == "stepIn" || cmd == "stepOut") {
-        respond(req);
-        resume(cmd == "next" ? Mode::Over : cmd == "stepIn" ? Mode::In : Mode::Out);
+        Respond(req);
+        Resume(cmd == "next" ? Mode::Over : cmd == "stepIn" ? Mode::In : Mode::Out);
       } else if (cmd == "pause") {
-        respond(req);
-        if (mode_ != Mode::Stopped) stopped("pause");
+        Respond(req);
+        if (mode_ != Mode::Stopped) Stopped("pause");
       } else if (cmd == "stackTrace") {
-        respond(req, stackTrace());
+        Respond(req, StackTrace());
       } else if (cmd == "scopes") {
-        respond(req, scopes(args.value("frameId", 0)));
+        Respond(req, Scopes(args.value("frameId", 0)));
       } else if (cmd == "variables") {
-        respond(req, {{"variables", variables(args.value("variablesReference", 0))}});
+        Respond(req, {{"variables", Variables(args.value("variablesReference", 0))}});
       } else if (cmd == "setVariable") {
-        setVariable(req, args);
+        SetVariable(req, args);
       } else if (cmd == "evaluate") {
-        evaluate(req, args);
+        Evaluate(req, args);
       } else if (cmd == "readMemory") {
-        readMemory(req, args);
+        ReadMemory(req, args);
       } else if (cmd == "writeMemory") {
-        writeMemory(req, args);
+        WriteMemory(req, args);
       } else if (cmd == "disassemble") {
-        disassemble(req, args);
+        DisassembleRequest(req, args);
       } else {
-        fail(req, fmt::format("unsupported request \"{}\"", cmd));
+        Fail(req, fmt::format("unsupported request \"{}\"", cmd));
       }
     } catch (const std::exception& e) {
-      fail(req, fmt::format("bad arguments for \"{}\": {}", cmd, e.what()));
+      Fail(req, fmt::format("bad arguments for \"{}\": {}", cmd, e.what()));
     }
   }
 
-  void launch(const json& req, const json& args) {
-    if (machine_) return fail(req, "a program is already launched");
+  void Launch(const json& req, const json& args) {
+    if (machine_) return Fail(req, "a program is already launched");
     std::string program = args.value("program", "");
     std::string infoPath = args.value("debugInfo", "");
-    if (program.empty()) return fail(req, "launch: \"program\" (the .prg file) is missing");
-    if (infoPath.empty()) return fail(req, "launch: \"debugInfo\" (from tevix build --debug-info) is missing");
+    if (program.empty()) return Fail(req, "launch: \"program\" (the .prg file) is missing");
+    if (infoPath.empty()) return Fail(req, "launch: \"debugInfo\" (from tevix build --debug-info) is missing");
     std::string bytes;
     if (ReadWholeFile(program, &bytes) != ReadFileStatus::Ok) {
-      return fail(req, fmt::format("launch: cannot open program \"{}\"", program));
+      return Fail(req, fmt::format("launch: cannot open program \"{}\"", program));
     }
     auto prg = sim::ReadPrgFile(program);
-    if (!prg.ok()) return fail(req, "launch: " + prg.error().message);
+    if (!prg.ok()) return Fail(req, "launch: " + prg.error().message);
     auto info = ReadDebugInfo(infoPath);
-    if (!info.ok()) return fail(req, "launch: " + info.error().message);
+    if (!info.ok()) return Fail(req, "launch: " + info.error().message);
     if (Status st = CheckDebugInfoMatches(*info, bytes, infoPath); !st.ok()) {
-      return fail(req, "launch: " + st.error().message);
+      return Fail(req, "launch: " + st.error().message);
     }
     info_ = std::make_unique<DebugInfo>(std::move(info).value());
     sim::C64RunOptions options;
     options.input = args.value("input", "");
-    if (args.contains("maxCycles")) options.max_cycles = args["maxCycles"].get<uint64_t>();
+    if (args.contains("maxCycles")) options.maxCycles = args["maxCycles"].get<uint64_t>();
     stopOnEntry_ = args.value("stopOnEntry", false);
     machine_ = std::make_unique<sim::C64Machine>(*prg, options);
-    respond(req);
-    event("initialized");
+    Respond(req);
+    Event("initialized");
   }
 
   // --- breakpoints
 
-  json setBreakpoints(const json& args) {
+  json SetBreakpoints(const json& args) {
     std::string path = args.at("source").value("path", "");
     std::vector<Breakpoint>& list = breakpoints_[path];
     list.clear();
@@ -279,7 +279,7 @@ class Session {
       // The first line at or after the one asked for that has code.
       const DebugLine* best = nullptr;
       for (const DebugLine& l : info_->lines) {
-        if (!l.code || !sameFile(l.range.File, path) || l.range.Line < line) continue;
+        if (!l.code || !SameFile(l.range.File, path) || l.range.Line < line) continue;
         if (!best || l.range.Line < best->range.Line ||
             (l.range.Line == best->range.Line && l.range.First < best->range.First)) {
           best = &l;
@@ -311,20 +311,20 @@ class Session {
     return out;
   }
 
-  static bool sameFile(const std::string& a, const std::string& b) {
+  static bool SameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
     char ra[PATH_MAX], rb[PATH_MAX];
     return realpath(a.c_str(), ra) && realpath(b.c_str(), rb) && std::string(ra) == rb;
   }
 
   // Whether a breakpoint at pc stops the program now (counting its hit).
-  bool breakpointHits(uint16_t pc) {
+  bool BreakpointHits(uint16_t pc) {
     auto it = byAddress_.find(pc);
     if (it == byAddress_.end()) return false;
     bool stop = false;
     for (Breakpoint* bp : it->second) {
       if (!bp->condition.empty()) {
-        auto v = evalValue(bp->condition);
+        auto v = EvalValue(bp->condition);
         if (!v || *v == 0) continue;
       }
       ++bp->hits;
@@ -348,50 +348,50 @@ class Session {
 
   // --- running
 
-  void resume(Mode mode) {
+  void Resume(Mode mode) {
     if (ended_) return;
-    if (programStopped_) return finish();
+    if (programStopped_) return Finish();
     mode_ = mode;
     startDepth_ = frames_.size();
-    const DebugLine* l = CodeLineAt(*info_, machine_->cpu().regs.pc);
+    const DebugLine* l = CodeLineAt(*info_, machine_->GetCpu().regs.pc);
     startLine_ = l ? l->range.Line : -1;
     startFile_ = l ? l->range.File : "";
     firstStep_ = true;
-    event("continued", {{"threadId", kThreadId}, {"allThreadsContinued", true}});
+    Event("continued", {{"threadId", kThreadId}, {"allThreadsContinued", true}});
   }
 
-  void runSlice() {
+  void RunSlice() {
     for (int k = 0; k < 20000 && mode_ != Mode::Stopped; ++k) {
-      sim::Cpu& cpu = machine_->cpu();
+      sim::Cpu& cpu = machine_->GetCpu();
       const uint16_t pc = cpu.regs.pc;
       if (!firstStep_) {
-        if (breakpointHits(pc)) return stopped("breakpoint");
-        if (stepDone(pc)) return stopped("step");
+        if (BreakpointHits(pc)) return Stopped("breakpoint");
+        if (StepDone(pc)) return Stopped("step");
       }
       firstStep_ = false;
       const int sp = cpu.regs.sp;
-      const sim::Memory& mem = machine_->memory();
+      const sim::Memory& mem = machine_->GetMemory();
       const uint8_t op = mem[pc];
       const uint16_t target =
           static_cast<uint16_t>(mem[static_cast<uint16_t>(pc + 1)] | mem[static_cast<uint16_t>(pc + 2)] << 8);
-      size_t printed = machine_->output().size();
+      size_t printed = machine_->Output().size();
       sim::StopReason r = machine_->Step();
-      if (machine_->output().size() > printed) {
-        event("output", {{"category", "stdout"}, {"output", sim::PetsciiToText(machine_->output().substr(printed))}});
+      if (machine_->Output().size() > printed) {
+        Event("output", {{"category", "stdout"}, {"output", sim::PetsciiToText(machine_->Output().substr(printed))}});
       }
       if (op == 0x20 && cpu.regs.sp == static_cast<uint8_t>(sp - 2) && cpu.regs.pc == target) {
         frames_.push_back({target, pc, sp});
       } else {
         while (!frames_.empty() && cpu.regs.sp >= frames_.back().spBefore) frames_.pop_back();
       }
-      if (r == sim::StopReason::Returned) return finish();
+      if (r == sim::StopReason::Returned) return Finish();
       if (r != sim::StopReason::Running) {
         programStopped_ = true;
         reason_ = r;
         std::string message = r == sim::StopReason::CycleLimit
-                                  ? fmt::format("cycle limit of {} reached", machine_->max_cycles())
-                                  : cpu.stop_message();
-        return stopped("exception", message);
+                                  ? fmt::format("cycle limit of {} reached", machine_->MaxCycles())
+                                  : cpu.StopMessage();
+        return Stopped("exception", message);
       }
       if (mode_ == Mode::Out && frames_.size() < startDepth_) {
         // Back in the caller, in the middle of the call's line: go on to
@@ -405,7 +405,7 @@ class Session {
     }
   }
 
-  bool stepDone(uint16_t pc) {
+  bool StepDone(uint16_t pc) {
     if (mode_ == Mode::Running || mode_ == Mode::Out) return false;
     const DebugLine* l = CodeLineAt(*info_, pc);
     if (!l) return false;
@@ -414,32 +414,32 @@ class Session {
     return frames_.size() <= startDepth_ && otherLine;
   }
 
-  void stopped(const std::string& reason, const std::string& text = "") {
+  void Stopped(const std::string& reason, const std::string& text = "") {
     mode_ = Mode::Stopped;
     json body = {{"reason", reason}, {"threadId", kThreadId}, {"allThreadsStopped", true}};
     if (!text.empty()) {
       body["description"] = text;
       body["text"] = text;
     }
-    event("stopped", body);
+    Event("stopped", body);
   }
 
-  void finish() {
+  void Finish() {
     mode_ = Mode::Stopped;
     ended_ = true;
     sim::StopReason r = programStopped_ ? reason_ : sim::StopReason::Returned;
     exitCode_ = r == sim::StopReason::Returned     ? sim::kExitReturned
                 : r == sim::StopReason::CycleLimit ? sim::kExitCycleLimit
                                                    : sim::kExitStopped;
-    event("exited", {{"exitCode", exitCode_}});
-    event("terminated");
+    Event("exited", {{"exitCode", exitCode_}});
+    Event("terminated");
   }
 
   // --- inspection
 
   // The source line of an address: its code line, or for an address in
   // ROM or unknown code the line of the innermost call from the program.
-  const DebugLine* lineFor(uint16_t pc, size_t depth) const {
+  const DebugLine* LineFor(uint16_t pc, size_t depth) const {
     if (const DebugLine* l = CodeLineAt(*info_, pc)) return l;
     for (size_t k = depth; k-- > 0;) {
       if (const DebugLine* l = CodeLineAt(*info_, frames_[k].callSite)) return l;
@@ -447,7 +447,7 @@ class Session {
     return nullptr;
   }
 
-  std::string frameName(size_t depth) const {
+  std::string FrameName(size_t depth) const {
     if (depth == 0) return "(top level)";
     uint16_t entry = frames_[depth - 1].entry;
     for (const DebugFunction& f : info_->functions) {
@@ -457,17 +457,17 @@ class Session {
   }
 
   // Frame 0 is the innermost; frame k's depth is frames_.size() - k.
-  json stackTrace() const {
+  json StackTrace() const {
     json frames = json::array();
     for (size_t k = 0; k <= frames_.size(); ++k) {
       size_t depth = frames_.size() - k;
-      uint16_t pc = k == 0 ? machine_->cpu().regs.pc : frames_[depth].callSite;
+      uint16_t pc = k == 0 ? machine_->GetCpu().regs.pc : frames_[depth].callSite;
       json f = {{"id", k},
-                {"name", frameName(depth)},
+                {"name", FrameName(depth)},
                 {"line", 0},
                 {"column", 0},
                 {"instructionPointerReference", fmt::format("0x{:04x}", pc)}};
-      if (const DebugLine* l = lineFor(pc, depth)) {
+      if (const DebugLine* l = LineFor(pc, depth)) {
         f["line"] = l->range.Line;
         f["column"] = 1;
         std::string name = l->range.File.substr(l->range.File.rfind('/') + 1);
@@ -478,24 +478,24 @@ class Session {
     return {{"stackFrames", frames}, {"totalFrames", frames.size()}};
   }
 
-  json scopes(int frameId) const {
+  json Scopes(int frameId) const {
     return {{"scopes",
              json::array({{{"name", "Locals"}, {"variablesReference", kLocalsRef + frameId}, {"expensive", false}},
                           {{"name", "Globals"}, {"variablesReference", kGlobalsRef}, {"expensive", false}},
                           {{"name", "Registers"}, {"variablesReference", kRegistersRef}, {"expensive", false}}})}};
   }
 
-  unsigned readValue(const DebugSymbol& s) const {
-    const sim::Memory& m = machine_->memory();
+  unsigned ReadValue(const DebugSymbol& s) const {
+    const sim::Memory& m = machine_->GetMemory();
     return s.size == 2 ? m[s.address] | m[static_cast<uint16_t>(s.address + 1)] << 8 : m[s.address];
   }
 
-  json variableOf(const DebugSymbol& s) const {
+  json VariableOf(const DebugSymbol& s) const {
     json v = {{"name", s.name}, {"type", s.type}, {"evaluateName", s.fullName}, {"variablesReference", 0}};
     if (!s.hasAddress) {
       v["value"] = std::to_string(s.value);
     } else if (s.type == "BYTE" || s.type == "WORD") {
-      unsigned value = readValue(s);
+      unsigned value = ReadValue(s);
       v["value"] = s.size == 2 ? fmt::format("{} (${:04x})", value, value) : fmt::format("{} (${:02x})", value, value);
       v["memoryReference"] = fmt::format("0x{:04x}", s.address);
     } else {
@@ -505,7 +505,7 @@ class Session {
     return v;
   }
 
-  std::string functionOfFrame(int frameId) const {
+  std::string FunctionOfFrame(int frameId) const {
     if (frameId < 0 || static_cast<size_t>(frameId) >= frames_.size() + 1) return "";
     size_t depth = frames_.size() - static_cast<size_t>(frameId);
     if (depth == 0) return "";
@@ -516,8 +516,8 @@ class Session {
     return "";
   }
 
-  json registers() const {
-    const sim::Registers& r = machine_->cpu().regs;
+  json Registers() const {
+    const sim::Registers& r = machine_->GetCpu().regs;
     json vars = json::array();
     auto add = [&](const char* name, unsigned value, int digits) {
       vars.push_back({{"name", name}, {"value", fmt::format("${:0{}x}", value, digits)}, {"variablesReference", 0}});
@@ -537,12 +537,12 @@ class Session {
     return vars;
   }
 
-  json variables(int ref) const {
-    if (ref == kRegistersRef) return registers();
+  json Variables(int ref) const {
+    if (ref == kRegistersRef) return Registers();
     json vars = json::array();
     std::string fn;
     if (ref >= kLocalsRef) {
-      fn = functionOfFrame(ref - kLocalsRef);
+      fn = FunctionOfFrame(ref - kLocalsRef);
       if (fn.empty()) return vars;
     } else if (ref != kGlobalsRef) {
       return vars;
@@ -550,12 +550,12 @@ class Session {
     for (const DebugSymbol& s : info_->symbols) {
       bool global = s.scope == "global";
       if (ref == kGlobalsRef ? global && s.kind != "string" : !global && s.function == fn)
-        vars.push_back(variableOf(s));
+        vars.push_back(VariableOf(s));
     }
     return vars;
   }
 
-  const DebugSymbol* findSymbol(const std::string& name, const std::string& fn) const {
+  const DebugSymbol* FindSymbol(const std::string& name, const std::string& fn) const {
     const DebugSymbol* global = nullptr;
     for (const DebugSymbol& s : info_->symbols) {
       if (!fn.empty() && s.function == fn && s.name == name) return &s;
@@ -564,9 +564,9 @@ class Session {
     return global;
   }
 
-  bool setRegister(const std::string& name, unsigned value) {
-    sim::Registers& r = machine_->cpu().regs;
-    static const std::map<std::string, int> flagBits = {{"N", 7}, {"V", 6}, {"D", 3}, {"I", 2}, {"Z", 1}, {"C", 0}};
+  bool SetRegister(const std::string& name, unsigned value) {
+    sim::Registers& r = machine_->GetCpu().regs;
+    static const std::map<std::string, int> kFlagBits = {{"N", 7}, {"V", 6}, {"D", 3}, {"I", 2}, {"Z", 1}, {"C", 0}};
     if (name == "PC")
       r.pc = static_cast<uint16_t>(value);
     else if (name == "A")
@@ -579,7 +579,7 @@ class Session {
       r.sp = static_cast<uint8_t>(value);
     else if (name == "P")
       r.p = static_cast<uint8_t>(value | sim::kFlagU);
-    else if (auto it = flagBits.find(name); it != flagBits.end()) {
+    else if (auto it = kFlagBits.find(name); it != kFlagBits.end()) {
       r.p = static_cast<uint8_t>(value ? r.p | 1u << it->second : r.p & ~(1u << it->second));
     } else {
       return false;
@@ -587,44 +587,44 @@ class Session {
     return true;
   }
 
-  void setVariable(const json& req, const json& args) {
+  void SetVariable(const json& req, const json& args) {
     const int ref = args.at("variablesReference").get<int>();
     const std::string name = args.at("name").get<std::string>();
     const std::string text = args.at("value").get<std::string>();
     auto value = sim::ParseRunNumber(text);
-    if (!value || *value > 0xffff) return fail(req, fmt::format("\"{}\" is not a number from 0 to $ffff", text));
+    if (!value || *value > 0xffff) return Fail(req, fmt::format("\"{}\" is not a number from 0 to $ffff", text));
     if (ref == kRegistersRef) {
-      if (!setRegister(name, static_cast<unsigned>(*value))) return fail(req, fmt::format("no register {}", name));
-      for (const json& v : registers()) {
-        if (v["name"] == name) return respond(req, {{"value", v["value"]}});
+      if (!SetRegister(name, static_cast<unsigned>(*value))) return Fail(req, fmt::format("no register {}", name));
+      for (const json& v : Registers()) {
+        if (v["name"] == name) return Respond(req, {{"value", v["value"]}});
       }
     }
-    std::string fn = ref >= kLocalsRef ? functionOfFrame(ref - kLocalsRef) : "";
+    std::string fn = ref >= kLocalsRef ? FunctionOfFrame(ref - kLocalsRef) : "";
     const DebugSymbol* s = nullptr;
     for (const DebugSymbol& c : info_->symbols) {
       if (c.name == name && (ref == kGlobalsRef ? c.scope == "global" : c.function == fn)) s = &c;
     }
     if (!s || !s->hasAddress || (s->type != "BYTE" && s->type != "WORD")) {
-      return fail(req, fmt::format("{} is not a BYTE or WORD variable", name));
+      return Fail(req, fmt::format("{} is not a BYTE or WORD variable", name));
     }
-    if (s->size == 1 && *value > 0xff) return fail(req, fmt::format("{} is a BYTE: {} does not fit", name, text));
-    sim::Memory& m = machine_->memory();
+    if (s->size == 1 && *value > 0xff) return Fail(req, fmt::format("{} is a BYTE: {} does not fit", name, text));
+    sim::Memory& m = machine_->GetMemory();
     m[s->address] = static_cast<uint8_t>(*value);
     if (s->size == 2) m[static_cast<uint16_t>(s->address + 1)] = static_cast<uint8_t>(*value >> 8);
-    respond(req, {{"value", variableOf(*s)["value"]}});
+    Respond(req, {{"value", VariableOf(*s)["value"]}});
   }
 
   // A name (a variable of the current FUNC, a full name, a register) or an
   // address ($c000: the byte there).
-  std::optional<unsigned> evalValue(const std::string& expr) const {
+  std::optional<unsigned> EvalValue(const std::string& expr) const {
     std::string e = expr;
     while (!e.empty() && e.back() == ' ') e.pop_back();
     while (!e.empty() && e.front() == ' ') e.erase(0, 1);
     // "name = value" and "name == value" compare.
     for (const char* op : {"==", "!=", "="}) {
       if (size_t at = e.find(op); at != std::string::npos) {
-        auto lhs = evalValue(e.substr(0, at));
-        auto rhs = evalValue(e.substr(at + std::string(op).size()));
+        auto lhs = EvalValue(e.substr(0, at));
+        auto rhs = EvalValue(e.substr(at + std::string(op).size()));
         if (!lhs || !rhs) return std::nullopt;
         bool eq = *lhs == *rhs;
         return std::string(op) == "!=" ? !eq : eq;
@@ -633,14 +633,14 @@ class Session {
     if (auto n = sim::ParseRunNumber(e)) {
       if (e[0] == '$' || e.starts_with("0x")) {
         if (*n > 0xffff) return std::nullopt;
-        return machine_->memory()[static_cast<uint16_t>(*n)];
+        return machine_->GetMemory()[static_cast<uint16_t>(*n)];
       }
       return static_cast<unsigned>(*n);
     }
-    if (const DebugSymbol* s = findSymbol(e, functionOfFrame(0))) {
-      return s->hasAddress ? readValue(*s) : s->value;
+    if (const DebugSymbol* s = FindSymbol(e, FunctionOfFrame(0))) {
+      return s->hasAddress ? ReadValue(*s) : s->value;
     }
-    for (const json& v : registers()) {
+    for (const json& v : Registers()) {
       if (v["name"] == e) {
         std::string text = v["value"];
         return static_cast<unsigned>(*sim::ParseRunNumber(text));
@@ -649,25 +649,25 @@ class Session {
     return std::nullopt;
   }
 
-  void evaluate(const json& req, const json& args) {
+  void Evaluate(const json& req, const json& args) {
     std::string expr = args.at("expression").get<std::string>();
     int frameId = args.value("frameId", 0);
-    if (const DebugSymbol* s = findSymbol(expr, functionOfFrame(frameId))) {
-      json v = variableOf(*s);
+    if (const DebugSymbol* s = FindSymbol(expr, FunctionOfFrame(frameId))) {
+      json v = VariableOf(*s);
       json body = {{"result", v["value"]}, {"type", s->type}, {"variablesReference", 0}};
       if (v.contains("memoryReference")) body["memoryReference"] = v["memoryReference"];
-      return respond(req, body);
+      return Respond(req, body);
     }
-    auto value = evalValue(expr);
-    if (!value) return fail(req, fmt::format("cannot evaluate \"{}\": not a variable, register or address", expr));
+    auto value = EvalValue(expr);
+    if (!value) return Fail(req, fmt::format("cannot evaluate \"{}\": not a variable, register or address", expr));
     json body = {{"result", fmt::format("{} (${:02x})", *value, *value)}, {"variablesReference", 0}};
     if (auto n = sim::ParseRunNumber(expr); n && (expr[0] == '$' || expr.starts_with("0x"))) {
       body["memoryReference"] = fmt::format("0x{:04x}", *n);
     }
-    respond(req, body);
+    Respond(req, body);
   }
 
-  static std::optional<unsigned> address(const json& args, const char* name, int offset) {
+  static std::optional<unsigned> Address(const json& args, const char* name, int offset) {
     auto n = sim::ParseRunNumber(args.at(name).get<std::string>());
     if (!n) return std::nullopt;
     long long a = static_cast<long long>(*n) + offset;
@@ -675,33 +675,33 @@ class Session {
     return static_cast<unsigned>(a);
   }
 
-  void readMemory(const json& req, const json& args) {
-    auto start = address(args, "memoryReference", args.value("offset", 0));
-    if (!start) return fail(req, "readMemory: the address is outside $0000-$ffff");
+  void ReadMemory(const json& req, const json& args) {
+    auto start = Address(args, "memoryReference", args.value("offset", 0));
+    if (!start) return Fail(req, "readMemory: the address is outside $0000-$ffff");
     unsigned count = std::min<unsigned>(args.value("count", 0u), 0x10000 - *start);
     std::string bytes;
     for (unsigned k = 0; k < count; ++k)
-      bytes += static_cast<char>(machine_->memory()[static_cast<uint16_t>(*start + k)]);
-    respond(req, {{"address", fmt::format("0x{:04x}", *start)}, {"data", base64(bytes)}});
+      bytes += static_cast<char>(machine_->GetMemory()[static_cast<uint16_t>(*start + k)]);
+    Respond(req, {{"address", fmt::format("0x{:04x}", *start)}, {"data", Base64(bytes)}});
   }
 
-  void writeMemory(const json& req, const json& args) {
-    auto start = address(args, "memoryReference", args.value("offset", 0));
-    auto data = unbase64(args.at("data").get<std::string>());
-    if (!start || !data) return fail(req, "writeMemory: bad address or data");
-    if (*start + data->size() > 0x10000) return fail(req, "writeMemory: the data runs past $ffff");
+  void WriteMemory(const json& req, const json& args) {
+    auto start = Address(args, "memoryReference", args.value("offset", 0));
+    auto data = Unbase64(args.at("data").get<std::string>());
+    if (!start || !data) return Fail(req, "writeMemory: bad address or data");
+    if (*start + data->size() > 0x10000) return Fail(req, "writeMemory: the data runs past $ffff");
     for (size_t k = 0; k < data->size(); ++k) {
-      machine_->memory()[static_cast<uint16_t>(*start + k)] = static_cast<uint8_t>((*data)[k]);
+      machine_->GetMemory()[static_cast<uint16_t>(*start + k)] = static_cast<uint8_t>((*data)[k]);
     }
-    respond(req, {{"offset", 0}, {"bytesWritten", data->size()}});
+    Respond(req, {{"offset", 0}, {"bytesWritten", data->size()}});
   }
 
-  void disassemble(const json& req, const json& args) {
-    auto base = address(args, "memoryReference", args.value("offset", 0));
-    if (!base) return fail(req, "disassemble: the address is outside $0000-$ffff");
+  void DisassembleRequest(const json& req, const json& args) {
+    auto base = Address(args, "memoryReference", args.value("offset", 0));
+    if (!base) return Fail(req, "disassemble: the address is outside $0000-$ffff");
     int skip = args.value("instructionOffset", 0);
     int count = args.at("instructionCount").get<int>();
-    const sim::Memory& mem = machine_->memory();
+    const sim::Memory& mem = machine_->GetMemory();
     // Before the address: start far enough back that decoding forward
     // meets the address itself.
     unsigned addr = *base;
@@ -737,7 +737,7 @@ class Session {
       out.push_back(std::move(ins));
       addr += d.length;
     }
-    respond(req, {{"instructions", out}});
+    Respond(req, {{"instructions", out}});
   }
 
   Reader& in_;

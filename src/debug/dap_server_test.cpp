@@ -48,20 +48,20 @@ class Adapter {
   }
   ~Adapter() {
     if (to_ >= 0) close(to_);
-    if (pid_ > 0 && exitCode() < 0) kill(pid_, SIGKILL), waitpid(pid_, nullptr, 0);
+    if (pid_ > 0 && ExitCode() < 0) kill(pid_, SIGKILL), waitpid(pid_, nullptr, 0);
     if (from_ >= 0) close(from_);
   }
 
-  void sendRaw(const std::string& body) {
+  void SendRaw(const std::string& body) {
     std::string framed = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     ASSERT_EQ(write(to_, framed.data(), framed.size()), static_cast<ssize_t>(framed.size()));
   }
-  int request(const std::string& command, json args = json::object()) {
-    sendRaw(json{{"seq", ++seq_}, {"type", "request"}, {"command", command}, {"arguments", args}}.dump());
+  int Request(const std::string& command, json args = json::object()) {
+    SendRaw(json{{"seq", ++seq_}, {"type", "request"}, {"command", command}, {"arguments", args}}.dump());
     return seq_;
   }
   // The next message, or null after 10 seconds.
-  json next() {
+  json Next() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       size_t end = buf_.find("\r\n\r\n");
@@ -83,20 +83,20 @@ class Adapter {
       buf_.append(chunk, static_cast<size_t>(n));
     }
   }
-  json response(int seq) {
-    for (json m = next(); !m.is_null(); m = next()) {
+  json Response(int seq) {
+    for (json m = Next(); !m.is_null(); m = Next()) {
       if (m["type"] == "response" && m["request_seq"] == seq) return m;
     }
     return nullptr;
   }
-  json event(const std::string& name) {
-    for (json m = next(); !m.is_null(); m = next()) {
+  json Event(const std::string& name) {
+    for (json m = Next(); !m.is_null(); m = Next()) {
       if (m["type"] == "event" && m["event"] == name) return m;
     }
     return nullptr;
   }
   // The exit status once the process has ended, else -1.
-  int exitCode() {
+  int ExitCode() {
     if (status_ >= 0) return status_;
     int st = 0;
     for (int k = 0; k < 100; ++k) {
@@ -125,54 +125,54 @@ class DapServerTest : public ::testing::Test {
     testing::ScopedCwd cwd(dir_.path());
     ASSERT_TRUE(Build(dir_ / "t.tvx", dir_ / "t.prg", options, sink, sink).ok());
   }
-  json launch(Adapter& a, json extra = json::object()) {
-    a.response(a.request("initialize", {{"adapterID", "tevix"}}));
+  json Launch(Adapter& a, json extra = json::object()) {
+    a.Response(a.Request("initialize", {{"adapterID", "tevix"}}));
     json args = {{"program", dir_ / "t.prg"}, {"debugInfo", dir_ / "t.json"}};
     args.update(extra);
-    return a.response(a.request("launch", args));
+    return a.Response(a.Request("launch", args));
   }
   testing::TempDir dir_;
 };
 
 TEST_F(DapServerTest, PauseStopsARunningProgramAtItsLine) {
   Adapter a;
-  ASSERT_EQ(launch(a)["success"], true);
-  a.request("configurationDone");
-  ASSERT_FALSE(a.event("continued").is_null());
-  json paused = a.response(a.request("pause", {{"threadId", 1}}));
+  ASSERT_EQ(Launch(a)["success"], true);
+  a.Request("configurationDone");
+  ASSERT_FALSE(a.Event("continued").is_null());
+  json paused = a.Response(a.Request("pause", {{"threadId", 1}}));
   EXPECT_EQ(paused["success"], true);
-  json stopped = a.event("stopped");
+  json stopped = a.Event("stopped");
   ASSERT_FALSE(stopped.is_null());
   EXPECT_EQ(stopped["body"]["reason"], "pause");
-  json trace = a.response(a.request("stackTrace", {{"threadId", 1}}));
+  json trace = a.Response(a.Request("stackTrace", {{"threadId", 1}}));
   int line = trace["body"]["stackFrames"][0]["line"];
   EXPECT_TRUE(line == 4 || line == 5) << trace.dump();
-  json n = a.response(a.request("evaluate", {{"expression", "n"}}));
+  json n = a.Response(a.Request("evaluate", {{"expression", "n"}}));
   EXPECT_EQ(n["success"], true) << n.dump();
-  a.response(a.request("disconnect"));
-  EXPECT_EQ(a.exitCode(), 0);
+  a.Response(a.Request("disconnect"));
+  EXPECT_EQ(a.ExitCode(), 0);
 }
 
 TEST_F(DapServerTest, CycleLimitStopsWithTheReasonThenExitsWith3) {
   Adapter a;
-  ASSERT_EQ(launch(a, {{"maxCycles", 5000}})["success"], true);
-  a.request("configurationDone");
-  json stopped = a.event("stopped");
+  ASSERT_EQ(Launch(a, {{"maxCycles", 5000}})["success"], true);
+  a.Request("configurationDone");
+  json stopped = a.Event("stopped");
   ASSERT_FALSE(stopped.is_null());
   EXPECT_EQ(stopped["body"]["reason"], "exception");
   EXPECT_EQ(stopped["body"]["text"], "cycle limit of 5000 reached");
-  a.request("continue", {{"threadId", 1}});
-  json exited = a.event("exited");
+  a.Request("continue", {{"threadId", 1}});
+  json exited = a.Event("exited");
   ASSERT_FALSE(exited.is_null());
   EXPECT_EQ(exited["body"]["exitCode"], 3);
-  EXPECT_FALSE(a.event("terminated").is_null());
-  a.response(a.request("disconnect"));
-  EXPECT_EQ(a.exitCode(), 3);
+  EXPECT_FALSE(a.Event("terminated").is_null());
+  a.Response(a.Request("disconnect"));
+  EXPECT_EQ(a.ExitCode(), 3);
 }
 
 TEST_F(DapServerTest, BadRequestsGetErrorResponses) {
   Adapter a;
-  a.sendRaw("this is not JSON");
+  a.SendRaw("this is not JSON");
   struct Case {
     std::string command;
     json args;
@@ -186,16 +186,16 @@ TEST_F(DapServerTest, BadRequestsGetErrorResponses) {
        "launch: cannot open program \"/nonexistent.prg\""},
   };
   for (const Case& c : beforeLaunch) {
-    json r = a.response(a.request(c.command, c.args));
+    json r = a.Response(a.Request(c.command, c.args));
     ASSERT_FALSE(r.is_null()) << c.command;
     EXPECT_EQ(r["success"], false);
     EXPECT_EQ(r["message"], c.message);
   }
   testing::WriteFile(dir_ / "bad.json", "{\"format\": \"tevix debug information\", \"version\": 99}");
-  json badInfo = a.response(a.request("launch", {{"program", dir_ / "t.prg"}, {"debugInfo", dir_ / "bad.json"}}));
+  json badInfo = a.Response(a.Request("launch", {{"program", dir_ / "t.prg"}, {"debugInfo", dir_ / "bad.json"}}));
   EXPECT_EQ(badInfo["message"], "launch: " + (dir_ / "bad.json") +
                                     ": debug information version 99 is not supported (this tevix-run reads version 1)");
-  ASSERT_EQ(launch(a)["success"], true);
+  ASSERT_EQ(Launch(a)["success"], true);
   const Case afterLaunch[] = {
       {"launch", {{"program", dir_ / "t.prg"}, {"debugInfo", dir_ / "t.json"}}, "a program is already launched"},
       {"frobnicate", json::object(), "unsupported request \"frobnicate\""},
@@ -208,18 +208,18 @@ TEST_F(DapServerTest, BadRequestsGetErrorResponses) {
       {"setBreakpoints", {{"breakpoints", json::array()}}, "bad arguments for \"setBreakpoints\": "},
   };
   for (const Case& c : afterLaunch) {
-    json r = a.response(a.request(c.command, c.args));
+    json r = a.Response(a.Request(c.command, c.args));
     ASSERT_FALSE(r.is_null()) << c.command;
     EXPECT_EQ(r["success"], false);
     EXPECT_EQ(r["message"].get<std::string>().substr(0, c.message.size()), c.message);
   }
   // A breakpoint after the last line with code is not verified.
-  json bp = a.response(a.request(
+  json bp = a.Response(a.Request(
       "setBreakpoints", {{"source", {{"path", dir_ / "t.tvx"}}}, {"breakpoints", json::array({{{"line", 40}}})}}));
   EXPECT_EQ(bp["body"]["breakpoints"][0]["verified"], false);
   // Disconnecting ends the session.
-  a.response(a.request("disconnect"));
-  EXPECT_EQ(a.exitCode(), 0);
+  a.Response(a.Request("disconnect"));
+  EXPECT_EQ(a.ExitCode(), 0);
 }
 
 }  // namespace

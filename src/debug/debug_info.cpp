@@ -16,17 +16,17 @@ constexpr std::string_view kFormatName = "tevix debug information";
 // Reads a field that must be there with the right type; throws
 // json::exception (caught by ParseDebugInfo) otherwise.
 template <typename T>
-T field(const json &j, const char *name) {
+T Field(const json &j, const char *name) {
   return j.at(name).get<T>();
 }
 
 template <typename T>
-T optional(const json &j, const char *name, T def) {
+T Optional(const json &j, const char *name, T def) {
   auto it = j.find(name);
   return it == j.end() ? def : it->get<T>();
 }
 
-uint16_t address(const json &j, const char *name) {
+uint16_t Address(const json &j, const char *name) {
   auto v = j.at(name).get<int64_t>();
   if (v < 0 || v > 0xffff) throw std::out_of_range(fmt::format("\"{}\" is not an address: {}", name, v));
   return static_cast<uint16_t>(v);
@@ -91,8 +91,8 @@ Result<DebugInfo> ParseDebugInfo(std::string_view text) {
   if (doc.is_discarded() || !doc.is_object()) return MakeError("not a JSON object");
   DebugInfo info;
   try {
-    if (optional<std::string>(doc, "format", "") != kFormatName) return MakeError("not tevix debug information");
-    info.version = field<int>(doc, "version");
+    if (Optional<std::string>(doc, "format", "") != kFormatName) return MakeError("not tevix debug information");
+    info.version = Field<int>(doc, "version");
     if (info.version != kDebugInfoVersion) {
       return MakeError(
           fmt::format("debug information version {} is not supported (this "
@@ -100,48 +100,48 @@ Result<DebugInfo> ParseDebugInfo(std::string_view text) {
                       info.version, kDebugInfoVersion));
     }
     const json &prog = doc.at("program");
-    info.programSize = field<uint32_t>(prog, "size");
-    info.programHash = field<std::string>(prog, "hash");
-    info.loadAddress = address(prog, "loadAddress");
+    info.programSize = Field<uint32_t>(prog, "size");
+    info.programHash = Field<std::string>(prog, "hash");
+    info.loadAddress = Address(prog, "loadAddress");
     for (const json &l : doc.at("lines")) {
       DebugLine line;
-      line.range.First = address(l, "first");
-      line.range.Last = address(l, "last");
-      line.range.File = field<std::string>(l, "file");
-      line.range.Line = field<int>(l, "line");
-      line.range.Text = optional<std::string>(l, "text", "");
-      line.code = optional<bool>(l, "code", true);
+      line.range.First = Address(l, "first");
+      line.range.Last = Address(l, "last");
+      line.range.File = Field<std::string>(l, "file");
+      line.range.Line = Field<int>(l, "line");
+      line.range.Text = Optional<std::string>(l, "text", "");
+      line.code = Optional<bool>(l, "code", true);
       info.lines.push_back(std::move(line));
     }
     for (const json &j : doc.at("symbols")) {
       DebugSymbol s;
-      s.name = field<std::string>(j, "name");
-      s.fullName = optional<std::string>(j, "fullName", s.name);
-      s.kind = field<std::string>(j, "kind");
-      s.type = field<std::string>(j, "type");
-      s.scope = optional<std::string>(j, "scope", "global");
-      s.function = optional<std::string>(j, "function", "");
-      s.direction = optional<std::string>(j, "direction", "");
-      s.file = optional<std::string>(j, "file", "");
-      s.line = optional<int>(j, "line", 0);
+      s.name = Field<std::string>(j, "name");
+      s.fullName = Optional<std::string>(j, "fullName", s.name);
+      s.kind = Field<std::string>(j, "kind");
+      s.type = Field<std::string>(j, "type");
+      s.scope = Optional<std::string>(j, "scope", "global");
+      s.function = Optional<std::string>(j, "function", "");
+      s.direction = Optional<std::string>(j, "direction", "");
+      s.file = Optional<std::string>(j, "file", "");
+      s.line = Optional<int>(j, "line", 0);
       if (j.contains("address")) {
         s.hasAddress = true;
-        s.address = address(j, "address");
-        s.size = field<uint16_t>(j, "size");
+        s.address = Address(j, "address");
+        s.size = Field<uint16_t>(j, "size");
       } else {
-        s.value = optional<uint16_t>(j, "value", 0);
+        s.value = Optional<uint16_t>(j, "value", 0);
       }
       info.symbols.push_back(std::move(s));
     }
     for (const json &j : doc.at("functions")) {
       DebugFunction f;
-      f.name = field<std::string>(j, "name");
-      f.entry = address(j, "entry");
-      f.first = address(j, "first");
-      f.last = address(j, "last");
-      f.file = optional<std::string>(j, "file", "");
-      f.line = optional<int>(j, "line", 0);
-      f.lines = optional<std::vector<int>>(j, "lines", {});
+      f.name = Field<std::string>(j, "name");
+      f.entry = Address(j, "entry");
+      f.first = Address(j, "first");
+      f.last = Address(j, "last");
+      f.file = Optional<std::string>(j, "file", "");
+      f.line = Optional<int>(j, "line", 0);
+      f.lines = Optional<std::vector<int>>(j, "lines", {});
       info.functions.push_back(std::move(f));
     }
   } catch (const std::exception &e) {

@@ -5,7 +5,7 @@
 namespace tvx::debug {
 namespace {
 
-DebugInfo sample() {
+DebugInfo Sample() {
   DebugInfo info;
   info.programHash = ProgramHash("\x01\x08\x60");
   info.programSize = 3;
@@ -20,16 +20,16 @@ DebugInfo sample() {
 }
 
 TEST(DebugInfoTest, RoundTrip) {
-  auto back = ParseDebugInfo(FormatDebugInfo(sample()));
+  auto back = ParseDebugInfo(FormatDebugInfo(Sample()));
   ASSERT_TRUE(back.ok()) << back.error().message;
-  EXPECT_EQ(FormatDebugInfo(*back), FormatDebugInfo(sample()));
+  EXPECT_EQ(FormatDebugInfo(*back), FormatDebugInfo(Sample()));
   EXPECT_EQ(back->symbols[1].value, 1234);
   EXPECT_FALSE(back->symbols[1].hasAddress);
   EXPECT_FALSE(back->lines[1].code);
 }
 
 TEST(DebugInfoTest, Lookups) {
-  DebugInfo info = sample();
+  DebugInfo info = Sample();
   EXPECT_EQ(FunctionAt(info, 0x0802)->name, "g");  // the innermost range
   EXPECT_EQ(FunctionAt(info, 0x0803)->name, "f");
   EXPECT_EQ(FunctionAt(info, 0x0804), nullptr);
@@ -38,7 +38,7 @@ TEST(DebugInfoTest, Lookups) {
 }
 
 TEST(DebugInfoTest, ProgramCheck) {
-  DebugInfo info = sample();
+  DebugInfo info = Sample();
   EXPECT_TRUE(CheckDebugInfoMatches(info, "\x01\x08\x60", "a.json").ok());
   Status other = CheckDebugInfoMatches(info, "\x01\x08\x61", "a.json");
   ASSERT_FALSE(other.ok());
@@ -48,7 +48,7 @@ TEST(DebugInfoTest, ProgramCheck) {
 }
 
 TEST(DebugInfoTest, Errors) {
-  std::string good = FormatDebugInfo(sample());
+  std::string good = FormatDebugInfo(Sample());
   auto replaced = [&](const std::string &from, const std::string &to) {
     std::string text = good;
     text.replace(text.find(from), from.size(), to);

@@ -16,14 +16,14 @@ struct Op {
 
 constexpr unsigned kLength[] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 2, 2, 2, 1};
 
-std::array<Op, 256> makeTable() {
+std::array<Op, 256> MakeTable() {
   std::array<Op, 256> t{};
   struct Entry {
     uint8_t code;
     const char* name;
     Mode mode;
   };
-  static const Entry entries[] = {
+  static const Entry kEntries[] = {
       {0x69, "adc", Imm}, {0x65, "adc", Zp},  {0x75, "adc", Zpx}, {0x6d, "adc", Abs}, {0x7d, "adc", Abx},
       {0x79, "adc", Aby}, {0x61, "adc", Izx}, {0x71, "adc", Izy}, {0x29, "and", Imm}, {0x25, "and", Zp},
       {0x35, "and", Zpx}, {0x2d, "and", Abs}, {0x3d, "and", Abx}, {0x39, "and", Aby}, {0x21, "and", Izx},
@@ -56,16 +56,16 @@ std::array<Op, 256> makeTable() {
       {0xaa, "tax", Imp}, {0xa8, "tay", Imp}, {0xba, "tsx", Imp}, {0x8a, "txa", Imp}, {0x9a, "txs", Imp},
       {0x98, "tya", Imp},
   };
-  for (const Entry& e : entries) t[e.code] = {e.name, e.mode};
+  for (const Entry& e : kEntries) t[e.code] = {e.name, e.mode};
   return t;
 }
 
 }  // namespace
 
 Disassembled Disassemble(const sim::Memory& mem, uint16_t addr) {
-  static const std::array<Op, 256> table = makeTable();
+  static const std::array<Op, 256> kTable = MakeTable();
   const uint8_t op = mem[addr];
-  const Op& o = table[op];
+  const Op& o = kTable[op];
   Disassembled d;
   if (!o.name) {
     d.text = fmt::format("!byte ${:02x}", op);

@@ -11,7 +11,7 @@ namespace {
 constexpr int kNoLine = -1;
 constexpr int kUnknown = -2;
 
-double share(uint64_t part, uint64_t whole) {
+double Share(uint64_t part, uint64_t whole) {
   return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
 }
 
@@ -26,7 +26,7 @@ Profiler::Profiler(const DebugInfo& info) : info_(info), pcLine_(0x10000, kUnkno
   active_.resize(1);
 }
 
-int Profiler::functionFor(uint16_t entry) {
+int Profiler::FunctionFor(uint16_t entry) {
   if (auto it = fnByEntry_.find(entry); it != fnByEntry_.end()) return it->second;
   std::string name = fmt::format("${:04x}", entry), file;
   for (const DebugFunction& f : info_.functions) {
@@ -47,7 +47,7 @@ int Profiler::functionFor(uint16_t entry) {
   return fn;
 }
 
-int Profiler::lineKey(uint16_t pc) {
+int Profiler::LineKey(uint16_t pc) {
   int& key = pcLine_[pc];
   if (key != kUnknown) return key;
   const DebugLine* l = CodeLineAt(info_, pc);
@@ -58,7 +58,7 @@ int Profiler::lineKey(uint16_t pc) {
   return key = it->second;
 }
 
-void Profiler::popTo(int sp) {
+void Profiler::PopTo(int sp) {
   while (!frames_.empty() && sp >= frames_.back().spBefore) {
     const Frame& f = frames_.back();
     int caller = frames_.size() >= 2 ? frames_[frames_.size() - 2].fn : 0;
@@ -71,18 +71,18 @@ void Profiler::popTo(int sp) {
 }
 
 sim::StopReason Profiler::Step(sim::C64Machine& machine) {
-  sim::Cpu& cpu = machine.cpu();
-  const sim::Memory& mem = machine.memory();
+  sim::Cpu& cpu = machine.GetCpu();
+  const sim::Memory& mem = machine.GetMemory();
   const uint16_t pc = cpu.regs.pc;
   const int sp = cpu.regs.sp;
   const uint8_t op = mem[pc];
-  const uint64_t c0 = cpu.cycles(), i0 = cpu.instructions();
+  const uint64_t c0 = cpu.Cycles(), i0 = cpu.Instructions();
   sim::StopReason r = machine.Step();
-  const uint64_t dc = cpu.cycles() - c0, di = cpu.instructions() - i0;
+  const uint64_t dc = cpu.Cycles() - c0, di = cpu.Instructions() - i0;
 
   const int fn = frames_.empty() ? 0 : frames_.back().fn;
   // Code without a source line (the ROM) counts for the line that went there.
-  int line = lineKey(pc);
+  int line = LineKey(pc);
   if (line == kNoLine) line = lastLine_;
   lastLine_ = line;
   self_[{fn, line}].Add(dc, di);
@@ -100,12 +100,12 @@ sim::StopReason Profiler::Step(sim::C64Machine& machine) {
   const uint16_t target =
       static_cast<uint16_t>(mem[static_cast<uint16_t>(pc + 1)] | mem[static_cast<uint16_t>(pc + 2)] << 8);
   if (op == 0x20 && cpu.regs.sp == static_cast<uint8_t>(sp - 2) && cpu.regs.pc == target && dc > 0) {
-    int callee = functionFor(target);
+    int callee = FunctionFor(target);
     calls_[static_cast<size_t>(callee)]++;
     ++active_[static_cast<size_t>(callee)];
     frames_.push_back({callee, line, sp, total_});
   } else {
-    popTo(cpu.regs.sp);
+    PopTo(cpu.regs.sp);
   }
   return r;
 }
@@ -115,7 +115,7 @@ sim::StopReason Profiler::Run(sim::C64Machine& machine) {
   while ((r = Step(machine)) == sim::StopReason::Running) {
   }
   // Frames still open at the stop are booked as they stand.
-  popTo(0x100);
+  PopTo(0x100);
   return r;
 }
 
@@ -151,7 +151,7 @@ std::string Profiler::Report(size_t topLines) const {
         key < 0 ? std::string("(no source line)")
                 : fmt::format("{}:{}: {}", places_[static_cast<size_t>(key)].file,
                               places_[static_cast<size_t>(key)].line, places_[static_cast<size_t>(key)].text);
-    out += fmt::format("{:9} {:5.1f}%  {}\n", cost.cycles, share(cost.cycles, total_.cycles), where);
+    out += fmt::format("{:9} {:5.1f}%  {}\n", cost.cycles, Share(cost.cycles, total_.cycles), where);
   }
   std::vector<size_t> order(fnNames_.size());
   std::iota(order.begin(), order.end(), 0);
@@ -160,8 +160,8 @@ std::string Profiler::Report(size_t topLines) const {
   out += "exclusive  share  inclusive  share   calls  FUNC\n";
   for (size_t k : order) {
     out += fmt::format("{:9} {:5.1f}%  {:9} {:5.1f}%  {:6}  {}\n", exclusive_[k].cycles,
-                       share(exclusive_[k].cycles, total_.cycles), inclusive_[k].cycles,
-                       share(inclusive_[k].cycles, total_.cycles), calls_[k], fnNames_[k]);
+                       Share(exclusive_[k].cycles, total_.cycles), inclusive_[k].cycles,
+                       Share(inclusive_[k].cycles, total_.cycles), calls_[k], fnNames_[k]);
   }
   return out;
 }

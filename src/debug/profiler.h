@@ -37,7 +37,7 @@ class Profiler {
   // The profile in callgrind's format; command names the program.
   std::string Callgrind(const std::string& command) const;
 
-  const Cost& total() const { return total_; }
+  const Cost& Total() const { return total_; }
 
   struct FunctionCost {
     std::string name;  // a FUNC, "(top level)" or the address of other called code ("$ffd2")
@@ -63,9 +63,9 @@ class Profiler {
     std::string text;
   };
 
-  int functionFor(uint16_t entry);
-  int lineKey(uint16_t pc);
-  void popTo(int sp);
+  int FunctionFor(uint16_t entry);
+  int LineKey(uint16_t pc);
+  void PopTo(int sp);
 
   const DebugInfo& info_;
   std::vector<std::string> fnNames_;  // 0 is the top level

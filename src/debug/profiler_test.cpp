@@ -76,7 +76,7 @@ class ProfilerTest : public ::testing::Test {
   }
 
   // Builds source as t.prg with t.json in the scratch folder.
-  void build(const char* source) {
+  void BuildProgram(const char* source) {
     testing::WriteFile(dir_ / "t.tvx", source);
     BuildOptions options;
     options.debugInfo = dir_ / "t.json";
@@ -85,7 +85,7 @@ class ProfilerTest : public ::testing::Test {
     ASSERT_TRUE(Build(dir_ / "t.tvx", dir_ / "t.prg", options, sink, sink).ok());
   }
 
-  static const Profiler::FunctionCost& fn(const std::vector<Profiler::FunctionCost>& fns, const std::string& name) {
+  static const Profiler::FunctionCost& Fn(const std::vector<Profiler::FunctionCost>& fns, const std::string& name) {
     for (const auto& f : fns) {
       if (f.name == name) return f;
     }
@@ -98,7 +98,7 @@ class ProfilerTest : public ::testing::Test {
 };
 
 TEST_F(ProfilerTest, CostsAddUpAndAgreeWithAPlainRun) {
-  build(kLoop);
+  BuildProgram(kLoop);
   auto prg = sim::ReadPrgFile(dir_ / "t.prg");
   ASSERT_TRUE(prg.ok());
   auto info = ReadDebugInfo(dir_ / "t.json");
@@ -108,20 +108,20 @@ TEST_F(ProfilerTest, CostsAddUpAndAgreeWithAPlainRun) {
   Profiler profiler(*info);
   sim::C64Machine machine(*prg, {});
   sim::C64RunResult run = machine.Finish(profiler.Run(machine));
-  ASSERT_TRUE(run.returned());
+  ASSERT_TRUE(run.Returned());
   EXPECT_EQ(run.output, plain.output);
-  EXPECT_EQ(profiler.total().cycles, plain.cycles);
-  EXPECT_EQ(profiler.total().instructions, plain.instructions);
+  EXPECT_EQ(profiler.Total().cycles, plain.cycles);
+  EXPECT_EQ(profiler.Total().instructions, plain.instructions);
 
   auto fns = profiler.Functions();
   uint64_t exclusive = 0;
   for (const auto& f : fns) exclusive += f.exclusive.cycles;
   EXPECT_EQ(exclusive, plain.cycles);
-  EXPECT_EQ(fn(fns, "(top level)").inclusive.cycles, plain.cycles);
-  EXPECT_EQ(fn(fns, "add").calls, 5u);
-  EXPECT_EQ(fn(fns, "add").inclusive.cycles, fn(fns, "add").exclusive.cycles);
-  EXPECT_EQ(fn(fns, "loop").calls, 1u);
-  EXPECT_EQ(fn(fns, "loop").inclusive.cycles, fn(fns, "loop").exclusive.cycles + fn(fns, "add").inclusive.cycles);
+  EXPECT_EQ(Fn(fns, "(top level)").inclusive.cycles, plain.cycles);
+  EXPECT_EQ(Fn(fns, "add").calls, 5u);
+  EXPECT_EQ(Fn(fns, "add").inclusive.cycles, Fn(fns, "add").exclusive.cycles);
+  EXPECT_EQ(Fn(fns, "loop").calls, 1u);
+  EXPECT_EQ(Fn(fns, "loop").inclusive.cycles, Fn(fns, "loop").exclusive.cycles + Fn(fns, "add").inclusive.cycles);
 
   uint64_t lines = 0;
   for (const auto& [where, cycles] : profiler.LineCycles()) lines += cycles;
@@ -132,29 +132,29 @@ TEST_F(ProfilerTest, CostsAddUpAndAgreeWithAPlainRun) {
 }
 
 TEST_F(ProfilerTest, StackTricksDoNotConfuseTheCallTracking) {
-  build(kStackTricks);
+  BuildProgram(kStackTricks);
   auto prg = sim::ReadPrgFile(dir_ / "t.prg");
   ASSERT_TRUE(prg.ok());
   auto info = ReadDebugInfo(dir_ / "t.json");
   ASSERT_TRUE(info.ok());
   sim::C64RunResult plain = sim::RunC64(*prg, {});
-  ASSERT_TRUE(plain.returned()) << plain.message;
+  ASSERT_TRUE(plain.Returned()) << plain.message;
 
   Profiler profiler(*info);
   sim::C64Machine machine(*prg, {});
   ASSERT_EQ(profiler.Run(machine), sim::StopReason::Returned);
-  EXPECT_EQ(profiler.total().cycles, plain.cycles);
+  EXPECT_EQ(profiler.Total().cycles, plain.cycles);
   auto fns = profiler.Functions();
   // The dropped frame ended at the PLAs; the pushed address is no call.
-  EXPECT_EQ(fn(fns, "count").calls, 2u);
-  EXPECT_EQ(fn(fns, "count").inclusive.cycles, fn(fns, "count").exclusive.cycles);
+  EXPECT_EQ(Fn(fns, "count").calls, 2u);
+  EXPECT_EQ(Fn(fns, "count").inclusive.cycles, Fn(fns, "count").exclusive.cycles);
   const auto& drop = fns[1];
   EXPECT_EQ(drop.calls, 1u);
   EXPECT_LT(drop.inclusive.cycles, 20u);  // two PLAs and the JMP, not the rest of the run
 }
 
 TEST_F(ProfilerTest, CommandLineProfileAndCallgrindFile) {
-  build(kLoop);
+  BuildProgram(kLoop);
   std::string callgrind = dir_ / "t.callgrind";
   StringOut out, err;
   int code = sim::TevixRunMain(

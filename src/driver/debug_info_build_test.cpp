@@ -69,7 +69,7 @@ TEST(DebugInfoBuildTest, AddressesRangesAndScopesMatchTheProgram) {
   auto prg = sim::ReadPrgFile(dir / "t.prg");
   ASSERT_TRUE(prg.ok());
   sim::C64RunResult run = sim::RunC64(*prg, {});
-  ASSERT_TRUE(run.returned()) << run.message;
+  ASSERT_TRUE(run.Returned()) << run.message;
   const sim::Memory &mem = *run.memory;
 
   struct Expect {

@@ -27,7 +27,7 @@ TEST(OpcodeTableTest, AgreesWithTheSimulatedCpu) {
     sim::Cpu cpu(mem);
     cpu.regs.pc = 0x1000;
     cpu.Run(1);
-    EXPECT_EQ(cpu.cycles(), op.cycles) << name << " mode " << static_cast<int>(op.mode);
+    EXPECT_EQ(cpu.Cycles(), op.cycles) << name << " mode " << static_cast<int>(op.mode);
     EXPECT_EQ(cpu.regs.pc, 0x1000 + InstructionLength(op.mode)) << name << " mode " << static_cast<int>(op.mode);
   }
   EXPECT_EQ(seen.size(), 151u);

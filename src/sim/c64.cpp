@@ -12,14 +12,14 @@ void C64Traps::Install(Cpu& cpu) {
   cpu.SetTrapPages(0xe0, 0xff, this);
 }
 
-uint8_t C64Traps::NextInput(uint8_t when_empty) {
-  if (input_pos_ >= input_.size()) return when_empty;
-  return static_cast<uint8_t>(input_[input_pos_++]);
+uint8_t C64Traps::NextInput(uint8_t whenEmpty) {
+  if (inputPos_ >= input_.size()) return whenEmpty;
+  return static_cast<uint8_t>(input_[inputPos_++]);
 }
 
 TrapAction C64Traps::OnTrap(Cpu& cpu) {
   Registers& r = cpu.regs;
-  auto load_a = [&r](uint8_t value) {
+  auto loadA = [&r](uint8_t value) {
     r.a = value;
     r.p &= static_cast<uint8_t>(~(kFlagN | kFlagZ | kFlagC));
     r.p |= static_cast<uint8_t>((value & kFlagN) | (value == 0 ? kFlagZ : 0));
@@ -27,13 +27,13 @@ TrapAction C64Traps::OnTrap(Cpu& cpu) {
   switch (r.pc) {
     case kChrout:
       output_.push_back(static_cast<char>(r.a));
-      ScreenPrint(cpu.memory(), r.a);
+      ScreenPrint(cpu.GetMemory(), r.a);
       return TrapAction::Return;
     case kChrin:
-      load_a(NextInput(kPetsciiReturn));
+      loadA(NextInput(kPetsciiReturn));
       return TrapAction::Return;
     case kGetin:
-      load_a(NextInput(0));
+      loadA(NextInput(0));
       return TrapAction::Return;
     case kStrout: {
       // As the ROM does: the string ends at a zero byte or a double quote,
@@ -41,7 +41,7 @@ TrapAction C64Traps::OnTrap(Cpu& cpu) {
       // around and never ends, so the run stops instead.
       auto addr = static_cast<uint16_t>(r.a | r.y << 8);
       size_t len = 0;
-      auto at = [&](size_t i) { return cpu.memory()[static_cast<uint16_t>(addr + i)]; };
+      auto at = [&](size_t i) { return cpu.GetMemory()[static_cast<uint16_t>(addr + i)]; };
       while (len < kStroutMaxScan && at(len) != 0 && at(len) != kPetsciiQuote) ++len;
       if (len == kStroutMaxScan) {
         cpu.StopByTrap(fmt::format("STROUT at ${:04x}: no zero byte or quote within 256 bytes of ${:04x} "
@@ -51,16 +51,16 @@ TrapAction C64Traps::OnTrap(Cpu& cpu) {
       }
       for (size_t i = 0; i < len; ++i) {
         output_.push_back(static_cast<char>(at(i)));
-        ScreenPrint(cpu.memory(), at(i));
+        ScreenPrint(cpu.GetMemory(), at(i));
       }
       return TrapAction::Return;
     }
     case kClrscr:
       output_.push_back(static_cast<char>(kPetsciiClear));
-      ScreenClear(cpu.memory());
+      ScreenClear(cpu.GetMemory());
       return TrapAction::Return;
     case kPlot: {
-      Memory& mem = cpu.memory();
+      Memory& mem = cpu.GetMemory();
       if (r.p & kFlagC) {
         r.x = mem[kKernalCursorRow];
         r.y = mem[kKernalCursorColumn];

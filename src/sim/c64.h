@@ -50,13 +50,13 @@ class C64Traps : public TrapHandler {
   TrapAction OnTrap(Cpu& cpu) override;
 
   // The bytes the program printed, as PETSCII.
-  const std::string& output() const { return output_; }
+  const std::string& Output() const { return output_; }
 
  private:
-  uint8_t NextInput(uint8_t when_empty);
+  uint8_t NextInput(uint8_t whenEmpty);
 
   std::string input_;
-  size_t input_pos_ = 0;
+  size_t inputPos_ = 0;
   std::string output_;
 };
 

@@ -50,7 +50,7 @@ TEST(C64Test, RomRoutines) {
 TEST(C64Test, ReadRoutinesSetFlagsFromA) {
   // jsr $ffe4; php; pla; sta $10; rts -- GETIN with no input: A = 0, Z set, C clear
   C64RunResult r = RunAt(0xc000, {0x38, 0x20, 0xe4, 0xff, 0x08, 0x68, 0x85, 0x10, 0x60});
-  ASSERT_TRUE(r.returned()) << r.message;
+  ASSERT_TRUE(r.Returned()) << r.message;
   EXPECT_EQ((*r.memory)[0x10] & (kFlagZ | kFlagC | kFlagN), kFlagZ);
 }
 
@@ -86,8 +86,8 @@ TEST(C64Test, EntersAtSysAddressWithSentinelOnStack) {
   std::vector<uint8_t> prg = {0x0c, 0x08, 0x0a, 0x00, 0x9e, '2', '0', '6', '2', 0x00, 0x00, 0x00,
                               0xea, 0xba, 0x8e, 0x00, 0xc0, 0xa9, 0x21, 0x4c, 0xd2, 0xff};
   C64RunResult r = RunC64(Prg{kBasicStart, prg}, C64RunOptions{});
-  ASSERT_TRUE(r.returned()) << r.message;
-  EXPECT_EQ(r.start_address, 2062);
+  ASSERT_TRUE(r.Returned()) << r.message;
+  EXPECT_EQ(r.startAddress, 2062);
   EXPECT_EQ(r.output, "!");
   EXPECT_EQ((*r.memory)[0xc000], 0xfd);
   // tsx, stx abs, lda #, jmp abs, the routine's RTS.
@@ -102,7 +102,7 @@ TEST(C64Test, StartsWithTheRegistersSysLoads) {
                                       0x68, 0x8d, 0x03, 0xc0, 0x60};
   // After power-on the cells are zero: only the B and unused bits are pushed.
   C64RunResult zero = RunAt(0xc100, store);
-  ASSERT_TRUE(zero.returned()) << zero.message;
+  ASSERT_TRUE(zero.Returned()) << zero.message;
   EXPECT_EQ((*zero.memory)[0xc000], 0x00);
   EXPECT_EQ((*zero.memory)[0xc001], 0x00);
   EXPECT_EQ((*zero.memory)[0xc002], 0x00);
@@ -113,7 +113,7 @@ TEST(C64Test, StartsWithTheRegistersSysLoads) {
   std::vector<uint8_t> cells = {0xea, 0xea, 0xea, 0xea};
   cells.insert(cells.end(), store.begin(), store.end());
   C64RunResult loaded = RunAt(0x030c, cells);
-  ASSERT_TRUE(loaded.returned()) << loaded.message;
+  ASSERT_TRUE(loaded.Returned()) << loaded.message;
   EXPECT_EQ((*loaded.memory)[0xc000], 0xea);
   EXPECT_EQ((*loaded.memory)[0xc001], 0xea);
   EXPECT_EQ((*loaded.memory)[0xc002], 0xea);

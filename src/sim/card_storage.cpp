@@ -52,17 +52,17 @@ CardStorage::~CardStorage() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Result<std::unique_ptr<CardStorage>> CardStorage::OpenFile(const std::string& path, bool read_only) {
+Result<std::unique_ptr<CardStorage>> CardStorage::OpenFile(const std::string& path, bool readOnly) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return Errorf("card image %q is not a file", path);
   const uint64_t size = std::filesystem::file_size(path, ec);
   if (ec) return Errorf("cannot read the size of card image %q", path);
   std::unique_ptr<CardStorage> storage(new CardStorage());
-  storage->fd_ = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  storage->fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (storage->fd_ < 0) {
-    return Errorf(read_only ? "cannot open card image %q" : "cannot open card image %q for writing", path);
+    return Errorf(readOnly ? "cannot open card image %q" : "cannot open card image %q for writing", path);
   }
-  storage->read_only_ = read_only;
+  storage->readOnly_ = readOnly;
   storage->blocks_ = BlocksOf(size);
   return storage;
 }
@@ -78,7 +78,7 @@ bool CardStorage::ReadBlock(uint32_t index, std::span<uint8_t, kCardBlockSize> o
 }
 
 bool CardStorage::WriteBlock(uint32_t index, std::span<const uint8_t, kCardBlockSize> data) {
-  if (index >= blocks_ || read_only_) return false;
+  if (index >= blocks_ || readOnly_) return false;
   const uint64_t offset = uint64_t{index} * kCardBlockSize;
   if (fd_ < 0) {
     std::memcpy(bytes_.data() + offset, data.data(), kCardBlockSize);

@@ -23,8 +23,8 @@ class CardStorage {
   static std::unique_ptr<CardStorage> FromBytes(std::vector<uint8_t> bytes);
 
   // A card backed by an image file, opened for reading and writing unless
-  // read_only is set (then the file is never written).
-  static Result<std::unique_ptr<CardStorage>> OpenFile(const std::string& path, bool read_only);
+  // readOnly is set (then the file is never written).
+  static Result<std::unique_ptr<CardStorage>> OpenFile(const std::string& path, bool readOnly);
 
   ~CardStorage();
   CardStorage(const CardStorage&) = delete;
@@ -32,24 +32,24 @@ class CardStorage {
 
   // Number of whole blocks; byte addresses of a standard-capacity card are
   // 32 bits wide, so at most 4 GiB are reachable.
-  uint32_t blocks() const { return blocks_; }
+  uint32_t Blocks() const { return blocks_; }
 
-  // Reads / writes block number index (index < blocks()). False when the
+  // Reads / writes block number index (index < Blocks()). False when the
   // file could not be read or written.
   bool ReadBlock(uint32_t index, std::span<uint8_t, kCardBlockSize> out);
   bool WriteBlock(uint32_t index, std::span<const uint8_t, kCardBlockSize> data);
 
-  bool read_only() const { return read_only_; }
+  bool ReadOnly() const { return readOnly_; }
 
   // The bytes of a card made with FromBytes (empty for a file).
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
  private:
   CardStorage() = default;
 
   std::vector<uint8_t> bytes_;
   int fd_ = -1;  // the image file, or -1
-  bool read_only_ = false;
+  bool readOnly_ = false;
   uint32_t blocks_ = 0;
 };
 

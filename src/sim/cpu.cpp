@@ -49,13 +49,13 @@ const char* StopReasonName(StopReason reason) {
 Cpu::Cpu(Memory& memory, CpuOptions options) : mem_(memory), options_(options) {}
 
 void Cpu::SetTrapPages(uint8_t first, uint8_t last, TrapHandler* handler) {
-  for (unsigned page = first; page <= last; ++page) trap_pages_[page] = handler;
+  for (unsigned page = first; page <= last; ++page) trapPages_[page] = handler;
 }
 
 void Cpu::SetIoPages(uint8_t first, uint8_t last, IoHandler* handler) {
-  for (unsigned page = first < 2 ? 2 : first; page <= last; ++page) io_pages_[page] = handler;
-  has_io_ = false;
-  for (IoHandler* h : io_pages_) has_io_ = has_io_ || h != nullptr;
+  for (unsigned page = first < 2 ? 2 : first; page <= last; ++page) ioPages_[page] = handler;
+  hasIo_ = false;
+  for (IoHandler* h : ioPages_) hasIo_ = hasIo_ || h != nullptr;
 }
 
 void Cpu::Push(uint8_t value) {
@@ -69,14 +69,14 @@ uint8_t Cpu::Pull() {
 }
 
 void Cpu::PushReturnSentinel() {
-  sentinel_sp_ = regs.sp;
+  sentinelSp_ = regs.sp;
   Push(kSentinelAddress >> 8);
   Push(kSentinelAddress & 0xff);
 }
 
 void Cpu::StopByTrap(std::string message) {
-  stop_reason_ = StopReason::Trap;
-  stop_message_ = std::move(message);
+  stopReason_ = StopReason::Trap;
+  stopMessage_ = std::move(message);
 }
 
 bool Cpu::ReturnFromTrap() {
@@ -84,64 +84,64 @@ bool Cpu::ReturnFromTrap() {
   const uint8_t hi = Pull();
   const auto ret = static_cast<uint16_t>(lo | hi << 8);
   regs.pc = static_cast<uint16_t>(ret + 1);
-  if (regs.sp == sentinel_sp_ && ret == kSentinelAddress) {
-    sentinel_sp_ = -1;
-    stop_reason_ = StopReason::Returned;
+  if (regs.sp == sentinelSp_ && ret == kSentinelAddress) {
+    sentinelSp_ = -1;
+    stopReason_ = StopReason::Returned;
     return true;
   }
   return false;
 }
 
-StopReason Cpu::Run(uint64_t max_cycles) {
-  stop_reason_ = StopReason::Running;
-  stop_message_.clear();
-  bool skip_trap = false;
+StopReason Cpu::Run(uint64_t maxCycles) {
+  stopReason_ = StopReason::Running;
+  stopMessage_.clear();
+  bool skipTrap = false;
   for (;;) {
     // Without I/O pages the loop runs without the I/O checks at all.
-    const Exit exit = has_io_ ? Interpret<Access::Check>(max_cycles, skip_trap)
-                              : Interpret<Access::Plain>(max_cycles, skip_trap);
-    skip_trap = false;
+    const Exit exit = hasIo_ ? Interpret<Access::Check>(maxCycles, skipTrap)
+                              : Interpret<Access::Plain>(maxCycles, skipTrap);
+    skipTrap = false;
     switch (exit) {
       case Exit::Stopped:
-        switch (stop_reason_) {
+        switch (stopReason_) {
           case StopReason::Brk:
-            stop_message_ = fmt::format("BRK at ${:04x}", stop_pc_);
+            stopMessage_ = fmt::format("BRK at ${:04x}", stopPc_);
             break;
           case StopReason::Undocumented:
-            stop_message_ = fmt::format("undocumented opcode ${:02x} at ${:04x}", mem_[stop_pc_], stop_pc_);
+            stopMessage_ = fmt::format("undocumented opcode ${:02x} at ${:04x}", mem_[stopPc_], stopPc_);
             break;
           case StopReason::SelfLoop:
-            stop_message_ = fmt::format("stuck in a loop to itself at ${:04x}", stop_pc_);
+            stopMessage_ = fmt::format("stuck in a loop to itself at ${:04x}", stopPc_);
             break;
           default:
             break;
         }
-        return stop_reason_;
+        return stopReason_;
       case Exit::CycleLimit:
-        stop_reason_ = StopReason::CycleLimit;
-        stop_message_ = fmt::format("cycle limit of {} reached", max_cycles);
-        stop_pc_ = regs.pc;
-        return stop_reason_;
+        stopReason_ = StopReason::CycleLimit;
+        stopMessage_ = fmt::format("cycle limit of {} reached", maxCycles);
+        stopPc_ = regs.pc;
+        return stopReason_;
       case Exit::IoAccess:
         // The instruction at regs.pc, not yet executed, with the handlers.
-        if (Interpret<Access::Call>(cycles_ + 1, true) == Exit::Stopped) return stop_reason_;
+        if (Interpret<Access::Call>(cycles_ + 1, true) == Exit::Stopped) return stopReason_;
         break;
       case Exit::TrapPage: {
         const uint16_t trapped = regs.pc;
-        const TrapAction action = trap_pages_[trapped >> 8]->OnTrap(*this);
+        const TrapAction action = trapPages_[trapped >> 8]->OnTrap(*this);
         if (action == TrapAction::Stop) {
-          stop_pc_ = regs.pc;
-          if (stop_reason_ == StopReason::Running) StopByTrap(fmt::format("stopped by a trap at ${:04x}", regs.pc));
-          return stop_reason_;
+          stopPc_ = regs.pc;
+          if (stopReason_ == StopReason::Running) StopByTrap(fmt::format("stopped by a trap at ${:04x}", regs.pc));
+          return stopReason_;
         }
         if (action == TrapAction::Return) {
           cycles_ += 6;  // the routine's closing RTS
           if (ReturnFromTrap()) {
-            stop_pc_ = trapped;
-            return stop_reason_;
+            stopPc_ = trapped;
+            return stopReason_;
           }
         } else {
-          skip_trap = true;
+          skipTrap = true;
         }
         break;
       }
@@ -150,8 +150,8 @@ StopReason Cpu::Run(uint64_t max_cycles) {
 }
 
 template <Cpu::Access kAccess>
-Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
-  cycle_limit_ = max_cycles;
+Cpu::Exit Cpu::Interpret(uint64_t maxCycles, bool skipTrap) {
+  cycleLimit_ = maxCycles;
   // The registers live in locals while the loop runs so that the compiler can
   // keep them in machine registers: writes through the byte pointer into
   // memory could otherwise alias the members. N and Z are kept lazily: N is
@@ -219,7 +219,7 @@ Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
     const uint16_t rd_ = (ea_);                                           \
     uint8_t val_;                                                         \
     if constexpr (kAccess == Access::Call) {                              \
-      IoHandler* h_ = io_pages_[rd_ >> 8];                                \
+      IoHandler* h_ = ioPages_[rd_ >> 8];                                \
       val_ = h_ != nullptr ? h_->IoRead(rd_, cycles) : m[rd_];            \
     } else {                                                              \
       val_ = m[rd_];                                                      \
@@ -231,7 +231,7 @@ Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
     const uint16_t wr_ = (ea_);                                           \
     const uint8_t wv_ = (value_);                                         \
     if constexpr (kAccess == Access::Call) {                              \
-      if (IoHandler* h_ = io_pages_[wr_ >> 8]) {                          \
+      if (IoHandler* h_ = ioPages_[wr_ >> 8]) {                          \
         h_->IoWrite(wr_, wv_, cycles);                                    \
         break;                                                            \
       }                                                                   \
@@ -240,7 +240,7 @@ Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
   } while (0)
 #define TVX_IO(ea, length)                                          \
   if constexpr (kAccess == Access::Check) {                         \
-    if (io_pages_[(ea) >> 8] != nullptr) [[unlikely]] {             \
+    if (ioPages_[(ea) >> 8] != nullptr) [[unlikely]] {             \
       pc = static_cast<uint16_t>(pc - (length));                    \
       cycles -= kCycles[m[pc]];                                     \
       goto io_access;                                               \
@@ -396,8 +396,8 @@ Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
   // they are a constant there) and any penalty.
 #define TVX_NEXT                                                        \
   do {                                                                  \
-    if (cycles >= cycle_limit_) [[unlikely]] goto cycle_limit;            \
-    if (trap_pages_[pc >> 8] != nullptr) [[unlikely]] goto trap_page;   \
+    if (cycles >= cycleLimit_) [[unlikely]] goto cycle_limit;            \
+    if (trapPages_[pc >> 8] != nullptr) [[unlikely]] goto trap_page;   \
     TVX_DISPATCH;                                                       \
   } while (0)
 #define TVX_DISPATCH          \
@@ -528,7 +528,7 @@ Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
     const auto offset = static_cast<int8_t>(m[pc++]);                 \
     if (cond) {                                                       \
       const auto target = static_cast<uint16_t>(pc + offset);         \
-      if (offset == -2 && options_.stop_on_self_loop) {                        \
+      if (offset == -2 && options_.stopOnSelfLoop) {                        \
         pc = target;                                                  \
         goto self_loop;                                               \
       }                                                               \
@@ -539,8 +539,8 @@ Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
   TVX_NEXT;
 
   // The first instruction: its trap handler may have been asked already.
-  if (cycles >= cycle_limit_) goto cycle_limit;
-  if (!skip_trap && trap_pages_[pc >> 8] != nullptr) goto trap_page;
+  if (cycles >= cycleLimit_) goto cycle_limit;
+  if (!skipTrap && trapPages_[pc >> 8] != nullptr) goto trap_page;
   TVX_DISPATCH;
 
   TVX_READ_GROUP(0, 1, a |= val; SET_NZ(a))
@@ -645,7 +645,7 @@ Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
   TVX_OP(4c);
   {
     const uint16_t target = FETCH_WORD();
-    if (target == static_cast<uint16_t>(pc - 3) && options_.stop_on_self_loop) {
+    if (target == static_cast<uint16_t>(pc - 3) && options_.stopOnSelfLoop) {
       pc = target;
       goto self_loop;
     }
@@ -657,8 +657,8 @@ Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
     // The pointer's high byte is read from the start of the same page
     // when the low byte sits at $xxff.
     const uint16_t ptr = FETCH_WORD();
-    const auto hi_addr = static_cast<uint16_t>((ptr & 0xff00) | ((ptr + 1) & 0x00ff));
-    pc = static_cast<uint16_t>(m[ptr] | m[hi_addr] << 8);
+    const auto hiAddr = static_cast<uint16_t>((ptr & 0xff00) | ((ptr + 1) & 0x00ff));
+    pc = static_cast<uint16_t>(m[ptr] | m[hiAddr] << 8);
   }
   TVX_NEXT;
   TVX_OP(20);
@@ -675,10 +675,10 @@ Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
     const uint8_t lo = PULL();
     const uint8_t hi = PULL();
     const auto ret = static_cast<uint16_t>(lo | hi << 8);
-    if (sp == sentinel_sp_ && ret == kSentinelAddress) [[unlikely]] {
-      sentinel_sp_ = -1;
-      stop_reason_ = StopReason::Returned;
-      stop_pc_ = static_cast<uint16_t>(pc - 1);
+    if (sp == sentinelSp_ && ret == kSentinelAddress) [[unlikely]] {
+      sentinelSp_ = -1;
+      stopReason_ = StopReason::Returned;
+      stopPc_ = static_cast<uint16_t>(pc - 1);
       pc = static_cast<uint16_t>(ret + 1);
       goto leave;
     }
@@ -695,12 +695,12 @@ Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
   TVX_NEXT;
   TVX_OP(00);
   {
-    if (options_.stop_on_brk) {
+    if (options_.stopOnBrk) {
       --insns;
       cycles -= kCycles[0x00];
       pc = static_cast<uint16_t>(pc - 1);
-      stop_reason_ = StopReason::Brk;
-      stop_pc_ = pc;
+      stopReason_ = StopReason::Brk;
+      stopPc_ = pc;
       goto leave;
     }
     // BRK skips a padding byte: the return address is its address + 2.
@@ -716,16 +716,16 @@ Cpu::Exit Cpu::Interpret(uint64_t max_cycles, bool skip_trap) {
 undoc:
   --insns;
   pc = static_cast<uint16_t>(pc - 1);
-  stop_reason_ = StopReason::Undocumented;
-  stop_pc_ = pc;
+  stopReason_ = StopReason::Undocumented;
+  stopPc_ = pc;
   goto leave;
 
 self_loop:
   // The looping instruction (at pc) counts as not executed, like a stopping BRK.
   --insns;
   cycles -= kCycles[m[pc]];
-  stop_reason_ = StopReason::SelfLoop;
-  stop_pc_ = pc;
+  stopReason_ = StopReason::SelfLoop;
+  stopPc_ = pc;
   goto leave;
 
 io_access:

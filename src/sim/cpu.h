@@ -45,10 +45,10 @@ enum class StopReason {
   Running,       // Run() has not stopped yet
   Returned,      // RTS popped the sentinel return address
   CycleLimit,    // the cycle limit was reached
-  Brk,           // BRK executed while stop_on_brk is set
+  Brk,           // BRK executed while stopOnBrk is set
   Undocumented,  // an undocumented opcode was fetched
-  SelfLoop,      // a JMP or taken branch to its own address (stop_on_self_loop)
-  Trap,          // a trap handler stopped the run (see stop_message)
+  SelfLoop,      // a JMP or taken branch to its own address (stopOnSelfLoop)
+  Trap,          // a trap handler stopped the run (see stopMessage)
 };
 
 // Name of a stop reason for messages and test output ("returned", "BRK", ...).
@@ -83,8 +83,8 @@ class IoHandler {
 };
 
 struct CpuOptions {
-  bool stop_on_brk = false;        // else BRK runs through the IRQ vector
-  bool stop_on_self_loop = false;  // stop at "jmp *" and branches to themselves
+  bool stopOnBrk = false;        // else BRK runs through the IRQ vector
+  bool stopOnSelfLoop = false;  // stop at "jmp *" and branches to themselves
 };
 
 class Cpu {
@@ -93,8 +93,8 @@ class Cpu {
 
   Registers regs;
 
-  Memory& memory() { return mem_; }
-  const CpuOptions& options() const { return options_; }
+  Memory& GetMemory() { return mem_; }
+  const CpuOptions& Options() const { return options_; }
 
   // Marks pages first..last (high bytes of the address) as trap pages served by
   // handler; pass nullptr to clear them.
@@ -108,9 +108,9 @@ class Cpu {
   // an RTS pops it at this stack depth.
   void PushReturnSentinel();
 
-  // Runs until a stop condition holds or cycles() reaches max_cycles (a total,
+  // Runs until a stop condition holds or Cycles() reaches maxCycles (a total,
   // not an increment). An instruction that starts below the limit completes.
-  StopReason Run(uint64_t max_cycles);
+  StopReason Run(uint64_t maxCycles);
 
   // For trap handlers: stop the run with StopReason::Trap and a message.
   void StopByTrap(std::string message);
@@ -119,13 +119,13 @@ class Cpu {
   void Push(uint8_t value);
   uint8_t Pull();
 
-  uint64_t cycles() const { return cycles_; }
-  uint64_t instructions() const { return instructions_; }
-  StopReason stop_reason() const { return stop_reason_; }
+  uint64_t Cycles() const { return cycles_; }
+  uint64_t Instructions() const { return instructions_; }
+  StopReason GetStopReason() const { return stopReason_; }
   // Why the run stopped, in words: "undocumented opcode $02 at $c000", ...
-  const std::string& stop_message() const { return stop_message_; }
+  const std::string& StopMessage() const { return stopMessage_; }
   // Address of the instruction (or trapped call) where the run stopped.
-  uint16_t stop_pc() const { return stop_pc_; }
+  uint16_t StopPc() const { return stopPc_; }
 
   static constexpr uint16_t kSentinelAddress = 0xfffe;  // as pushed; RTS would go to $ffff
 
@@ -140,26 +140,26 @@ class Cpu {
   // Why the loop returned to Run().
   enum class Exit { Stopped, CycleLimit, TrapPage, IoAccess };
 
-  // Executes instructions until cycles() reaches max_cycles or something
-  // needs Run(); skip_trap executes the first instruction without consulting
+  // Executes instructions until Cycles() reaches maxCycles or something
+  // needs Run(); skipTrap executes the first instruction without consulting
   // its trap handler (which has already been asked).
   template <Access kAccess>
-  Exit Interpret(uint64_t max_cycles, bool skip_trap);
+  Exit Interpret(uint64_t maxCycles, bool skipTrap);
   // Returns as RTS does from a trapped call; true when that popped the sentinel.
   bool ReturnFromTrap();
 
   Memory& mem_;
   CpuOptions options_;
-  std::array<TrapHandler*, 256> trap_pages_{};
-  std::array<IoHandler*, 256> io_pages_{};
-  bool has_io_ = false;
-  int sentinel_sp_ = -1;  // SP after the sentinel is popped; -1 when none is pushed
+  std::array<TrapHandler*, 256> trapPages_{};
+  std::array<IoHandler*, 256> ioPages_{};
+  bool hasIo_ = false;
+  int sentinelSp_ = -1;  // SP after the sentinel is popped; -1 when none is pushed
   uint64_t cycles_ = 0;
-  uint64_t cycle_limit_ = 0;  // of the running Interpret()
+  uint64_t cycleLimit_ = 0;  // of the running Interpret()
   uint64_t instructions_ = 0;
-  StopReason stop_reason_ = StopReason::Running;
-  std::string stop_message_;
-  uint16_t stop_pc_ = 0;
+  StopReason stopReason_ = StopReason::Running;
+  std::string stopMessage_;
+  uint16_t stopPc_ = 0;
 };
 
 }  // namespace tvx::sim

@@ -15,15 +15,15 @@ namespace {
 class CpuTest : public ::testing::Test {
  protected:
   // Loads code at org, enters it with a sentinel return address and runs it.
-  StopReason Run(uint16_t org, const std::vector<uint8_t>& code, uint64_t max_cycles = 100'000) {
-    EXPECT_TRUE(mem.Load(org, code));
-    cpu.regs.pc = org;
-    cpu.PushReturnSentinel();
-    return cpu.Run(cpu.cycles() + max_cycles);
+  StopReason Run(uint16_t org, const std::vector<uint8_t>& code, uint64_t maxCycles = 100'000) {
+    EXPECT_TRUE(mem_.Load(org, code));
+    cpu_.regs.pc = org;
+    cpu_.PushReturnSentinel();
+    return cpu_.Run(cpu_.Cycles() + maxCycles);
   }
 
-  Memory mem;
-  Cpu cpu{mem, CpuOptions{.stop_on_brk = true, .stop_on_self_loop = true}};
+  Memory mem_;
+  Cpu cpu_{mem_, CpuOptions{.stopOnBrk = true, .stopOnSelfLoop = true}};
 };
 
 struct CycleCase {
@@ -69,19 +69,19 @@ TEST_F(CpuTest, CycleCounts) {
   };
   for (const CycleCase& c : cases) {
     SCOPED_TRACE(c.name);
-    mem.Clear();
-    Cpu run(mem, CpuOptions{});
-    for (auto [addr, value] : c.pokes) mem[addr] = value;
+    mem_.Clear();
+    Cpu run(mem_, CpuOptions{});
+    for (auto [addr, value] : c.pokes) mem_[addr] = value;
     std::vector<uint8_t> code = c.code;
     code.push_back(0x60);
-    ASSERT_TRUE(mem.Load(c.org, code));
+    ASSERT_TRUE(mem_.Load(c.org, code));
     run.regs.pc = c.org;
     run.regs.x = c.x;
     run.regs.y = c.y;
     run.regs.p = c.p;
     run.PushReturnSentinel();
-    ASSERT_EQ(run.Run(1000), StopReason::Returned) << run.stop_message();
-    EXPECT_EQ(run.cycles() - 6, c.cycles);
+    ASSERT_EQ(run.Run(1000), StopReason::Returned) << run.StopMessage();
+    EXPECT_EQ(run.Cycles() - 6, c.cycles);
   }
 }
 
@@ -114,8 +114,8 @@ TEST(CpuDecimalTest, AdcAndSbcOnValidBcd) {
         ASSERT_EQ(add.a, ToBcd(sum % 100));
         ASSERT_EQ(add.flags & kFlagC, sum >= 100 ? kFlagC : 0);
         // NMOS: Z follows the binary sum.
-        bool binary_zero = ((ToBcd(a) + ToBcd(b) + carry) & 0xff) == 0;
-        ASSERT_EQ(add.flags & kFlagZ, binary_zero ? kFlagZ : 0);
+        bool binaryZero = ((ToBcd(a) + ToBcd(b) + carry) & 0xff) == 0;
+        ASSERT_EQ(add.flags & kFlagZ, binaryZero ? kFlagZ : 0);
 
         int diff = a - b - (1 - carry);
         DecimalResult sub = RunDecimal(0xe9, ToBcd(a), ToBcd(b), carry);
@@ -126,8 +126,8 @@ TEST(CpuDecimalTest, AdcAndSbcOnValidBcd) {
         auto bin8 = static_cast<uint8_t>(bin);
         ASSERT_EQ(sub.flags & kFlagN, bin8 & 0x80);
         ASSERT_EQ(sub.flags & kFlagZ, bin8 == 0 ? kFlagZ : 0);
-        int signed_diff = static_cast<int8_t>(ToBcd(a)) - static_cast<int8_t>(ToBcd(b)) - (1 - carry);
-        ASSERT_EQ(sub.flags & kFlagV, signed_diff < -128 || signed_diff > 127 ? kFlagV : 0);
+        int signedDiff = static_cast<int8_t>(ToBcd(a)) - static_cast<int8_t>(ToBcd(b)) - (1 - carry);
+        ASSERT_EQ(sub.flags & kFlagV, signedDiff < -128 || signedDiff > 127 ? kFlagV : 0);
       }
     }
   }
@@ -146,34 +146,34 @@ TEST(CpuDecimalTest, AdcNegativeAndOverflowFromAdjustedLowDigit) {
 
 TEST_F(CpuTest, JmpIndirectWrapsWithinPage) {
   // jmp ($10ff) takes the low byte from $10ff and the high byte from $1000.
-  mem[0x10ff] = 0x50;
-  mem[0x1000] = 0x04;
-  mem[0x1100] = 0x07;
-  ASSERT_TRUE(mem.Load(0x0450, std::vector<uint8_t>{0xa9, 0x01, 0x60}));  // lda #1; rts
-  ASSERT_TRUE(mem.Load(0x0750, std::vector<uint8_t>{0xa9, 0x02, 0x60}));  // lda #2; rts
-  ASSERT_EQ(Run(0x0200, {0x6c, 0xff, 0x10}), StopReason::Returned) << cpu.stop_message();
-  EXPECT_EQ(cpu.regs.a, 0x01);
+  mem_[0x10ff] = 0x50;
+  mem_[0x1000] = 0x04;
+  mem_[0x1100] = 0x07;
+  ASSERT_TRUE(mem_.Load(0x0450, std::vector<uint8_t>{0xa9, 0x01, 0x60}));  // lda #1; rts
+  ASSERT_TRUE(mem_.Load(0x0750, std::vector<uint8_t>{0xa9, 0x02, 0x60}));  // lda #2; rts
+  ASSERT_EQ(Run(0x0200, {0x6c, 0xff, 0x10}), StopReason::Returned) << cpu_.StopMessage();
+  EXPECT_EQ(cpu_.regs.a, 0x01);
 }
 
 TEST_F(CpuTest, StatusPushedWithBreakBitWhichPullIgnores) {
   // lda #$ff; pha; plp; rts
   ASSERT_EQ(Run(0x0200, {0xa9, 0xff, 0x48, 0x28, 0x60}), StopReason::Returned);
-  EXPECT_EQ(cpu.regs.p, 0xff & ~kFlagB);
+  EXPECT_EQ(cpu_.regs.p, 0xff & ~kFlagB);
   // lda #0; pha; plp; php; pla; sta $10; rts
   ASSERT_EQ(Run(0x0300, {0xa9, 0x00, 0x48, 0x28, 0x08, 0x68, 0x85, 0x10, 0x60}), StopReason::Returned);
-  EXPECT_EQ(mem[0x10], kFlagB | kFlagU);
+  EXPECT_EQ(mem_[0x10], kFlagB | kFlagU);
 }
 
 TEST_F(CpuTest, ZeroPageIndexingWraps) {
   // ldx #$10; lda $f8,x (reads $08); sta $20; ldy #1; lda ($ff),y (pointer at $ff/$00); rts
-  mem[0x08] = 0x42;
-  mem[0xff] = 0x00;
-  mem[0x00] = 0x30;
-  mem[0x3001] = 0x24;
+  mem_[0x08] = 0x42;
+  mem_[0xff] = 0x00;
+  mem_[0x00] = 0x30;
+  mem_[0x3001] = 0x24;
   ASSERT_EQ(Run(0x0200, {0xa2, 0x10, 0xb5, 0xf8, 0x85, 0x20, 0xa0, 0x01, 0xb1, 0xff, 0x60}),
             StopReason::Returned);
-  EXPECT_EQ(mem[0x20], 0x42);
-  EXPECT_EQ(cpu.regs.a, 0x24);
+  EXPECT_EQ(mem_[0x20], 0x42);
+  EXPECT_EQ(cpu_.regs.a, 0x24);
 }
 
 TEST_F(CpuTest, StopConditions) {
@@ -195,39 +195,39 @@ TEST_F(CpuTest, StopConditions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    mem.Clear();
-    Cpu run(mem, CpuOptions{.stop_on_brk = true, .stop_on_self_loop = true});
-    ASSERT_TRUE(mem.Load(0x0200, c.code));
+    mem_.Clear();
+    Cpu run(mem_, CpuOptions{.stopOnBrk = true, .stopOnSelfLoop = true});
+    ASSERT_TRUE(mem_.Load(0x0200, c.code));
     run.regs.pc = 0x0200;
     run.PushReturnSentinel();
     EXPECT_EQ(run.Run(1000), c.reason);
-    EXPECT_EQ(run.stop_message(), c.message);
-    EXPECT_EQ(run.stop_pc(), c.pc);
+    EXPECT_EQ(run.StopMessage(), c.message);
+    EXPECT_EQ(run.StopPc(), c.pc);
   }
 }
 
 TEST_F(CpuTest, CycleLimitStopsEndlessLoop) {
-  Cpu run(mem, CpuOptions{});
-  ASSERT_TRUE(mem.Load(0x0200, std::vector<uint8_t>{0x4c, 0x00, 0x02}));
+  Cpu run(mem_, CpuOptions{});
+  ASSERT_TRUE(mem_.Load(0x0200, std::vector<uint8_t>{0x4c, 0x00, 0x02}));
   run.regs.pc = 0x0200;
   EXPECT_EQ(run.Run(1000), StopReason::CycleLimit);
-  EXPECT_EQ(run.stop_message(), "cycle limit of 1000 reached");
-  EXPECT_GE(run.cycles(), 1000u);
-  EXPECT_LT(run.cycles(), 1003u);
+  EXPECT_EQ(run.StopMessage(), "cycle limit of 1000 reached");
+  EXPECT_GE(run.Cycles(), 1000u);
+  EXPECT_LT(run.Cycles(), 1003u);
   // The limit is a total: running on continues from where it stopped.
   EXPECT_EQ(run.Run(2000), StopReason::CycleLimit);
-  EXPECT_GE(run.cycles(), 2000u);
+  EXPECT_GE(run.Cycles(), 2000u);
 }
 
 TEST_F(CpuTest, SentinelOnlyStopsAtItsOwnDepth) {
   // A subroutine that returns normally and one that drops its return address
   // and returns to the top level's caller.
   // jsr $0210; inx; jsr $0220; inx; rts / $0210: inx; rts / $0220: pla; pla; rts
-  ASSERT_TRUE(mem.Load(0x0210, std::vector<uint8_t>{0xe8, 0x60}));
-  ASSERT_TRUE(mem.Load(0x0220, std::vector<uint8_t>{0x68, 0x68, 0x60}));
+  ASSERT_TRUE(mem_.Load(0x0210, std::vector<uint8_t>{0xe8, 0x60}));
+  ASSERT_TRUE(mem_.Load(0x0220, std::vector<uint8_t>{0x68, 0x68, 0x60}));
   ASSERT_EQ(Run(0x0200, {0x20, 0x10, 0x02, 0xe8, 0x20, 0x20, 0x02, 0xe8, 0x60}), StopReason::Returned);
-  EXPECT_EQ(cpu.regs.x, 2);
-  EXPECT_EQ(cpu.stop_pc(), 0x0222);
+  EXPECT_EQ(cpu_.regs.x, 2);
+  EXPECT_EQ(cpu_.StopPc(), 0x0222);
 }
 
 class RecordingTraps : public TrapHandler {
@@ -247,15 +247,15 @@ class RecordingTraps : public TrapHandler {
 
 TEST_F(CpuTest, TrapPages) {
   RecordingTraps traps;
-  cpu.SetTrapPages(0xc0, 0xc0, &traps);
+  cpu_.SetTrapPages(0xc0, 0xc0, &traps);
   // $c010 holds real code: ldx #7; jmp $c020 (which the handler refuses).
-  ASSERT_TRUE(mem.Load(0xc010, std::vector<uint8_t>{0xa2, 0x07, 0x4c, 0x20, 0xc0}));
+  ASSERT_TRUE(mem_.Load(0xc010, std::vector<uint8_t>{0xa2, 0x07, 0x4c, 0x20, 0xc0}));
   // lda #1; jsr $c000; jsr $c000; jsr $c010
   ASSERT_EQ(Run(0x0200, {0xa9, 0x01, 0x20, 0x00, 0xc0, 0x20, 0x00, 0xc0, 0x20, 0x10, 0xc0}), StopReason::Trap);
-  EXPECT_EQ(cpu.stop_message(), "no routine here");
-  EXPECT_EQ(cpu.stop_pc(), 0xc020);
-  EXPECT_EQ(cpu.regs.a, 3);
-  EXPECT_EQ(cpu.regs.x, 7);
+  EXPECT_EQ(cpu_.StopMessage(), "no routine here");
+  EXPECT_EQ(cpu_.StopPc(), 0xc020);
+  EXPECT_EQ(cpu_.regs.a, 3);
+  EXPECT_EQ(cpu_.regs.x, 7);
   // Execute lets the instructions on the page run, each consulting the handler.
   EXPECT_EQ(traps.calls, (std::vector<uint16_t>{0xc000, 0xc000, 0xc010, 0xc012, 0xc020}));
 }
@@ -274,9 +274,9 @@ struct RecordingIo : IoHandler {
 
 TEST_F(CpuTest, IoPagesSeeEveryAbsoluteAndIndirectAccess) {
   RecordingIo io;
-  cpu.SetIoPages(0xd0, 0xd0, &io);
-  mem[0x10] = 0x20, mem[0x11] = 0xd0;  // ($10) -> $d020
-  mem[0x20] = 0x30, mem[0x21] = 0xd0;  // ($1f,x) with x = 1 -> $d030
+  cpu_.SetIoPages(0xd0, 0xd0, &io);
+  mem_[0x10] = 0x20, mem_[0x11] = 0xd0;  // ($10) -> $d020
+  mem_[0x20] = 0x30, mem_[0x21] = 0xd0;  // ($1f,x) with x = 1 -> $d030
   ASSERT_EQ(Run(0x0200, {0xa2, 0x01,         // ldx #1
                          0xa0, 0x02,         // ldy #2
                          0xad, 0x10, 0xd0,   // lda $d010
@@ -302,15 +302,15 @@ TEST_F(CpuTest, IoPagesSeeEveryAbsoluteAndIndirectAccess) {
                         "r d010 @8", "w d011=b5 @12", "r d011 @16", "r d012 @20", "r d022 @25", "w d022=87 @31",
                         "r d030 @37", "r d040 @43", "w d040=e6 @43", "r d050 @47", "r d060 @51", "r d061 @55",
                         "r d062 @59", "r d063 @63", "w d064=c5 @67", "w d065=c4 @71"}));
-  EXPECT_EQ(mem[0xd0], 0x95);
-  EXPECT_EQ(mem[0xd011], 0x00);  // memory under the I/O page is untouched
+  EXPECT_EQ(mem_[0xd0], 0x95);
+  EXPECT_EQ(mem_[0xd011], 0x00);  // memory under the I/O page is untouched
 
   // Cleared again, the page is memory.
-  cpu.SetIoPages(0xd0, 0xd0, nullptr);
+  cpu_.SetIoPages(0xd0, 0xd0, nullptr);
   io.log.clear();
   ASSERT_EQ(Run(0x0300, {0xa9, 0x42, 0x8d, 0x11, 0xd0, 0x60}), StopReason::Returned);
   EXPECT_TRUE(io.log.empty());
-  EXPECT_EQ(mem[0xd011], 0x42);
+  EXPECT_EQ(mem_[0xd011], 0x42);
 }
 
 // An I/O access hands the instruction back to Run(), which executes it again
@@ -319,24 +319,24 @@ TEST_F(CpuTest, IoPagesSeeEveryAbsoluteAndIndirectAccess) {
 TEST_F(CpuTest, IoAccessOnAnExecutedTrapPageAndAtTheCycleLimit) {
   RecordingTraps traps;
   RecordingIo io;
-  cpu.SetTrapPages(0xc0, 0xc0, &traps);
-  cpu.SetIoPages(0xd0, 0xd0, &io);
+  cpu_.SetTrapPages(0xc0, 0xc0, &traps);
+  cpu_.SetIoPages(0xd0, 0xd0, &io);
   // $c010: lda $d001; sta $d002; jmp $c020 (refused by the handler)
-  ASSERT_TRUE(mem.Load(0xc010, std::vector<uint8_t>{0xad, 0x01, 0xd0, 0x8d, 0x02, 0xd0, 0x4c, 0x20, 0xc0}));
+  ASSERT_TRUE(mem_.Load(0xc010, std::vector<uint8_t>{0xad, 0x01, 0xd0, 0x8d, 0x02, 0xd0, 0x4c, 0x20, 0xc0}));
   ASSERT_EQ(Run(0x0200, {0x20, 0x10, 0xc0}), StopReason::Trap);
   EXPECT_EQ(traps.calls, (std::vector<uint16_t>{0xc010, 0xc013, 0xc016, 0xc020}));
   EXPECT_EQ(io.log, (std::vector<std::string>{"r d001 @10", "w d002=a4 @14"}));
-  EXPECT_EQ(cpu.cycles(), 17u);
-  EXPECT_EQ(cpu.instructions(), 4u);
+  EXPECT_EQ(cpu_.Cycles(), 17u);
+  EXPECT_EQ(cpu_.Instructions(), 4u);
 
   // A limit reached by the instruction that touched I/O stops right after it.
-  cpu.SetTrapPages(0xc0, 0xc0, nullptr);
+  cpu_.SetTrapPages(0xc0, 0xc0, nullptr);
   io.log.clear();
-  const uint64_t start = cpu.cycles();
+  const uint64_t start = cpu_.Cycles();
   // lda $d003; lda $d004; rts
   ASSERT_EQ(Run(0x0300, {0xad, 0x03, 0xd0, 0xad, 0x04, 0xd0, 0x60}, 3), StopReason::CycleLimit);
-  EXPECT_EQ(cpu.cycles() - start, 4u);
-  EXPECT_EQ(cpu.regs.pc, 0x0303);
+  EXPECT_EQ(cpu_.Cycles() - start, 4u);
+  EXPECT_EQ(cpu_.regs.pc, 0x0303);
   EXPECT_EQ(io.log, (std::vector<std::string>{fmt::format("r d003 @{}", start + 4)}));
 }
 

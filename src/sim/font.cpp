@@ -238,11 +238,11 @@ CharsetImage MakeCharset(bool lowerCase) {
 
 const CharsetImage& FontCharset(bool lowerCase) {
   if (lowerCase) {
-    static const CharsetImage lower = MakeCharset(true);
-    return lower;
+    static const CharsetImage kLower = MakeCharset(true);
+    return kLower;
   }
-  static const CharsetImage upper = MakeCharset(false);
-  return upper;
+  static const CharsetImage kUpper = MakeCharset(false);
+  return kUpper;
 }
 
 }  // namespace tvx::sim

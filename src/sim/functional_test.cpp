@@ -30,15 +30,15 @@ TEST(FunctionalTest, ReachesSuccessLoop) {
 
   Memory mem;
   ASSERT_TRUE(mem.Load(0, image));
-  Cpu cpu(mem, CpuOptions{.stop_on_brk = false, .stop_on_self_loop = true});
+  Cpu cpu(mem, CpuOptions{.stopOnBrk = false, .stopOnSelfLoop = true});
   cpu.regs.pc = kStart;
   // A passing run takes about 96 million cycles; the limit only guards against a hang.
   StopReason reason = cpu.Run(1'000'000'000);
 
-  ASSERT_EQ(reason, StopReason::SelfLoop) << cpu.stop_message();
-  EXPECT_EQ(cpu.stop_pc(), kSuccess) << "trapped at $" << std::hex << cpu.stop_pc() << " in test $"
+  ASSERT_EQ(reason, StopReason::SelfLoop) << cpu.StopMessage();
+  EXPECT_EQ(cpu.StopPc(), kSuccess) << "trapped at $" << std::hex << cpu.StopPc() << " in test $"
                                      << static_cast<int>(mem[kTestNumber]);
-  EXPECT_EQ(cpu.instructions(), 30646176u);
+  EXPECT_EQ(cpu.Instructions(), 30646176u);
 }
 
 }  // namespace

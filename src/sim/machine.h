@@ -17,10 +17,10 @@ class C64Machine {
  public:
   C64Machine(const Prg& prg, const C64RunOptions& options);
 
-  Cpu& cpu() { return cpu_; }
-  Memory& memory() { return *mem_; }
-  const std::string& output() const { return traps_.output(); }
-  uint64_t max_cycles() const { return max_cycles_; }
+  Cpu& GetCpu() { return cpu_; }
+  Memory& GetMemory() { return *mem_; }
+  const std::string& Output() const { return traps_.Output(); }
+  uint64_t MaxCycles() const { return maxCycles_; }
 
   // Runs to the end or the cycle limit.
   StopReason Run();
@@ -37,9 +37,9 @@ class C64Machine {
   C64Traps traps_;
   Mmc64 mmc64_;
   Vic vic_;
-  uint64_t max_cycles_;  // the cycle limit, or the end of the frames asked for
-  bool frames_end_ = false;
-  uint16_t start_address_;
+  uint64_t maxCycles_;  // the cycle limit, or the end of the frames asked for
+  bool framesEnd_ = false;
+  uint16_t startAddress_;
 };
 
 }  // namespace tvx::sim

@@ -16,9 +16,9 @@ void Mmc64::StartTransfer(uint8_t mosi, uint64_t cycle) {
   if (Busy(cycle)) ++overruns_;
   ++transfers_;
   const bool selected = (control_ & kMmc64CtrlDeselect) == 0;
-  received_before_ = received_;
+  receivedBefore_ = received_;
   received_ = card_ != nullptr ? card_->Transfer(mosi, selected) : 0xff;
-  done_at_ = cycle + ((control_ & kMmc64CtrlFastClock) ? kMmc64FastTransferCycles : kMmc64SlowTransferCycles);
+  doneAt_ = cycle + ((control_ & kMmc64CtrlFastClock) ? kMmc64FastTransferCycles : kMmc64SlowTransferCycles);
 }
 
 uint8_t Mmc64::IoRead(uint16_t addr, uint64_t cycle) {
@@ -28,7 +28,7 @@ uint8_t Mmc64::IoRead(uint16_t addr, uint64_t cycle) {
       uint8_t value = received_;
       if (Busy(cycle)) {
         ++overruns_;
-        value = received_before_;
+        value = receivedBefore_;
       }
       if (control_ & kMmc64CtrlReadTrigger) StartTransfer(0xff, cycle);
       return value;
@@ -39,7 +39,7 @@ uint8_t Mmc64::IoRead(uint16_t addr, uint64_t cycle) {
       uint8_t status = kMmc64StatusLines;
       if (Busy(cycle)) status |= kMmc64StatusBusy;
       if (card_ == nullptr) status |= kMmc64StatusNoCard;
-      if (card_ != nullptr && card_->write_protected()) status |= kMmc64StatusWriteProtected;
+      if (card_ != nullptr && card_->WriteProtected()) status |= kMmc64StatusWriteProtected;
       return status;
     }
     default:
@@ -50,9 +50,9 @@ uint8_t Mmc64::IoRead(uint16_t addr, uint64_t cycle) {
 void Mmc64::IoWrite(uint16_t addr, uint8_t value, uint64_t cycle) {
   if (addr == kMmc64Ident) {
     // The cartridge watches this register even while it is switched off.
-    if (last_ident_write_ == kEnable1 && value == kEnable2) control_ &= ~kMmc64CtrlDisabled;
-    unlocked_ = last_ident_write_ == kUnlock1 && value == kUnlock2;
-    last_ident_write_ = value;
+    if (lastIdentWrite_ == kEnable1 && value == kEnable2) control_ &= ~kMmc64CtrlDisabled;
+    unlocked_ = lastIdentWrite_ == kUnlock1 && value == kUnlock2;
+    lastIdentWrite_ = value;
     return;
   }
   if (addr < kMmc64Data || addr > kMmc64Ident || Disabled()) {

@@ -19,7 +19,7 @@
 // A transfer takes 1 cycle at 8 MHz and 32 cycles at 250 kHz. Its result is
 // readable from $df10 when it has finished; a read of $df10 before that gets
 // the previous byte, and starting a transfer before the last one finished is
-// what a real cartridge would garble. Both count as overruns(), so tests can
+// what a real cartridge would garble. Both count as Overruns(), so tests can
 // check that a driver waits where it must.
 #pragma once
 
@@ -66,22 +66,22 @@ class Mmc64 : public IoHandler {
   uint8_t IoRead(uint16_t addr, uint64_t cycle) override;
   void IoWrite(uint16_t addr, uint8_t value, uint64_t cycle) override;
 
-  uint8_t control() const { return control_; }
-  uint64_t transfers() const { return transfers_; }
-  uint64_t overruns() const { return overruns_; }
+  uint8_t Control() const { return control_; }
+  uint64_t Transfers() const { return transfers_; }
+  uint64_t Overruns() const { return overruns_; }
 
  private:
   void StartTransfer(uint8_t mosi, uint64_t cycle);
-  bool Busy(uint64_t cycle) const { return cycle < done_at_; }
+  bool Busy(uint64_t cycle) const { return cycle < doneAt_; }
   bool Disabled() const { return (control_ & kMmc64CtrlDisabled) != 0; }
 
   Memory& mem_;
   SdCard* card_;
   uint8_t control_ = kMmc64CtrlAtStart;
   uint8_t received_ = 0xff;       // result of the last transfer
-  uint8_t received_before_ = 0xff;  // result of the one before
-  uint64_t done_at_ = 0;          // cycle at which the last transfer finishes
-  uint8_t last_ident_write_ = 0;
+  uint8_t receivedBefore_ = 0xff;  // result of the one before
+  uint64_t doneAt_ = 0;          // cycle at which the last transfer finishes
+  uint8_t lastIdentWrite_ = 0;
   bool unlocked_ = false;
   uint64_t transfers_ = 0;
   uint64_t overruns_ = 0;

@@ -18,7 +18,7 @@ std::unique_ptr<SdCard> MakeCard(SdCardOptions options = {}) {
 TEST(Mmc64Test, StatusAndIdentification) {
   Memory mem;
   auto writable = MakeCard();
-  auto locked = MakeCard(SdCardOptions{.write_protected = true});
+  auto locked = MakeCard(SdCardOptions{.writeProtected = true});
   struct Case {
     const char* name;
     SdCard* card;
@@ -61,8 +61,8 @@ TEST(Mmc64Test, TriggerModesAndTransferTimes) {
   uint64_t t = 1000;
   // Power-up clocks, deselected, at 250 kHz: each transfer takes 32 cycles.
   for (int k = 0; k < 10; ++k, t += 32) cart.IoWrite(kMmc64Data, 0xff, t);
-  EXPECT_EQ(cart.transfers(), 10u);
-  EXPECT_EQ(cart.overruns(), 0u);
+  EXPECT_EQ(cart.Transfers(), 10u);
+  EXPECT_EQ(cart.Overruns(), 0u);
 
   cart.IoWrite(kMmc64Control, 0x01, t);  // selected, slow, write trigger
   for (uint8_t b : {0x40, 0x00, 0x00, 0x00, 0x00, 0x95}) {
@@ -76,20 +76,20 @@ TEST(Mmc64Test, TriggerModesAndTransferTimes) {
   t += 32;
   EXPECT_EQ(cart.IoRead(kMmc64Data, t), 0xff);  // the card's response delay
   EXPECT_EQ(cart.IoRead(kMmc64Data, t), 0xff);
-  EXPECT_EQ(cart.transfers(), 17u);
+  EXPECT_EQ(cart.Transfers(), 17u);
   // Read trigger at 8 MHz: each read returns the last byte and clocks the next.
   cart.IoWrite(kMmc64Control, 0x01 | kMmc64CtrlFastClock | kMmc64CtrlReadTrigger, t);
   EXPECT_EQ(cart.IoRead(kMmc64Data, t), 0xff);
   EXPECT_EQ(cart.IoRead(kMmc64Data, t + 4), kR1Idle);
-  EXPECT_EQ(cart.transfers(), 19u);
-  EXPECT_EQ(cart.overruns(), 0u);
+  EXPECT_EQ(cart.Transfers(), 19u);
+  EXPECT_EQ(cart.Overruns(), 0u);
 
   // Too early: the previous byte, and an overrun each time.
   cart.IoWrite(kMmc64Control, 0x01, t + 10);
   cart.IoWrite(kMmc64Data, 0x40, t + 10);
   EXPECT_EQ(cart.IoRead(kMmc64Data, t + 20), 0xff);
   cart.IoWrite(kMmc64Data, 0x00, t + 30);
-  EXPECT_EQ(cart.overruns(), 2u);
+  EXPECT_EQ(cart.Overruns(), 2u);
 }
 
 TEST(Mmc64Test, SwitchingOffNeedsTheUnlockSequence) {
@@ -106,7 +106,7 @@ TEST(Mmc64Test, SwitchingOffNeedsTheUnlockSequence) {
   EXPECT_EQ(cart.IoRead(kMmc64Status, 0), 0x12);
   cart.IoWrite(kMmc64Data, 0x34, 0);
   EXPECT_EQ(mem[kMmc64Data], 0x34);
-  EXPECT_EQ(cart.transfers(), 0u);
+  EXPECT_EQ(cart.Transfers(), 0u);
 
   cart.IoWrite(kMmc64Ident, 0x0a, 0);
   cart.IoWrite(kMmc64Ident, 0x1c, 0);

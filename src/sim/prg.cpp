@@ -11,11 +11,11 @@ Result<Prg> ParsePrg(std::span<const uint8_t> image) {
                   static_cast<int>(image.size()));
   }
   Prg prg;
-  prg.load_address = static_cast<uint16_t>(image[0] | image[1] << 8);
+  prg.loadAddress = static_cast<uint16_t>(image[0] | image[1] << 8);
   prg.data.assign(image.begin() + 2, image.end());
-  if (prg.data.size() > Memory::kSize - prg.load_address) {
+  if (prg.data.size() > Memory::kSize - prg.loadAddress) {
     return Errorf("program does not fit in memory: %d bytes at $%04x",
-                  static_cast<int>(prg.data.size()), prg.load_address);
+                  static_cast<int>(prg.data.size()), prg.loadAddress);
   }
   return prg;
 }
@@ -33,18 +33,18 @@ Result<Prg> ReadPrgFile(const std::string& path) {
 }
 
 std::optional<uint16_t> FindSysAddress(const Prg& prg) {
-  if (prg.load_address != kBasicStart) return std::nullopt;
+  if (prg.loadAddress != kBasicStart) return std::nullopt;
   const std::vector<uint8_t>& d = prg.data;
   // Link (2 bytes), line number (2 bytes), then the tokenised text up to a zero.
   if (d.size() < 5 || (d[0] == 0 && d[1] == 0)) return std::nullopt;
   size_t k = 4;
-  auto skip_filler = [&] {
+  auto skipFiller = [&] {
     while (k < d.size() && (d[k] == ' ' || d[k] == '(')) ++k;
   };
   while (k < d.size() && d[k] == ' ') ++k;
   if (k >= d.size() || d[k] != kSysToken) return std::nullopt;
   ++k;
-  skip_filler();
+  skipFiller();
   unsigned value = 0;
   size_t digits = 0;
   for (; k < d.size() && d[k] >= '0' && d[k] <= '9'; ++k, ++digits) {
@@ -60,7 +60,7 @@ std::optional<uint16_t> FindSysAddress(const Prg& prg) {
 }
 
 uint16_t StartAddress(const Prg& prg) {
-  return FindSysAddress(prg).value_or(prg.load_address);
+  return FindSysAddress(prg).value_or(prg.loadAddress);
 }
 
 }  // namespace tvx::sim

@@ -17,7 +17,7 @@ inline constexpr uint16_t kBasicStart = 0x0801;
 inline constexpr uint8_t kSysToken = 0x9e;
 
 struct Prg {
-  uint16_t load_address = 0;
+  uint16_t loadAddress = 0;
   std::vector<uint8_t> data;  // without the load address
 };
 

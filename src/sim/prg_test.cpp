@@ -36,7 +36,7 @@ TEST(PrgTest, FindSysAddress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FindSysAddress(c.prg), c.want);
-    EXPECT_EQ(StartAddress(c.prg), c.want.value_or(c.prg.load_address));
+    EXPECT_EQ(StartAddress(c.prg), c.want.value_or(c.prg.loadAddress));
   }
 }
 
@@ -44,21 +44,21 @@ TEST(PrgTest, ParsePrg) {
   std::vector<uint8_t> image = {0x00, 0xc0, 0xa9, 0x01, 0x60};
   auto prg = ParsePrg(image);
   ASSERT_TRUE(prg.ok());
-  EXPECT_EQ(prg->load_address, 0xc000);
+  EXPECT_EQ(prg->loadAddress, 0xc000);
   EXPECT_EQ(prg->data, (std::vector<uint8_t>{0xa9, 0x01, 0x60}));
 
   // The last byte of memory is still loadable; one more is not.
   std::vector<uint8_t> top = {0xfe, 0xff, 0x01, 0x02};
   EXPECT_TRUE(ParsePrg(top).ok());
   top.push_back(0x03);
-  auto too_long = ParsePrg(top);
-  ASSERT_FALSE(too_long.ok());
-  EXPECT_EQ(too_long.error().message, "program does not fit in memory: 3 bytes at $fffe");
+  auto tooLong = ParsePrg(top);
+  ASSERT_FALSE(tooLong.ok());
+  EXPECT_EQ(tooLong.error().message, "program does not fit in memory: 3 bytes at $fffe");
 
-  std::vector<uint8_t> short_image = {0x01};
-  auto too_short = ParsePrg(short_image);
-  ASSERT_FALSE(too_short.ok());
-  EXPECT_EQ(too_short.error().message, "program file too short: 1 bytes, need at least 2 for the load address");
+  std::vector<uint8_t> shortImage = {0x01};
+  auto tooShort = ParsePrg(shortImage);
+  ASSERT_FALSE(tooShort.ok());
+  EXPECT_EQ(tooShort.error().message, "program file too short: 1 bytes, need at least 2 for the load address");
 }
 
 TEST(PrgTest, ReadMissingFile) {

@@ -30,7 +30,7 @@ inline constexpr uint16_t kSysRegP = 0x030f;
 
 struct C64RunOptions {
   std::string input;  // for CHRIN/GETIN; a line feed is read as PETSCII 13
-  uint64_t max_cycles = kDefaultMaxCycles;
+  uint64_t maxCycles = kDefaultMaxCycles;
   SdCard* card = nullptr;  // in the MMC64's slot; null for an empty slot
   uint64_t frames = 0;     // when not 0, the run ends normally after this many PAL frames
 };
@@ -41,15 +41,15 @@ struct C64RunResult {
   std::string output;   // printed bytes as PETSCII
   uint64_t cycles = 0;
   uint64_t instructions = 0;
-  uint16_t start_address = 0;
-  uint64_t mmc64_overruns = 0;  // see Mmc64::overruns()
-  bool frames_done = false;  // the run ended after the frames asked for
+  uint16_t startAddress = 0;
+  uint64_t mmc64Overruns = 0;  // see Mmc64::Overruns()
+  bool framesDone = false;  // the run ended after the frames asked for
   Registers regs;                  // at the stop
   std::unique_ptr<Memory> memory;  // at the stop
 
-  bool returned() const { return reason == StopReason::Returned; }
+  bool Returned() const { return reason == StopReason::Returned; }
   // Returned, or ran the frames asked for: a normal end.
-  bool ended() const { return returned() || frames_done; }
+  bool Ended() const { return Returned() || framesDone; }
 };
 
 C64RunResult RunC64(const Prg& prg, const C64RunOptions& options);

@@ -100,13 +100,13 @@ TEST(ScreenTest, TextFollowsTheVideoMatrix) {
 
 // Runs code at $c000 and returns the result.
 C64RunResult RunCode(std::vector<uint8_t> code, uint64_t frames = 0) {
-  return RunC64(Prg{0xc000, std::move(code)}, C64RunOptions{.input = "", .max_cycles = 1'000'000, .card = nullptr, .frames = frames});
+  return RunC64(Prg{0xc000, std::move(code)}, C64RunOptions{.input = "", .maxCycles = 1'000'000, .card = nullptr, .frames = frames});
 }
 
 TEST(ScreenTest, RasterCounterRunsWithTheCycles) {
   // wait: lda $d011; bpl wait (line 256 or later); sta $c100; lda $d012; sta $c101; rts
   auto r = RunCode({0xad, 0x11, 0xd0, 0x10, 0xfb, 0x8d, 0x00, 0xc1, 0xad, 0x12, 0xd0, 0x8d, 0x01, 0xc1, 0x60});
-  ASSERT_TRUE(r.returned()) << r.message;
+  ASSERT_TRUE(r.Returned()) << r.message;
   EXPECT_EQ((*r.memory)[0xc100] & 0x80, 0x80);
   EXPECT_LE((*r.memory)[0xc101], 2) << "just after line 256";
   EXPECT_GE(r.cycles, 256 * kPalCyclesPerLine);
@@ -117,7 +117,7 @@ TEST(ScreenTest, RasterCounterRunsWithTheCycles) {
   // beq wait; lda $d012; sta $c100; lda #1; sta $d019; lda $d019; sta $c101; rts
   r = RunCode({0xa9, 100, 0x8d, 0x12, 0xd0, 0xa9, 0xff, 0x8d, 0x19, 0xd0, 0xad, 0x19, 0xd0, 0x29, 0x01, 0xf0, 0xf9, 0xad, 0x12, 0xd0, 0x8d,
            0x00, 0xc1, 0xa9, 0x01, 0x8d, 0x19, 0xd0, 0xad, 0x19, 0xd0, 0x8d, 0x01, 0xc1, 0x60});
-  ASSERT_TRUE(r.returned()) << r.message;
+  ASSERT_TRUE(r.Returned()) << r.message;
   EXPECT_EQ((*r.memory)[0xc100], 100);
   EXPECT_EQ((*r.memory)[0xc101] & 0x01, 0) << "cleared by writing 1";
 }
@@ -125,14 +125,14 @@ TEST(ScreenTest, RasterCounterRunsWithTheCycles) {
 TEST(ScreenTest, FramesEndAProgramThatNeverReturns) {
   // loop: inc $d020; jmp loop
   auto r = RunCode({0xee, 0x20, 0xd0, 0x4c, 0x00, 0xc0}, 3);
-  EXPECT_TRUE(r.frames_done);
-  EXPECT_TRUE(r.ended());
+  EXPECT_TRUE(r.framesDone);
+  EXPECT_TRUE(r.Ended());
   EXPECT_EQ(r.message, "");
   EXPECT_GE(r.cycles, 3 * kPalCyclesPerFrame);
   EXPECT_LT(r.cycles, 3 * kPalCyclesPerFrame + 10);
   // The cycle limit still wins when it comes first.
-  r = RunC64(Prg{0xc000, {0x4c, 0x00, 0xc0}}, C64RunOptions{.input = "", .max_cycles = 1000, .card = nullptr, .frames = 3});
-  EXPECT_FALSE(r.frames_done);
+  r = RunC64(Prg{0xc000, {0x4c, 0x00, 0xc0}}, C64RunOptions{.input = "", .maxCycles = 1000, .card = nullptr, .frames = 3});
+  EXPECT_FALSE(r.framesDone);
   EXPECT_EQ(r.reason, StopReason::CycleLimit);
 }
 

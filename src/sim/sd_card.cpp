@@ -35,53 +35,53 @@ uint8_t SdCard::R1(uint8_t bits) const {
 
 uint8_t SdCard::Transfer(uint8_t mosi, bool selected) {
   if (!selected) {
-    if (state_ == State::PowerUp && powerup_clocks_ < kPowerUpBytes) ++powerup_clocks_;
+    if (state_ == State::PowerUp && powerupClocks_ < kPowerUpBytes) ++powerupClocks_;
     phase_ = Phase::Command;
-    cmd_len_ = 0;
+    cmdLen_ = 0;
     out_.clear();
-    out_pos_ = 0;
+    outPos_ = 0;
     return 0xff;
   }
   switch (phase_) {
     case Phase::Talking: {
-      const uint8_t out = out_[out_pos_++];
-      if (out_pos_ == out_.size()) {
+      const uint8_t out = out_[outPos_++];
+      if (outPos_ == out_.size()) {
         out_.clear();
-        out_pos_ = 0;
-        phase_ = after_talking_;
+        outPos_ = 0;
+        phase_ = afterTalking_;
       }
       return out;
     }
     case Phase::Command:
-      if (cmd_len_ == 0 && (mosi & 0xc0) != 0x40) return 0xff;  // not a start byte
-      cmd_[cmd_len_++] = mosi;
-      if (cmd_len_ == cmd_.size()) {
-        cmd_len_ = 0;
+      if (cmdLen_ == 0 && (mosi & 0xc0) != 0x40) return 0xff;  // not a start byte
+      cmd_[cmdLen_++] = mosi;
+      if (cmdLen_ == cmd_.size()) {
+        cmdLen_ = 0;
         Execute();
       }
       return 0xff;
     case Phase::WriteWait:
       if (mosi == kDataToken) {
         phase_ = Phase::WriteData;
-        write_len_ = 0;
+        writeLen_ = 0;
       } else if (mosi != 0xff) {
         phase_ = Phase::Command;  // anything but a token or filler ends the write
       }
       return 0xff;
     case Phase::WriteData:
-      write_buf_[write_len_++] = mosi;
-      if (write_len_ == write_buf_.size()) FinishWrite();
+      writeBuf_[writeLen_++] = mosi;
+      if (writeLen_ == writeBuf_.size()) FinishWrite();
       return 0xff;
   }
   return 0xff;
 }
 
 void SdCard::Respond(uint8_t r1) {
-  out_.assign(static_cast<size_t>(options_.response_delay), 0xff);
+  out_.assign(static_cast<size_t>(options_.responseDelay), 0xff);
   out_.push_back(r1);
-  out_pos_ = 0;
+  outPos_ = 0;
   phase_ = Phase::Talking;
-  after_talking_ = Phase::Command;
+  afterTalking_ = Phase::Command;
 }
 
 void SdCard::Execute() {
@@ -90,20 +90,20 @@ void SdCard::Execute() {
                        static_cast<uint32_t>(cmd_[3]) << 8 | cmd_[4];
   if (state_ == State::PowerUp) {
     // Outside SPI mode only a proper CMD0 after the power-up clocks is seen.
-    if (index != kCmd0 || cmd_[5] != kCmd0Crc || powerup_clocks_ < kPowerUpBytes) return;
+    if (index != kCmd0 || cmd_[5] != kCmd0Crc || powerupClocks_ < kPowerUpBytes) return;
     state_ = State::Idle;
-    cmd1_count_ = 0;
+    cmd1Count_ = 0;
     Respond(R1(0));
     return;
   }
   switch (index) {
     case kCmd0:
       state_ = State::Idle;
-      cmd1_count_ = 0;
+      cmd1Count_ = 0;
       Respond(R1(0));
       return;
     case kCmd1:
-      if (state_ == State::Idle && ++cmd1_count_ > options_.idle_polls) state_ = State::Ready;
+      if (state_ == State::Idle && ++cmd1Count_ > options_.idlePolls) state_ = State::Ready;
       Respond(R1(0));
       return;
     default:
@@ -122,7 +122,7 @@ void SdCard::Execute() {
     return;
   }
   const uint32_t block = arg / kCardBlockSize;
-  if (block >= storage_->blocks()) {
+  if (block >= storage_->Blocks()) {
     Respond(kR1ParameterError);
     return;
   }
@@ -131,18 +131,18 @@ void SdCard::Execute() {
     return;
   }
   Respond(0);
-  after_talking_ = Phase::WriteWait;
-  write_block_ = block;
+  afterTalking_ = Phase::WriteWait;
+  writeBlock_ = block;
 }
 
 void SdCard::StartRead(uint32_t block) {
   std::array<uint8_t, kCardBlockSize> data{};
-  const bool read = options_.read_error_token == 0 && storage_->ReadBlock(block, data);
+  const bool read = options_.readErrorToken == 0 && storage_->ReadBlock(block, data);
   Respond(0);
-  out_.insert(out_.end(), static_cast<size_t>(options_.read_delay), 0xff);
+  out_.insert(out_.end(), static_cast<size_t>(options_.readDelay), 0xff);
   if (!read) {
     // A data error token in place of the block: bit 0 "error" at least.
-    out_.push_back(static_cast<uint8_t>((options_.read_error_token & 0x0f) | 0x01));
+    out_.push_back(static_cast<uint8_t>((options_.readErrorToken & 0x0f) | 0x01));
     return;
   }
   out_.push_back(kDataToken);
@@ -150,20 +150,20 @@ void SdCard::StartRead(uint32_t block) {
   const uint16_t crc = DataCrc16(data.data(), data.size());
   out_.push_back(static_cast<uint8_t>(crc >> 8));
   out_.push_back(static_cast<uint8_t>(crc));
-  ++blocks_read_;
+  ++blocksRead_;
 }
 
 void SdCard::FinishWrite() {
-  const bool written = !options_.write_protected &&
-                       storage_->WriteBlock(write_block_, std::span<const uint8_t, kCardBlockSize>(
-                                                              write_buf_.data(), kCardBlockSize));
-  if (written) ++blocks_written_;
+  const bool written = !options_.writeProtected &&
+                       storage_->WriteBlock(writeBlock_, std::span<const uint8_t, kCardBlockSize>(
+                                                              writeBuf_.data(), kCardBlockSize));
+  if (written) ++blocksWritten_;
   // The data response comes with the byte after the CRC, then busy bytes.
   out_.assign(1, written ? kDataAccepted : kDataWriteError);
-  out_.insert(out_.end(), static_cast<size_t>(options_.busy_bytes), 0x00);
-  out_pos_ = 0;
+  out_.insert(out_.end(), static_cast<size_t>(options_.busyBytes), 0x00);
+  outPos_ = 0;
   phase_ = Phase::Talking;
-  after_talking_ = Phase::Command;
+  afterTalking_ = Phase::Command;
 }
 
 }  // namespace tvx::sim

@@ -39,14 +39,14 @@ inline constexpr uint8_t kDataAccepted = 0x05;
 inline constexpr uint8_t kDataWriteError = 0x0d;
 
 struct SdCardOptions {
-  bool write_protected = false;  // the card's write-protect tab: writes are refused
-  int response_delay = 1;        // $ff bytes before R1 (the card's NCR)
-  int read_delay = 2;            // $ff bytes between R1 and the data token of a read
-  int busy_bytes = 3;            // $00 bytes after a write's data response
-  int idle_polls = 2;            // CMD1 answers "idle" this often before "ready"
+  bool writeProtected = false;  // the card's write-protect tab: writes are refused
+  int responseDelay = 1;        // $ff bytes before R1 (the card's NCR)
+  int readDelay = 2;            // $ff bytes between R1 and the data token of a read
+  int busyBytes = 3;            // $00 bytes after a write's data response
+  int idlePolls = 2;            // CMD1 answers "idle" this often before "ready"
   // For tests of bad media: when not 0, a read sends this data error token
   // (bits 0-3) instead of the block.
-  uint8_t read_error_token = 0;
+  uint8_t readErrorToken = 0;
 };
 
 class SdCard {
@@ -57,11 +57,11 @@ class SdCard {
   // the card shifts back ($ff while it does not drive the line).
   uint8_t Transfer(uint8_t mosi, bool selected);
 
-  bool write_protected() const { return options_.write_protected; }
-  CardStorage& storage() { return *storage_; }
+  bool WriteProtected() const { return options_.writeProtected; }
+  CardStorage& Storage() { return *storage_; }
 
-  uint64_t blocks_read() const { return blocks_read_; }
-  uint64_t blocks_written() const { return blocks_written_; }
+  uint64_t BlocksRead() const { return blocksRead_; }
+  uint64_t BlocksWritten() const { return blocksWritten_; }
 
  private:
   enum class State {
@@ -71,7 +71,7 @@ class SdCard {
   };
   enum class Phase {
     Command,    // collecting the six bytes of a command
-    Talking,    // sending out_; then `after_talking_`
+    Talking,    // sending out_; then `afterTalking_`
     WriteWait,  // waiting for the data token of CMD24
     WriteData,  // collecting 512 data bytes and 2 CRC bytes
   };
@@ -86,18 +86,18 @@ class SdCard {
   SdCardOptions options_;
   State state_ = State::PowerUp;
   Phase phase_ = Phase::Command;
-  Phase after_talking_ = Phase::Command;
-  int powerup_clocks_ = 0;  // bytes clocked while deselected before the first CMD0
-  int cmd1_count_ = 0;
+  Phase afterTalking_ = Phase::Command;
+  int powerupClocks_ = 0;  // bytes clocked while deselected before the first CMD0
+  int cmd1Count_ = 0;
   std::array<uint8_t, 6> cmd_{};
-  size_t cmd_len_ = 0;
+  size_t cmdLen_ = 0;
   std::vector<uint8_t> out_;
-  size_t out_pos_ = 0;
-  uint32_t write_block_ = 0;
-  std::array<uint8_t, kCardBlockSize + 2> write_buf_{};
-  size_t write_len_ = 0;
-  uint64_t blocks_read_ = 0;
-  uint64_t blocks_written_ = 0;
+  size_t outPos_ = 0;
+  uint32_t writeBlock_ = 0;
+  std::array<uint8_t, kCardBlockSize + 2> writeBuf_{};
+  size_t writeLen_ = 0;
+  uint64_t blocksRead_ = 0;
+  uint64_t blocksWritten_ = 0;
 };
 
 // CRC16 of data blocks (polynomial $1021, start value 0), as a card sends it.

@@ -91,7 +91,7 @@ TEST(SdCardTest, DataCrcMatchesTheCardStandard) {
 }
 
 TEST(SdCardTest, InitialisationSequence) {
-  Host h(Pattern(4), SdCardOptions{.idle_polls = 3});
+  Host h(Pattern(4), SdCardOptions{.idlePolls = 3});
   // Nothing is answered outside SPI mode: too few power-up clocks, a CMD0
   // without its CRC, any other command.
   h.PowerUpClocks(9);
@@ -132,7 +132,7 @@ TEST(SdCardTest, InitialisationSequence) {
 TEST(SdCardTest, ResponsesWaitForTheCardsDelays) {
   for (int delay : {0, 1, 8}) {
     SCOPED_TRACE(delay);
-    Host h(Pattern(2), SdCardOptions{.response_delay = delay, .read_delay = delay});
+    Host h(Pattern(2), SdCardOptions{.responseDelay = delay, .readDelay = delay});
     h.PowerUpClocks();
     for (uint8_t b : {0x40, 0x00, 0x00, 0x00, 0x00, 0x95}) h.X(b);
     int filler = 0;
@@ -154,14 +154,14 @@ TEST(SdCardTest, ReadsBlocks) {
     EXPECT_EQ(data, std::vector<uint8_t>(bytes.begin() + block * 512, bytes.begin() + (block + 1) * 512));
     EXPECT_EQ(crc, DataCrc16(data.data(), data.size()));
   }
-  EXPECT_EQ(h.card.blocks_read(), 3u);
+  EXPECT_EQ(h.card.BlocksRead(), 3u);
   // The card is quiet again and takes the next command.
   EXPECT_EQ(h.X(), 0xff);
   EXPECT_EQ(h.Command(16, 512), 0);
 }
 
 TEST(SdCardTest, ReadErrorToken) {
-  Host h(Pattern(2), SdCardOptions{.read_error_token = 0x08});
+  Host h(Pattern(2), SdCardOptions{.readErrorToken = 0x08});
   h.Init();
   ASSERT_EQ(h.Command(17, 512), 0);
   std::vector<uint8_t> data;
@@ -186,22 +186,22 @@ TEST(SdCardTest, WritesBlocks) {
 
   struct Case {
     const char* name;
-    bool write_protected;
+    bool writeProtected;
     uint8_t response;
   };
   for (const Case& c : {Case{"writable", false, kDataAccepted}, Case{"write-protected", true, kDataWriteError}}) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> before = Pattern(4);
-    Host h(before, SdCardOptions{.write_protected = c.write_protected, .busy_bytes = 5});
+    Host h(before, SdCardOptions{.writeProtected = c.writeProtected, .busyBytes = 5});
     h.Init();
     ASSERT_EQ(h.Command(24, 2 * 512), 0);
     int busy = 0;
     EXPECT_EQ(h.WriteData(block, &busy) & 0x1f, c.response);
     EXPECT_EQ(busy, 5);
     std::vector<uint8_t> expected = before;
-    if (!c.write_protected) std::copy(block.begin(), block.end(), expected.begin() + 2 * 512);
-    EXPECT_EQ(h.card.storage().bytes(), expected);
-    EXPECT_EQ(h.card.blocks_written(), c.write_protected ? 0u : 1u);
+    if (!c.writeProtected) std::copy(block.begin(), block.end(), expected.begin() + 2 * 512);
+    EXPECT_EQ(h.card.Storage().Bytes(), expected);
+    EXPECT_EQ(h.card.BlocksWritten(), c.writeProtected ? 0u : 1u);
     EXPECT_EQ(h.Command(17, 0), 0);
   }
 }
@@ -219,8 +219,8 @@ TEST(SdCardTest, AbortedWritesChangeNothing) {
   ASSERT_EQ(h.Command(24, 512), 0);
   h.X(0x00);
   for (int k = 0; k < 600; ++k) h.X(0x22);
-  EXPECT_EQ(h.card.storage().bytes(), before);
-  EXPECT_EQ(h.card.blocks_written(), 0u);
+  EXPECT_EQ(h.card.Storage().Bytes(), before);
+  EXPECT_EQ(h.card.BlocksWritten(), 0u);
   EXPECT_EQ(h.Command(16, 512), 0);
 }
 
@@ -250,7 +250,7 @@ class CardStorageFileTest : public ::testing::Test {
 TEST_F(CardStorageFileTest, EachWrittenBlockReachesTheFileAtOnce) {
   auto storage = CardStorage::OpenFile(path_, false);
   ASSERT_TRUE(storage.ok()) << storage.error().message;
-  EXPECT_EQ((*storage)->blocks(), 3u);
+  EXPECT_EQ((*storage)->Blocks(), 3u);
   std::array<uint8_t, kCardBlockSize> block{};
   ASSERT_TRUE((*storage)->ReadBlock(2, block));
   EXPECT_EQ(block[1], Pattern(3)[2 * 512 + 1]);

@@ -94,12 +94,12 @@ struct Peek {
 
 struct Args {
   std::string input;
-  uint64_t max_cycles = kDefaultMaxCycles;
+  uint64_t maxCycles = kDefaultMaxCycles;
   std::vector<Peek> peeks;
   std::string map;
   std::string program;
-  std::string mmc64_image;
-  bool mmc64_readonly = false;
+  std::string mmc64Image;
+  bool mmc64Readonly = false;
   bool stats = false;
   bool screen = false;
   std::string screenshot;
@@ -134,7 +134,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
     } else if (name == "dap") {
       parsed->dap = true;
     } else if (name == "mmc64-readonly") {
-      parsed->mmc64_readonly = true;
+      parsed->mmc64Readonly = true;
     } else if (name == "debug-info") {
       parsed->debugInfo = value;
     } else if (name == "profile-out") {
@@ -145,7 +145,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
       parsed->map = value;
     } else if (name == "mmc64") {
       if (value.empty()) return "option --mmc64 needs an image file name";
-      parsed->mmc64_image = value;
+      parsed->mmc64Image = value;
     } else if (name == "screenshot") {
       if (value.empty()) return "option --screenshot needs a file name";
       parsed->screenshot = value;
@@ -158,7 +158,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
     } else if (name == "max-cycles") {
       auto n = ParseRunNumber(value);
       if (!n || *n == 0) return fmt::format("invalid --max-cycles \"{}\": want a positive number", value);
-      parsed->max_cycles = *n;
+      parsed->maxCycles = *n;
     } else {
       std::string_view text = value;
       Peek peek;
@@ -188,7 +188,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Args* parsed) {
     parsed->help = true;
     return "";
   }
-  if (parsed->mmc64_readonly && parsed->mmc64_image.empty()) return "--mmc64-readonly needs --mmc64 IMAGE";
+  if (parsed->mmc64Readonly && parsed->mmc64Image.empty()) return "--mmc64-readonly needs --mmc64 IMAGE";
   if (parsed->dap) {
     if (!positional.empty()) return "--dap takes its program from the launch request, not the command line";
     if (!runOption.empty()) return fmt::format("option {} is not used with --dap", runOption);
@@ -293,18 +293,18 @@ int TevixRunMain(const std::vector<std::string>& args, Out& out, Out& err) {
   }
 
   std::unique_ptr<SdCard> card;
-  if (!parsed.mmc64_image.empty()) {
-    auto storage = CardStorage::OpenFile(parsed.mmc64_image, parsed.mmc64_readonly);
+  if (!parsed.mmc64Image.empty()) {
+    auto storage = CardStorage::OpenFile(parsed.mmc64Image, parsed.mmc64Readonly);
     if (!storage.ok()) {
       err << "tevix-run: " << storage.error().message << "\n";
       return kExitUsage;
     }
     card = std::make_unique<SdCard>(std::move(*storage),
-                                    SdCardOptions{.write_protected = parsed.mmc64_readonly});
+                                    SdCardOptions{.writeProtected = parsed.mmc64Readonly});
   }
 
   C64RunOptions options{
-      .input = parsed.input, .max_cycles = parsed.max_cycles, .card = card.get(), .frames = parsed.frames};
+      .input = parsed.input, .maxCycles = parsed.maxCycles, .card = card.get(), .frames = parsed.frames};
   std::optional<debug::ProfileRun> profile;
   if (parsed.profile || !parsed.profileOut.empty()) {
     auto started = debug::StartProfile(parsed.program, parsed.debugInfo);
@@ -338,7 +338,7 @@ int TevixRunMain(const std::vector<std::string>& args, Out& out, Out& err) {
       pictureFailed = true;
     }
   }
-  if (!run.ended()) {
+  if (!run.Ended()) {
     err << "tevix-run: " << run.message << "\n";
     if (!parsed.map.empty()) PrintStopPlace(run, map, err);
   }
@@ -353,7 +353,7 @@ int TevixRunMain(const std::vector<std::string>& args, Out& out, Out& err) {
     }
   }
   if (pictureFailed) return kExitUsage;
-  if (run.frames_done) return kExitReturned;
+  if (run.framesDone) return kExitReturned;
   switch (run.reason) {
     case StopReason::Returned:
       return kExitReturned;

@@ -90,7 +90,7 @@ TEST_F(TevixRunTest, AbnormalStops) {
     const char* name;
     std::vector<uint8_t> code;  // at $c000
     std::vector<std::string> flags;
-    int exit_code;
+    int exitCode;
     std::string out;
     std::string err;
   };
@@ -105,7 +105,7 @@ TEST_F(TevixRunTest, AbnormalStops) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = c.flags;
     args.push_back(WritePrg("stop.prg", 0xc000, c.code));
-    EXPECT_EQ(Run(args), c.exit_code);
+    EXPECT_EQ(Run(args), c.exitCode);
     EXPECT_EQ(out_, c.out);
     EXPECT_EQ(err_, c.err);
   }
@@ -137,11 +137,11 @@ TEST(RunStatsLineTest, TimeAtThePalClock) {
 
 TEST_F(TevixRunTest, BadArguments) {
   std::string prg = WritePrg("ok.prg", 0xc000, {0x60});
-  std::string short_prg = WritePrg("short.prg", 0xc000, {});
+  std::string shortPrg = WritePrg("short.prg", 0xc000, {});
   std::ofstream(dir_ / "one_byte.prg") << 'x';
   struct Case {
     std::vector<std::string> args;
-    std::string first_err_line;
+    std::string firstErrLine;
   };
   const std::vector<Case> cases = {
       {{}, "tevix-run: missing PROGRAM.prg"},
@@ -179,14 +179,14 @@ TEST_F(TevixRunTest, BadArguments) {
       {{"--stats", "--dap"}, "tevix-run: option --stats is not used with --dap"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.first_err_line);
+    SCOPED_TRACE(c.firstErrLine);
     EXPECT_EQ(Run(c.args), 1);
     EXPECT_EQ(out_, "");
-    EXPECT_EQ(err_.substr(0, err_.find('\n')), c.first_err_line);
+    EXPECT_EQ(err_.substr(0, err_.find('\n')), c.firstErrLine);
   }
   // A program of only a load address is a valid, empty program: it runs into
   // the zero bytes after it, which are BRK.
-  EXPECT_EQ(Run({short_prg}), 4);
+  EXPECT_EQ(Run({shortPrg}), 4);
   EXPECT_EQ(err_, "tevix-run: BRK at $c000\n");
 }
 

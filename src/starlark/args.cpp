@@ -17,7 +17,7 @@ void UnpackArgs(const Args& args, std::initializer_list<const char*> params, std
     *out[i] = args.pos[i];
     set[i] = true;
   }
-  auto param_name = [&](size_t i) {
+  auto paramName = [&](size_t i) {
     std::string_view p = names[i];
     if (!p.empty() && p.back() == '?') p.remove_suffix(1);
     return p;
@@ -25,10 +25,10 @@ void UnpackArgs(const Args& args, std::initializer_list<const char*> params, std
   for (size_t k = 0; k < args.nkw; ++k) {
     std::string_view key = StrView(args.kw[k].name);
     size_t i = 0;
-    while (i < n && param_name(i) != key) ++i;
+    while (i < n && paramName(i) != key) ++i;
     if (i == n) {
       std::vector<std::string> candidates;
-      for (size_t j = 0; j < n; ++j) candidates.emplace_back(param_name(j));
+      for (size_t j = 0; j < n; ++j) candidates.emplace_back(paramName(j));
       std::string hint = NearestName(key, candidates);
       Failf("unexpected keyword argument {}{}", QuoteString(key), hint.empty() ? "" : " (did you mean " + hint + "?)");
     }
@@ -62,18 +62,18 @@ void UnpackPositional(const Args& args, size_t min, std::initializer_list<Value*
 }
 
 int64_t WantInt(const Value& v, const char* param) {
-  if (v.kind() == Kind::kInt) return v.int_value();
-  if (v.kind() == Kind::kBigInt) Failf("for parameter {}: {} out of range", param, Str(v));
+  if (v.GetKind() == Kind::Int) return v.IntValue();
+  if (v.GetKind() == Kind::BigInt) Failf("for parameter {}: {} out of range", param, Str(v));
   Failf("for parameter {}: got {}, want int", param, TypeName(v));
 }
 
 std::string_view WantString(const Value& v, const char* param) {
-  if (v.kind() == Kind::kString) return StrView(v);
+  if (v.GetKind() == Kind::String) return StrView(v);
   Failf("for parameter {}: got {}, want string", param, TypeName(v));
 }
 
 bool WantBool(const Value& v, const char* param) {
-  if (v.kind() == Kind::kBool) return v.bool_value();
+  if (v.GetKind() == Kind::Bool) return v.BoolValue();
   Failf("for parameter {}: got {}, want bool", param, TypeName(v));
 }
 
@@ -82,7 +82,7 @@ void WantIterable(const Value& v, const char* param) {
 }
 
 void WantCallable(const Value& v, const char* param) {
-  if (v.kind() != Kind::kFunction && v.kind() != Kind::kBuiltin)
+  if (v.GetKind() != Kind::Function && v.GetKind() != Kind::Builtin)
     Failf("for parameter {}: got {}, want callable", param, TypeName(v));
 }
 

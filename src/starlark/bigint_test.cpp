@@ -206,9 +206,9 @@ TEST(BigIntTest, BitwiseOnNegativesUsesTwosComplement) {
   struct Case {
     const char* a;
     const char* b;
-    const char* and_;
-    const char* or_;
-    const char* xor_;
+    const char* bitAnd;
+    const char* bitOr;
+    const char* bitXor;
   };
   const Case cases[] = {
       {"-2147483648", "2147483647", "0", "-1", "-1"},
@@ -225,10 +225,10 @@ TEST(BigIntTest, BitwiseOnNegativesUsesTwosComplement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + ", " + c.b);
     BigInt a = B(c.a), b = B(c.b);
-    EXPECT_EQ((a & b).ToString(), c.and_);
-    EXPECT_EQ((b & a).ToString(), c.and_);
-    EXPECT_EQ((a | b).ToString(), c.or_);
-    EXPECT_EQ((a ^ b).ToString(), c.xor_);
+    EXPECT_EQ((a & b).ToString(), c.bitAnd);
+    EXPECT_EQ((b & a).ToString(), c.bitAnd);
+    EXPECT_EQ((a | b).ToString(), c.bitOr);
+    EXPECT_EQ((a ^ b).ToString(), c.bitXor);
   }
   EXPECT_EQ((~BigInt(1)).ToString(), "-2");
   EXPECT_EQ((~BigInt(-2)).ToString(), "1");

@@ -33,10 +33,10 @@ std::string SepArg(const Args& a) {
 Value Abs(Thread&, const Value&, const Args& a) {
   Value x;
   UnpackPositional(a, 1, {&x});
-  switch (x.kind()) {
-    case Kind::kInt:
-    case Kind::kBigInt: return Compare(BinOp::kLt, x, Value::Int(0)) ? Negate(x) : x;
-    case Kind::kFloat: return Value::Float(std::fabs(x.float_value()));
+  switch (x.GetKind()) {
+    case Kind::Int:
+    case Kind::BigInt: return Compare(BinOp::Lt, x, Value::Int(0)) ? Negate(x) : x;
+    case Kind::Float: return Value::Float(std::fabs(x.FloatValue()));
     default: Failf("got {}, want int or float", TypeName(x));
   }
 }
@@ -46,7 +46,7 @@ Value AllAny(const Args& a, bool all) {
   UnpackPositional(a, 1, {&x});
   WantIterable(x, "iterable");
   // Like materialising it, scanning a range is bounded by the element limit.
-  if (x.kind() == Kind::kRange) CheckElements(static_cast<size_t>(Length(x)));
+  if (x.GetKind() == Kind::Range) CheckElements(static_cast<size_t>(Length(x)));
   ValueIterator it(x);
   Value v;
   while (it.Next(&v)) {
@@ -66,7 +66,7 @@ Value Bool(Thread&, const Value&, const Args& a) {
 Value Chr(Thread&, const Value&, const Args& a) {
   Value x;
   UnpackPositional(a, 1, {&x});
-  if (x.kind() == Kind::kBigInt) Failf("Unicode code point {} out of range", Str(x));
+  if (x.GetKind() == Kind::BigInt) Failf("Unicode code point {} out of range", Str(x));
   int64_t i = WantInt(x, "i");
   if (i < 0) Failf("Unicode code point {} out of range (<0)", i);
   if (i > static_cast<int64_t>(kMaxRune)) Failf("Unicode code point U+{:X} out of range (>0x10FFFF)", i);
@@ -78,17 +78,17 @@ Value Chr(Thread&, const Value&, const Args& a) {
 // Adds the pairs of `updates` (a dict or an iterable of pairs) and the
 // keyword arguments to d.
 void UpdateDict(DictObj* d, const Value* updates, const Args& a) {
-  auto check_mutable = [&] {
+  auto checkMutable = [&] {
     if (d->frozen) Fail("cannot insert into frozen hash table");
     if (d->ht.itercount > 0) Fail("cannot insert into hash table during iteration");
   };
   if (updates != nullptr) {
     const Value& u = *updates;
-    if (u.kind() == Kind::kDict) {
-      std::vector<HashTable::Entry> entries = u.as<DictObj>()->ht.entries();
+    if (u.GetKind() == Kind::Dict) {
+      std::vector<HashTable::Entry> entries = u.As<DictObj>()->ht.Entries();
       for (const auto& e : entries) {
         if (e.key.IsUnbound()) continue;
-        check_mutable();
+        checkMutable();
         d->ht.Insert(e.key, e.value);
       }
     } else {
@@ -101,14 +101,14 @@ void UpdateDict(DictObj* d, const Value* updates, const Args& a) {
         if (n < 0) Failf("dictionary update sequence element #{} has unknown length ({})", i, TypeName(pair));
         if (n != 2) Failf("dictionary update sequence element #{} has length {}, want 2", i, n);
         std::vector<Value> kv = CollectIterable(pair);
-        check_mutable();
+        checkMutable();
         d->ht.Insert(kv[0], kv[1]);
       }
     }
   }
   size_t before = d->ht.size();
   for (size_t k = 0; k < a.nkw; ++k) {
-    check_mutable();
+    checkMutable();
     d->ht.Insert(a.kw[k].name, a.kw[k].value);
   }
   if (d->ht.size() < before + a.nkw) {
@@ -159,16 +159,16 @@ Value FailFn(Thread&, const Value&, const Args& a) {
 Value FloatFn(Thread&, const Value&, const Args& a) {
   Value x = Value::Float(0);
   UnpackPositional(a, 0, {&x});
-  switch (x.kind()) {
-    case Kind::kFloat: return x;
-    case Kind::kBool: return Value::Float(x.bool_value() ? 1 : 0);
-    case Kind::kInt:
-    case Kind::kBigInt: return Value::Float(ToFloat(x));
-    case Kind::kString: {
+  switch (x.GetKind()) {
+    case Kind::Float: return x;
+    case Kind::Bool: return Value::Float(x.BoolValue() ? 1 : 0);
+    case Kind::Int:
+    case Kind::BigInt: return Value::Float(ToFloat(x));
+    case Kind::String: {
       std::string_view s = StrView(x);
       FloatParse fp = ParseFloatText(s);
-      if (fp.status == FloatParseStatus::kTooLarge) Failf("floating-point number too large: {}", s);
-      if (fp.status != FloatParseStatus::kOk) Failf("invalid float literal: {}", s);
+      if (fp.status == FloatParseStatus::TooLarge) Failf("floating-point number too large: {}", s);
+      if (fp.status != FloatParseStatus::Ok) Failf("invalid float literal: {}", s);
       return Value::Float(fp.value);
     }
     default: Failf("got {}, want number or string", TypeName(x));
@@ -195,7 +195,7 @@ Value HasAttr(Thread& th, const Value&, const Args& a) {
 Value Hash(Thread&, const Value&, const Args& a) {
   Value x;
   UnpackPositional(a, 1, {&x});
-  if (x.kind() != Kind::kString) Failf("got {}, want string", TypeName(x));
+  if (x.GetKind() != Kind::String) Failf("got {}, want string", TypeName(x));
   return Value::Int(JavaStringHash(StrView(x)));
 }
 
@@ -251,7 +251,7 @@ Value ParseIntString(std::string_view orig, int64_t base) {
 Value IntFn(Thread&, const Value&, const Args& a) {
   Value x, base = Value::Unbound();
   UnpackArgs(a, {"x", "base?"}, {&x, &base});
-  if (x.kind() == Kind::kString) {
+  if (x.GetKind() == Kind::String) {
     int64_t b = 10;
     if (!base.IsUnbound()) {
       b = WantInt(base, "base");
@@ -260,11 +260,11 @@ Value IntFn(Thread&, const Value&, const Args& a) {
     return ParseIntString(StrView(x), b);
   }
   if (!base.IsUnbound()) Fail("can't convert non-string with explicit base");
-  switch (x.kind()) {
-    case Kind::kBool: return Value::Int(x.bool_value() ? 1 : 0);
-    case Kind::kInt:
-    case Kind::kBigInt: return x;
-    case Kind::kFloat: return FloatToInt(x.float_value());
+  switch (x.GetKind()) {
+    case Kind::Bool: return Value::Int(x.BoolValue() ? 1 : 0);
+    case Kind::Int:
+    case Kind::BigInt: return x;
+    case Kind::Float: return FloatToInt(x.FloatValue());
     default: Failf("got {}, want int, float, bool or string", TypeName(x));
   }
 }
@@ -299,14 +299,14 @@ Value MinMax(Thread& th, const Args& a, bool max) {
     items.assign(a.pos, a.pos + a.npos);
   }
   if (items.empty()) Fail("argument is an empty sequence");
-  BinOp op = max ? BinOp::kGt : BinOp::kLt;
+  BinOp op = max ? BinOp::Gt : BinOp::Lt;
   Value best = items[0];
-  Value best_key = key.IsUnbound() ? best : Call(th, key, {best});
+  Value bestKey = key.IsUnbound() ? best : Call(th, key, {best});
   for (size_t i = 1; i < items.size(); ++i) {
     Value k = key.IsUnbound() ? items[i] : Call(th, key, {items[i]});
-    if (Compare(op, k, best_key)) {
+    if (Compare(op, k, bestKey)) {
       best = items[i];
-      best_key = k;
+      bestKey = k;
     }
   }
   return best;
@@ -333,7 +333,7 @@ Value Print(Thread& th, const Value&, const Args& a) {
 }
 
 int64_t RangeArg(const Value& v, const char* param) {
-  if (v.kind() == Kind::kBigInt)
+  if (v.GetKind() == Kind::BigInt)
     Failf("for parameter {}: {} out of range (want value in signed 64-bit range)", param, Str(v));
   return WantInt(v, param);
 }
@@ -382,7 +382,7 @@ Value SetFn(Thread&, const Value&, const Args& a) {
   Value result = Value::Obj(s);
   if (!x.IsUnbound()) {
     WantIterable(x, "iterable");
-    if (x.kind() == Kind::kRange) CheckElements(static_cast<size_t>(Length(x)));
+    if (x.GetKind() == Kind::Range) CheckElements(static_cast<size_t>(Length(x)));
     ValueIterator it(x);
     Value v;
     while (it.Next(&v)) s->ht.Insert(v, Value());
@@ -394,16 +394,16 @@ Value Sorted(Thread& th, const Value&, const Args& a) {
   Value x, key = Value::Unbound(), reverse = Value::Bool(false);
   UnpackArgs(a, {"iterable", "key?", "reverse?"}, {&x, &key, &reverse});
   WantIterable(x, "iterable");
-  bool has_key = !key.IsUnbound();
-  if (has_key) WantCallable(key, "key");
+  bool hasKey = !key.IsUnbound();
+  if (hasKey) WantCallable(key, "key");
   bool rev = WantBool(reverse, "reverse");
   std::vector<Value> items = CollectIterable(x);
   std::vector<Value> keys;
-  if (has_key) {
+  if (hasKey) {
     keys.reserve(items.size());
     for (const Value& v : items) keys.push_back(Call(th, key, {v}));
   }
-  const std::vector<Value>& k = has_key ? keys : items;
+  const std::vector<Value>& k = hasKey ? keys : items;
   std::vector<size_t> order(items.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) {
@@ -418,7 +418,7 @@ Value Sorted(Thread& th, const Value&, const Args& a) {
 Value StrFn(Thread&, const Value&, const Args& a) {
   Value x = NewString("");
   UnpackPositional(a, 0, {&x});
-  if (x.kind() == Kind::kString) return x;
+  if (x.GetKind() == Kind::String) return x;
   return NewString(Str(x));
 }
 
@@ -426,7 +426,7 @@ Value TupleFn(Thread&, const Value&, const Args& a) {
   Value x = Value::Unbound();
   UnpackPositional(a, 0, {&x});
   if (x.IsUnbound()) return EmptyTuple();
-  if (x.kind() == Kind::kTuple) return x;
+  if (x.GetKind() == Kind::Tuple) return x;
   WantIterable(x, "iterable");
   std::vector<Value> items = CollectIterable(x);
   return NewTuple(items.data(), items.size());
@@ -453,7 +453,7 @@ Value Zip(Thread&, const Value&, const Args& a) {
   for (size_t r = 0; r < n; ++r) {
     TupleObj* t = TupleObj::Alloc(cols.size());
     Value tv = Value::Obj(t);
-    for (size_t c = 0; c < cols.size(); ++c) t->items()[c] = cols[c][r];
+    for (size_t c = 0; c < cols.size(); ++c) t->Items()[c] = cols[c][r];
     out.push_back(std::move(tv));
   }
   return NewList(std::move(out));
@@ -483,8 +483,8 @@ const UniverseTable& Universe() {
     };
     for (const auto& e : kFns) {
       Value v = NewBuiltin(e.name, e.fn);
-      v.obj()->refs = kImmortalRefs;
-      v.obj()->frozen = true;
+      v.Obj()->refs = kImmortalRefs;
+      v.Obj()->frozen = true;
       t->names[e.name] = v;
     }
     return t;
@@ -506,10 +506,10 @@ bool IsUniversal(std::string_view name) { return LookupUniversal(name) != nullpt
 
 const std::vector<MethodDef>* MethodsOf(Kind k) {
   switch (k) {
-    case Kind::kString: return &StringMethodTable();
-    case Kind::kList: return &ListMethodTable();
-    case Kind::kDict: return &DictMethodTable();
-    case Kind::kSet: return &SetMethodTable();
+    case Kind::String: return &StringMethodTable();
+    case Kind::List: return &ListMethodTable();
+    case Kind::Dict: return &DictMethodTable();
+    case Kind::Set: return &SetMethodTable();
     default: return nullptr;
   }
 }

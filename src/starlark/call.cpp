@@ -9,23 +9,23 @@ namespace starlark {
 
 void Thread::Cancel() {
   EvalError e;
-  if (steps > max_steps) {
+  if (steps > maxSteps) {
     e.msg = "Starlark computation cancelled: too many steps";
   } else {
     e.msg = fmt::format("Starlark computation cancelled: too much memory (script values hold more than {} MiB)",
-                        max_bytes >> 20);
+                        maxBytes >> 20);
   }
   e.cancelled = true;
   throw e;
 }
 
 void Thread::CheckStack() const {
-  if (call_depth >= kMaxCallDepth) {
+  if (callDepth >= kMaxCallDepth) {
     EvalError e{fmt::format("Starlark computation cancelled: calls nested too deeply (more than {} levels)", kMaxCallDepth)};
     e.cancelled = true;
     throw e;
   }
-  if (StackExhausted(stack_limit)) {
+  if (StackExhausted(stackLimit)) {
     EvalError e{"Starlark computation cancelled: calls nested too deeply (machine stack exhausted)"};
     e.cancelled = true;
     throw e;
@@ -33,10 +33,10 @@ void Thread::CheckStack() const {
 }
 
 Value Call(Thread& th, const Value& fn, const Args& args) {
-  switch (fn.kind()) {
-    case Kind::kFunction: return CallFunction(th, fn.as<FunctionObj>(), args);
-    case Kind::kBuiltin: {
-      auto* b = fn.as<BuiltinObj>();
+  switch (fn.GetKind()) {
+    case Kind::Function: return CallFunction(th, fn.As<FunctionObj>(), args);
+    case Kind::Builtin: {
+      auto* b = fn.As<BuiltinObj>();
       if (b->fn != nullptr) return CallNative(th, b->name, b->fn, b->self, args);
       try {
         return b->host(th, args);
@@ -62,39 +62,39 @@ const char* Plural(size_t n) { return n == 1 ? "" : "s"; }
 void BindArgs(FunctionObj* f, const Args& args, Value* locals) {
   const FuncCode* code = f->code;
   const std::string& name = code->name;
-  int nparams = code->num_params;
-  if (nparams == 0 && !code->has_varargs && !code->has_kwargs) {
+  int nparams = code->numParams;
+  if (nparams == 0 && !code->hasVarargs && !code->hasKwargs) {
     size_t nactual = args.npos + args.nkw;
     if (nactual > 0) Failf("function {} accepts no arguments ({} given)", name, nactual);
     return;
   }
-  int nonkwonly = nparams - code->num_kwonly;
+  int nonkwonly = nparams - code->numKwonly;
   size_t n = args.npos;
   if (args.npos > static_cast<size_t>(nonkwonly)) {
-    if (!code->has_varargs) {
-      bool has_optional = false;
+    if (!code->hasVarargs) {
+      bool hasOptional = false;
       for (int i = 0; i < nonkwonly; ++i)
-        if (!f->defaults[static_cast<size_t>(i)].IsUnbound()) has_optional = true;
-      Failf("function {} accepts {}{} positional argument{} ({} given)", name, has_optional ? "at most " : "", nonkwonly,
+        if (!f->defaults[static_cast<size_t>(i)].IsUnbound()) hasOptional = true;
+      Failf("function {} accepts {}{} positional argument{} ({} given)", name, hasOptional ? "at most " : "", nonkwonly,
             Plural(static_cast<size_t>(nonkwonly)), args.npos);
     }
     n = static_cast<size_t>(nonkwonly);
   }
   for (size_t i = 0; i < n; ++i) locals[i] = args.pos[i];
-  if (code->has_varargs) {
+  if (code->hasVarargs) {
     locals[nparams] = NewTuple(args.pos + n, args.npos - n);
   }
   DictObj* kwdict = nullptr;
-  if (code->has_kwargs) {
+  if (code->hasKwargs) {
     kwdict = new DictObj();
-    locals[nparams + (code->has_varargs ? 1 : 0)] = Value::Obj(kwdict);
+    locals[nparams + (code->hasVarargs ? 1 : 0)] = Value::Obj(kwdict);
   }
   for (size_t k = 0; k < args.nkw; ++k) {
     const KwArg& kw = args.kw[k];
     std::string_view key = StrView(kw.name);
     int idx = -1;
     for (int i = 0; i < nparams; ++i) {
-      if (code->param_names[static_cast<size_t>(i)]->view() == key) {
+      if (code->paramNames[static_cast<size_t>(i)]->View() == key) {
         idx = i;
         break;
       }
@@ -106,20 +106,20 @@ void BindArgs(FunctionObj* f, const Args& args, Value* locals) {
     }
     if (kwdict == nullptr) {
       std::vector<std::string> names;
-      for (auto* p : code->param_names) names.emplace_back(p->view());
+      for (auto* p : code->paramNames) names.emplace_back(p->View());
       std::string hint = NearestName(key, names);
       Failf("function {} got an unexpected keyword argument {}{}", name, QuoteString(key),
             hint.empty() ? "" : " (did you mean " + hint + "?)");
     }
     if (!kwdict->ht.Insert(kw.name, kw.value)) Failf("function {} got multiple values for parameter {}", name, QuoteString(key));
   }
-  if (n < static_cast<size_t>(nparams) || code->num_kwonly > 0) {
+  if (n < static_cast<size_t>(nparams) || code->numKwonly > 0) {
     std::vector<std::string_view> missing;
     for (size_t i = n; i < static_cast<size_t>(nparams); ++i) {
       if (!locals[i].IsUnbound()) continue;
       const Value& d = f->defaults[i];
       if (d.IsUnbound()) {
-        missing.push_back(code->param_names[i]->view());
+        missing.push_back(code->paramNames[i]->View());
       } else {
         locals[i] = d;
       }
@@ -136,7 +136,7 @@ void BindArgs(FunctionObj* f, const Args& args, Value* locals) {
 }
 
 void MakeCells(const FuncCode* code, Value* locals) {
-  for (int slot : code->cell_locals) {
+  for (int slot : code->cellLocals) {
     auto* c = new CellObj();
     Value cv = Value::Obj(c);
     c->v = std::move(locals[slot]);
@@ -147,11 +147,11 @@ void MakeCells(const FuncCode* code, Value* locals) {
 struct ActiveGuard {
   ActiveGuard(const FuncCode* c, Thread* t) : code(c), th(t) {
     code->active = true;
-    ++th->call_depth;
+    ++th->callDepth;
   }
   ~ActiveGuard() {
     code->active = false;
-    --th->call_depth;
+    --th->callDepth;
   }
   const FuncCode* code;
   Thread* th;
@@ -179,24 +179,24 @@ Value CallFunction(Thread& th, FunctionObj* f, const Args& args) {
   th.CheckStack();
   th.Step();
   MaybeCollect();
-  ValueBuf locals(static_cast<size_t>(code->num_locals), Value::Unbound());
-  if (args.nkw == 0 && args.npos == static_cast<size_t>(code->num_params) && code->num_kwonly == 0 &&
-      !code->has_varargs && !code->has_kwargs) {
+  ValueBuf locals(static_cast<size_t>(code->numLocals), Value::Unbound());
+  if (args.nkw == 0 && args.npos == static_cast<size_t>(code->numParams) && code->numKwonly == 0 &&
+      !code->hasVarargs && !code->hasKwargs) {
     for (size_t i = 0; i < args.npos; ++i) locals[i] = args.pos[i];
   } else {
     BindArgs(f, args, locals.data());
   }
-  if (!code->cell_locals.empty()) MakeCells(code, locals.data());
+  if (!code->cellLocals.empty()) MakeCells(code, locals.data());
   Frame fr;
   fr.th = &th;
   fr.locals = locals.data();
   fr.freevars = f->freevars.data();
-  fr.env = f->env.as<EnvObj>();
+  fr.env = f->env.As<EnvObj>();
   fr.globals = fr.env->globals.data();
   fr.code = code;
   fr.pos = code->pos;
   ActiveGuard guard(code, &th);
-  PosGuard pos_guard(&th, &fr.pos);
+  PosGuard posGuard(&th, &fr.pos);
   try {
     ExecBlock(fr, code->body);
   } catch (EvalError& e) {
@@ -208,8 +208,8 @@ Value CallFunction(Thread& th, FunctionObj* f, const Args& args) {
 
 void RunToplevel(Thread& th, const Program& prog, EnvObj* env) {
   const FuncCode* code = prog.funcs[0].get();
-  ValueBuf locals(static_cast<size_t>(code->num_locals), Value::Unbound());
-  if (!code->cell_locals.empty()) MakeCells(code, locals.data());
+  ValueBuf locals(static_cast<size_t>(code->numLocals), Value::Unbound());
+  if (!code->cellLocals.empty()) MakeCells(code, locals.data());
   Frame fr;
   fr.th = &th;
   fr.locals = locals.data();
@@ -217,7 +217,7 @@ void RunToplevel(Thread& th, const Program& prog, EnvObj* env) {
   fr.globals = env->globals.data();
   fr.code = code;
   fr.pos = code->pos;
-  PosGuard pos_guard(&th, &fr.pos);
+  PosGuard posGuard(&th, &fr.pos);
   try {
     ExecBlock(fr, code->body);
   } catch (EvalError& e) {

@@ -35,7 +35,7 @@ class XExpr {
   explicit XExpr(Pos p) : pos_(p) {}
   virtual ~XExpr() = default;
   virtual Value Eval(Frame& fr) const = 0;
-  Pos pos() const { return pos_; }
+  Pos GetPos() const { return pos_; }
 
  protected:
   Pos pos_;
@@ -54,7 +54,7 @@ class XTarget {
 };
 using XTargetPtr = std::unique_ptr<XTarget>;
 
-enum class Flow { kNormal, kBreak, kContinue, kReturn };
+enum class Flow { Normal, Break, Continue, Return };
 
 class XStmt {
  public:
@@ -73,14 +73,14 @@ inline Flow ExecBlock(Frame& fr, const XBlock& block) {
   for (const auto& s : block) {
     fr.th->Step();
     Flow f = s->Exec(fr);
-    if (f != Flow::kNormal) return f;
+    if (f != Flow::Normal) return f;
   }
-  return Flow::kNormal;
+  return Flow::Normal;
 }
 
 // How a nested function captures one free variable when it is created.
 struct FreeVarSource {
-  bool from_cell_local;  // a cell in the creating function's locals, else its own free variable
+  bool fromCellLocal;  // a cell in the creating function's locals, else its own free variable
   int index;
 };
 
@@ -89,14 +89,14 @@ struct Program;
 struct FuncCode {
   std::string name;
   Pos pos;
-  int num_params = 0;  // named parameters, keyword-only included
-  int num_kwonly = 0;
-  bool has_varargs = false;
-  bool has_kwargs = false;
-  std::vector<StrObj*> param_names;  // interned, num_params of them
-  int num_locals = 0;
-  std::vector<int> cell_locals;  // slots that hold cells
-  std::vector<FreeVarSource> free_sources;
+  int numParams = 0;  // named parameters, keyword-only included
+  int numKwonly = 0;
+  bool hasVarargs = false;
+  bool hasKwargs = false;
+  std::vector<StrObj*> paramNames;  // interned, numParams of them
+  int numLocals = 0;
+  std::vector<int> cellLocals;  // slots that hold cells
+  std::vector<FreeVarSource> freeSources;
   XBlock body;
   const Program* program = nullptr;
   mutable bool active = false;  // a call is in progress (recursion check)
@@ -106,7 +106,7 @@ struct FuncCode {
 struct Program : std::enable_shared_from_this<Program> {
   std::string filename;
   std::vector<std::unique_ptr<FuncCode>> funcs;  // funcs[0] is the top level
-  std::vector<std::string> global_names;
+  std::vector<std::string> globalNames;
 };
 
 inline std::string_view FunctionName(const FunctionObj* f) { return f->code->name; }

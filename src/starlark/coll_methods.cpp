@@ -10,7 +10,7 @@ namespace {
 
 // ---- list ----
 
-ListObj* L(const Value& self) { return self.as<ListObj>(); }
+ListObj* L(const Value& self) { return self.As<ListObj>(); }
 
 void CheckList(ListObj* l, const char* verb) {
   if (l->frozen) Failf("cannot {} frozen list", verb);
@@ -58,8 +58,8 @@ Value ListIndex(Thread&, const Value& self, const Args& a) {
   auto n = static_cast<int64_t>(items.size());
   auto bound = [&](const Value& v, const char* what, int64_t dflt) -> int64_t {
     if (v.IsNone()) return dflt;
-    if (v.kind() != Kind::kInt) Failf("invalid {} index: got {}, want int", what, TypeName(v));
-    int64_t i = v.int_value();
+    if (v.GetKind() != Kind::Int) Failf("invalid {} index: got {}, want int", what, TypeName(v));
+    int64_t i = v.IntValue();
     if (i < 0) i += n;
     return std::clamp<int64_t>(i, 0, n);
   };
@@ -118,7 +118,7 @@ void CheckTable(const Object* o, const HashTable& ht, const char* verb) {
   if (ht.itercount > 0) Failf("cannot {} hash table during iteration", verb);
 }
 
-DictObj* D(const Value& self) { return self.as<DictObj>(); }
+DictObj* D(const Value& self) { return self.As<DictObj>(); }
 
 Value DictClear(Thread&, const Value& self, const Args& a) {
   UnpackPositional(a, 0, {});
@@ -140,7 +140,7 @@ Value Items(Thread&, const Value& self, const Args& a) {
   std::vector<Value> out;
   const auto& ht = D(self)->ht;
   out.reserve(ht.size());
-  for (const auto& e : ht.entries())
+  for (const auto& e : ht.Entries())
     if (!e.key.IsUnbound()) out.push_back(NewTuple({e.key, e.value}));
   return NewList(std::move(out));
 }
@@ -150,7 +150,7 @@ Value Keys(Thread&, const Value& self, const Args& a) {
   std::vector<Value> out;
   const auto& ht = D(self)->ht;
   out.reserve(ht.size());
-  for (const auto& e : ht.entries())
+  for (const auto& e : ht.Entries())
     if (!e.key.IsUnbound()) out.push_back(e.key);
   return NewList(std::move(out));
 }
@@ -160,7 +160,7 @@ Value Values(Thread&, const Value& self, const Args& a) {
   std::vector<Value> out;
   const auto& ht = D(self)->ht;
   out.reserve(ht.size());
-  for (const auto& e : ht.entries())
+  for (const auto& e : ht.Entries())
     if (!e.key.IsUnbound()) out.push_back(e.value);
   return NewList(std::move(out));
 }
@@ -182,7 +182,7 @@ Value PopItem(Thread&, const Value& self, const Args& a) {
   if (d->ht.empty()) Fail("empty dict");
   CheckTable(d, d->ht, "delete from");
   size_t i = d->ht.FirstLive();
-  Value k = d->ht.entries()[i].key;
+  Value k = d->ht.Entries()[i].key;
   Value v;
   d->ht.Erase(k, &v);
   return NewTuple({k, v});
@@ -206,12 +206,12 @@ Value Update(Thread&, const Value& self, const Args& a) {
 
 // ---- sets ----
 
-SetObj* S(const Value& self) { return self.as<SetObj>(); }
+SetObj* S(const Value& self) { return self.As<SetObj>(); }
 
 Value NewSetFrom(const HashTable& ht) {
   auto* s = new SetObj();
   Value result = Value::Obj(s);
-  for (const auto& e : ht.entries())
+  for (const auto& e : ht.Entries())
     if (!e.key.IsUnbound()) s->ht.InsertNew(e.key, Value(), e.hash);
   return result;
 }
@@ -243,7 +243,7 @@ Value Difference(Thread&, const Value& self, const Args& a) {
   NoKeywords(a);
   Value result = NewSetFrom(S(self)->ht);
   for (size_t i = 0; i < a.npos; ++i) {
-    for (const Value& v : IterableArg(a.pos[i], i + 1)) result.as<SetObj>()->ht.Erase(v);
+    for (const Value& v : IterableArg(a.pos[i], i + 1)) result.As<SetObj>()->ht.Erase(v);
   }
   return result;
 }
@@ -262,11 +262,11 @@ Value Intersection(Thread&, const Value& self, const Args& a) {
   Value result = NewSetFrom(S(self)->ht);
   for (size_t i = 0; i < a.npos; ++i) {
     Value other = NewSet();
-    for (const Value& v : IterableArg(a.pos[i], i + 1)) other.as<SetObj>()->ht.Insert(v, Value());
+    for (const Value& v : IterableArg(a.pos[i], i + 1)) other.As<SetObj>()->ht.Insert(v, Value());
     auto* r = new SetObj();
     Value next = Value::Obj(r);
-    for (const auto& e : result.as<SetObj>()->ht.entries())
-      if (!e.key.IsUnbound() && other.as<SetObj>()->ht.Contains(e.key)) r->ht.InsertNew(e.key, Value(), e.hash);
+    for (const auto& e : result.As<SetObj>()->ht.Entries())
+      if (!e.key.IsUnbound() && other.As<SetObj>()->ht.Contains(e.key)) r->ht.InsertNew(e.key, Value(), e.hash);
     result = next;
   }
   return result;
@@ -276,9 +276,9 @@ Value IsSubset(Thread&, const Value& self, const Args& a) {
   Value x;
   UnpackPositional(a, 1, {&x});
   Value other = NewSet();
-  for (const Value& v : IterableArg(x, 1)) other.as<SetObj>()->ht.Insert(v, Value());
-  for (const auto& e : S(self)->ht.entries())
-    if (!e.key.IsUnbound() && !other.as<SetObj>()->ht.Contains(e.key)) return Value::Bool(false);
+  for (const Value& v : IterableArg(x, 1)) other.As<SetObj>()->ht.Insert(v, Value());
+  for (const auto& e : S(self)->ht.Entries())
+    if (!e.key.IsUnbound() && !other.As<SetObj>()->ht.Contains(e.key)) return Value::Bool(false);
   return Value::Bool(true);
 }
 
@@ -295,7 +295,7 @@ Value SetPop(Thread&, const Value& self, const Args& a) {
   SetObj* s = S(self);
   if (s->ht.empty()) Fail("empty set");
   CheckTable(s, s->ht, "delete from");
-  Value k = s->ht.entries()[s->ht.FirstLive()].key;
+  Value k = s->ht.Entries()[s->ht.FirstLive()].key;
   s->ht.Erase(k);
   return k;
 }
@@ -313,12 +313,12 @@ Value SymmetricDifference(Thread&, const Value& self, const Args& a) {
   Value x;
   UnpackPositional(a, 1, {&x});
   Value other = NewSet();
-  for (const Value& v : IterableArg(x, 1)) other.as<SetObj>()->ht.Insert(v, Value());
+  for (const Value& v : IterableArg(x, 1)) other.As<SetObj>()->ht.Insert(v, Value());
   auto* r = new SetObj();
   Value result = Value::Obj(r);
-  for (const auto& e : S(self)->ht.entries())
-    if (!e.key.IsUnbound() && !other.as<SetObj>()->ht.Contains(e.key)) r->ht.InsertNew(e.key, Value(), e.hash);
-  for (const auto& e : other.as<SetObj>()->ht.entries())
+  for (const auto& e : S(self)->ht.Entries())
+    if (!e.key.IsUnbound() && !other.As<SetObj>()->ht.Contains(e.key)) r->ht.InsertNew(e.key, Value(), e.hash);
+  for (const auto& e : other.As<SetObj>()->ht.Entries())
     if (!e.key.IsUnbound() && !S(self)->ht.Contains(e.key)) r->ht.Insert(e.key, Value());
   return result;
 }
@@ -327,7 +327,7 @@ Value Union(Thread&, const Value& self, const Args& a) {
   NoKeywords(a);
   Value result = NewSetFrom(S(self)->ht);
   for (size_t i = 0; i < a.npos; ++i) {
-    for (const Value& v : IterableArg(a.pos[i], i + 1)) result.as<SetObj>()->ht.Insert(v, Value());
+    for (const Value& v : IterableArg(a.pos[i], i + 1)) result.As<SetObj>()->ht.Insert(v, Value());
   }
   return result;
 }
@@ -348,23 +348,23 @@ Value SetUpdate(Thread&, const Value& self, const Args& a) {
 }  // namespace
 
 const std::vector<MethodDef>& ListMethodTable() {
-  static const std::vector<MethodDef> table = {
+  static const std::vector<MethodDef> kTable = {
       {"append", Append}, {"clear", ListClear}, {"extend", Extend},     {"index", ListIndex},
       {"insert", Insert}, {"pop", ListPop},     {"remove", ListRemove},
   };
-  return table;
+  return kTable;
 }
 
 const std::vector<MethodDef>& DictMethodTable() {
-  static const std::vector<MethodDef> table = {
+  static const std::vector<MethodDef> kTable = {
       {"clear", DictClear}, {"get", Get},       {"items", Items},          {"keys", Keys},     {"pop", DictPop},
       {"popitem", PopItem}, {"setdefault", SetDefault}, {"update", Update}, {"values", Values},
   };
-  return table;
+  return kTable;
 }
 
 const std::vector<MethodDef>& SetMethodTable() {
-  static const std::vector<MethodDef> table = {
+  static const std::vector<MethodDef> kTable = {
       {"add", Add},
       {"clear", SetClear},
       {"difference", Difference},
@@ -378,7 +378,7 @@ const std::vector<MethodDef>& SetMethodTable() {
       {"union", Union},
       {"update", SetUpdate},
   };
-  return table;
+  return kTable;
 }
 
 }  // namespace starlark

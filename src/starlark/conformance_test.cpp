@@ -58,11 +58,11 @@ const Skip kSkips[] = {
 };
 
 enum class Driver {
-  kEval,       // chunked, executed
-  kResolve,    // chunked, resolved only
-  kParse,      // chunked, parsed only
-  kParseOnly,  // whole file must parse
-  kRunOnly,    // whole file must run without error
+  Eval,       // chunked, executed
+  Resolve,    // chunked, resolved only
+  Parse,      // chunked, parsed only
+  ParseOnly,  // whole file must parse
+  RunOnly,    // whole file must run without error
 };
 
 struct Case {
@@ -71,33 +71,33 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"starlark/testdata/assign.star", Driver::kEval},
-    {"starlark/testdata/benchmark.star", Driver::kEval},
-    {"starlark/testdata/bool.star", Driver::kEval},
-    {"starlark/testdata/builtins.star", Driver::kEval},
-    {"starlark/testdata/bytes.star", Driver::kEval},
-    {"starlark/testdata/control.star", Driver::kEval},
-    {"starlark/testdata/dict.star", Driver::kEval},
-    {"starlark/testdata/float.star", Driver::kEval},
-    {"starlark/testdata/function.star", Driver::kEval},
-    {"starlark/testdata/function_param.star", Driver::kRunOnly},
-    {"starlark/testdata/int.star", Driver::kEval},
-    {"starlark/testdata/json.star", Driver::kEval},
-    {"starlark/testdata/list.star", Driver::kEval},
-    {"starlark/testdata/math.star", Driver::kEval},
-    {"starlark/testdata/misc.star", Driver::kEval},
-    {"starlark/testdata/module.star", Driver::kEval},
-    {"starlark/testdata/paths.star", Driver::kEval},
-    {"starlark/testdata/proto.star", Driver::kEval},
-    {"starlark/testdata/recursion.star", Driver::kEval},
-    {"starlark/testdata/set.star", Driver::kEval},
-    {"starlark/testdata/string.star", Driver::kEval},
-    {"starlark/testdata/time.star", Driver::kEval},
-    {"starlark/testdata/tuple.star", Driver::kEval},
-    {"starlark/testdata/while.star", Driver::kEval},
-    {"syntax/testdata/errors.star", Driver::kParse},
-    {"syntax/testdata/scan.star", Driver::kParseOnly},
-    {"resolve/testdata/resolve.star", Driver::kResolve},
+    {"starlark/testdata/assign.star", Driver::Eval},
+    {"starlark/testdata/benchmark.star", Driver::Eval},
+    {"starlark/testdata/bool.star", Driver::Eval},
+    {"starlark/testdata/builtins.star", Driver::Eval},
+    {"starlark/testdata/bytes.star", Driver::Eval},
+    {"starlark/testdata/control.star", Driver::Eval},
+    {"starlark/testdata/dict.star", Driver::Eval},
+    {"starlark/testdata/float.star", Driver::Eval},
+    {"starlark/testdata/function.star", Driver::Eval},
+    {"starlark/testdata/function_param.star", Driver::RunOnly},
+    {"starlark/testdata/int.star", Driver::Eval},
+    {"starlark/testdata/json.star", Driver::Eval},
+    {"starlark/testdata/list.star", Driver::Eval},
+    {"starlark/testdata/math.star", Driver::Eval},
+    {"starlark/testdata/misc.star", Driver::Eval},
+    {"starlark/testdata/module.star", Driver::Eval},
+    {"starlark/testdata/paths.star", Driver::Eval},
+    {"starlark/testdata/proto.star", Driver::Eval},
+    {"starlark/testdata/recursion.star", Driver::Eval},
+    {"starlark/testdata/set.star", Driver::Eval},
+    {"starlark/testdata/string.star", Driver::Eval},
+    {"starlark/testdata/time.star", Driver::Eval},
+    {"starlark/testdata/tuple.star", Driver::Eval},
+    {"starlark/testdata/while.star", Driver::Eval},
+    {"syntax/testdata/errors.star", Driver::Parse},
+    {"syntax/testdata/scan.star", Driver::ParseOnly},
+    {"resolve/testdata/resolve.star", Driver::Resolve},
 };
 
 // Test names and messages show the file.
@@ -123,11 +123,11 @@ std::vector<std::string> RunEvalChunk(const std::string& path, const Chunk& chun
   std::vector<std::string> failures;
   std::vector<Expectation> exps = ParseExpectations(chunk.text, &failures);
   auto log = std::make_shared<AssertLog>();
-  NamedValues assert_exports = AssertExports(log);
+  NamedValues assertExports = AssertExports(log);
   Options opts;  // the product's default step limit
-  opts.load = [&assert_exports](std::string_view module, NamedValues* members, std::string* error) {
+  opts.load = [&assertExports](std::string_view module, NamedValues* members, std::string* error) {
     if (module == "assert.star") {
-      *members = assert_exports;
+      *members = assertExports;
       return true;
     }
     if (module == "math.star") {
@@ -141,7 +141,7 @@ std::vector<std::string> RunEvalChunk(const std::string& path, const Chunk& chun
   PrintFn print = [](std::string_view) {};
   ExecResult r = ExecFile(path, chunk.text, predeclared, print, opts);
   if (!r.ok) {
-    if (r.phase != ErrorPhase::kRuntime) {
+    if (r.phase != ErrorPhase::Runtime) {
       failures.push_back("static error: " + r.error);
     } else {
       std::string f = MatchError(&exps, r.line, r.message);
@@ -164,9 +164,9 @@ std::vector<std::string> RunResolveChunk(const std::string& path, const Chunk& c
     return failures;
   }
   ResolveOptions ro;
-  ro.is_predeclared = [](std::string_view n) { return n == "M"; };
-  ro.is_universal = [](std::string_view n) { return n == "U" || n == "float"; };
-  ro.allow_load = true;
+  ro.isPredeclared = [](std::string_view n) { return n == "M"; };
+  ro.isUniversal = [](std::string_view n) { return n == "U" || n == "float"; };
+  ro.allowLoad = true;
   for (const ResolveError& e : Resolve(file.get(), ro)) {
     std::string f = MatchError(&exps, static_cast<int>(e.pos.line), e.msg);
     if (!f.empty()) failures.push_back(f);
@@ -197,7 +197,7 @@ TEST_P(ConformanceTest, File) {
   ASSERT_FALSE(text.empty()) << "cannot read " << path;
   if (const Skip* s = FindSkip(c.file, 0)) GTEST_SKIP() << s->reason;
 
-  if (c.driver == Driver::kParseOnly) {
+  if (c.driver == Driver::ParseOnly) {
     try {
       Parse(path, text);
     } catch (const SyntaxError& e) {
@@ -205,33 +205,33 @@ TEST_P(ConformanceTest, File) {
     }
     return;
   }
-  if (c.driver == Driver::kRunOnly) {
+  if (c.driver == Driver::RunOnly) {
     ExecResult r = ExecFile(path, text, {}, [](std::string_view) {});
     EXPECT_TRUE(r.ok) << r.error;
     return;
   }
 
   int run = 0, skipped = 0;
-  std::vector<int> chunk_lines;
+  std::vector<int> chunkLines;
   for (const Chunk& chunk : SplitChunks(text)) {
-    chunk_lines.push_back(chunk.first_line);
-    if (FindSkip(c.file, chunk.first_line) != nullptr) {
+    chunkLines.push_back(chunk.firstLine);
+    if (FindSkip(c.file, chunk.firstLine) != nullptr) {
       ++skipped;
       continue;
     }
     ++run;
     std::vector<std::string> failures;
     switch (c.driver) {
-      case Driver::kEval: failures = RunEvalChunk(path, chunk); break;
-      case Driver::kResolve: failures = RunResolveChunk(path, chunk); break;
+      case Driver::Eval: failures = RunEvalChunk(path, chunk); break;
+      case Driver::Resolve: failures = RunResolveChunk(path, chunk); break;
       default: failures = RunParseChunk(path, chunk); break;
     }
-    for (const auto& f : failures) ADD_FAILURE() << c.file << " (chunk at line " << chunk.first_line << "): " << f;
+    for (const auto& f : failures) ADD_FAILURE() << c.file << " (chunk at line " << chunk.firstLine << "): " << f;
   }
   // Every skip entry of this file must name a real chunk.
   for (const auto& s : kSkips) {
     if (c.file != std::string(s.file) || s.line == 0) continue;
-    EXPECT_NE(std::find(chunk_lines.begin(), chunk_lines.end(), s.line), chunk_lines.end())
+    EXPECT_NE(std::find(chunkLines.begin(), chunkLines.end(), s.line), chunkLines.end())
         << "skip table names no chunk at " << s.file << ":" << s.line;
   }
   RecordProperty("chunks_run", run);

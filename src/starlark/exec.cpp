@@ -48,19 +48,19 @@ ExecResult ExecFileHere(std::string_view filename, std::string_view source, cons
   try {
     file = Parse(filename, source);
   } catch (const SyntaxError& e) {
-    SetError(&result, ErrorPhase::kSyntax, filename, e.pos, e.msg);
+    SetError(&result, ErrorPhase::Syntax, filename, e.pos, e.msg);
     return result;
   }
 
   PredeclaredMap pre;
   for (const auto& [name, value] : predeclared) pre[name] = value;
   ResolveOptions ro;
-  ro.is_predeclared = [&pre](std::string_view name) { return pre.count(std::string(name)) > 0; };
-  ro.is_universal = IsUniversal;
-  ro.allow_load = static_cast<bool>(opts.load);
+  ro.isPredeclared = [&pre](std::string_view name) { return pre.count(std::string(name)) > 0; };
+  ro.isUniversal = IsUniversal;
+  ro.allowLoad = static_cast<bool>(opts.load);
   std::vector<ResolveError> errors = Resolve(file.get(), ro);
   if (!errors.empty()) {
-    SetError(&result, ErrorPhase::kResolve, filename, errors[0].pos, errors[0].msg);
+    SetError(&result, ErrorPhase::Resolve, filename, errors[0].pos, errors[0].msg);
     return result;
   }
 
@@ -68,38 +68,38 @@ ExecResult ExecFileHere(std::string_view filename, std::string_view source, cons
   file.reset();
 
   Thread th;
-  th.max_steps = opts.max_steps > 0 ? static_cast<uint64_t>(opts.max_steps) : UINT64_MAX;
-  th.max_bytes = opts.max_memory > 0 ? opts.max_memory : INT64_MAX;
+  th.maxSteps = opts.maxSteps > 0 ? static_cast<uint64_t>(opts.maxSteps) : UINT64_MAX;
+  th.maxBytes = opts.maxMemory > 0 ? opts.maxMemory : INT64_MAX;
   th.print = &print;
   th.load = opts.load ? &opts.load : nullptr;
-  th.stack_limit = StackLimit(kStackReserve);
+  th.stackLimit = StackLimit(kStackReserve);
 
   auto* env = new EnvObj();
-  Value env_value = Value::Obj(env);
-  env->globals.assign(prog->global_names.size(), Value::Unbound());
+  Value envValue = Value::Obj(env);
+  env->globals.assign(prog->globalNames.size(), Value::Unbound());
   try {
     RunToplevel(th, *prog, env);
   } catch (const EvalError& e) {
-    SetError(&result, ErrorPhase::kRuntime, filename, e.positioned ? e.pos : Pos{}, e.msg);
+    SetError(&result, ErrorPhase::Runtime, filename, e.positioned ? e.pos : Pos{}, e.msg);
   } catch (const std::bad_alloc&) {
-    SetError(&result, ErrorPhase::kRuntime, filename, Pos{}, "out of memory");
+    SetError(&result, ErrorPhase::Runtime, filename, Pos{}, "out of memory");
   } catch (const std::exception& e) {
-    SetError(&result, ErrorPhase::kRuntime, filename, Pos{}, std::string("internal error: ") + e.what());
+    SetError(&result, ErrorPhase::Runtime, filename, Pos{}, std::string("internal error: ") + e.what());
   }
   if (!result.error.empty()) {
-    env_value = Value();
+    envValue = Value();
     prog.reset();
     CollectAfterRun();
     return result;
   }
-  for (size_t i = 0; i < prog->global_names.size(); ++i) {
+  for (size_t i = 0; i < prog->globalNames.size(); ++i) {
     const Value& v = env->globals[i];
     if (v.IsUnbound()) continue;
     Freeze(v);
-    result.globals.emplace_back(prog->global_names[i], v);
+    result.globals.emplace_back(prog->globalNames[i], v);
   }
   env->frozen = true;
-  env_value = Value();
+  envValue = Value();
   prog.reset();
   CollectAfterRun();
   result.ok = true;

@@ -7,22 +7,22 @@ namespace {
 
 inline bool KeysEqual(const Value& a, const Value& b) {
   if (a.SameAs(b)) return true;
-  if (a.kind() == Kind::kString && b.kind() == Kind::kString) {
-    auto* x = a.as<StrObj>();
-    auto* y = b.as<StrObj>();
+  if (a.GetKind() == Kind::String && b.GetKind() == Kind::String) {
+    auto* x = a.As<StrObj>();
+    auto* y = b.As<StrObj>();
     return x->len == y->len && std::memcmp(x->data(), y->data(), x->len) == 0;
   }
-  if (a.kind() == Kind::kInt && b.kind() == Kind::kInt) return a.int_value() == b.int_value();
+  if (a.GetKind() == Kind::Int && b.GetKind() == Kind::Int) return a.IntValue() == b.IntValue();
   return Equal(a, b);
 }
 
 }  // namespace
 
-HashTable::~HashTable() { live_value_bytes -= accounted_; }
+HashTable::~HashTable() { liveValueBytes -= accounted_; }
 
 void HashTable::Sync() {
   auto now = static_cast<int64_t>(entries_.capacity() * sizeof(Entry) + index_.capacity() * sizeof(int32_t));
-  live_value_bytes += now - accounted_;
+  liveValueBytes += now - accounted_;
   accounted_ = now;
 }
 
@@ -90,13 +90,13 @@ void HashTable::IndexAdd(uint64_t h, int32_t pos) {
   index_[slot] = pos;
 }
 
-void HashTable::Rebuild(size_t min_entries) {
-  if (min_entries <= kLinearMax) {
+void HashTable::Rebuild(size_t minEntries) {
+  if (minEntries <= kLinearMax) {
     index_.clear();
     return;
   }
   size_t cap = 16;
-  while (cap < min_entries * 2 + 2) cap *= 2;
+  while (cap < minEntries * 2 + 2) cap *= 2;
   index_.assign(cap, -1);
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (!entries_[i].key.IsUnbound()) IndexAdd(entries_[i].hash, static_cast<int32_t>(i));

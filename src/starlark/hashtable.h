@@ -43,8 +43,8 @@ class HashTable {
   void Reserve(size_t n);
 
   // Entries in insertion order, including holes (check key.IsUnbound()).
-  const std::vector<Entry>& entries() const { return entries_; }
-  std::vector<Entry>& entries() { return entries_; }
+  const std::vector<Entry>& Entries() const { return entries_; }
+  std::vector<Entry>& Entries() { return entries_; }
   // Position of the first live entry (entries().size() if none).
   size_t FirstLive() const;
 
@@ -53,7 +53,7 @@ class HashTable {
  private:
   static constexpr size_t kLinearMax = 8;
   int64_t FindIndex(const Value& key, uint64_t h) const;
-  void Rebuild(size_t min_entries);
+  void Rebuild(size_t minEntries);
   void Compact();
   void IndexAdd(uint64_t h, int32_t pos);
   void Sync();  // memory accounting

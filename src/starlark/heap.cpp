@@ -6,7 +6,7 @@
 
 namespace starlark {
 
-int64_t live_value_bytes = 0;
+int64_t liveValueBytes = 0;
 
 namespace {
 
@@ -17,7 +17,7 @@ struct GenList {
 };
 
 struct Sentinel final : Container {
-  Sentinel() : Container(Kind::kCell, Unlinked{}) {}
+  Sentinel() : Container(Kind::Cell, Unlinked{}) {}
   void Traverse(RefVisitor&) override {}
   void ClearRefs() override {}
 };
@@ -30,41 +30,41 @@ struct Heap {
   static Container* MakeSentinel() {
     auto* s = new Sentinel();
     s->refs = kImmortalRefs;
-    s->gc_prev = s;
-    s->gc_next = s;
+    s->gcPrev = s;
+    s->gcNext = s;
     return s;
   }
   GenList young;
   GenList old;
-  size_t old_at_last_full = 0;
+  size_t oldAtLastFull = 0;
   bool collecting = false;
 };
 
-Heap* heap_instance = nullptr;
+Heap* heapInstance = nullptr;
 
 Heap& GetHeap() {
-  if (heap_instance == nullptr) heap_instance = new Heap();  // lives forever
-  return *heap_instance;
+  if (heapInstance == nullptr) heapInstance = new Heap();  // lives forever
+  return *heapInstance;
 }
 
 void Link(GenList& g, Container* c) {
   Container* h = g.head;
-  c->gc_next = h;
-  c->gc_prev = h->gc_prev;
-  h->gc_prev->gc_next = c;
-  h->gc_prev = c;
+  c->gcNext = h;
+  c->gcPrev = h->gcPrev;
+  h->gcPrev->gcNext = c;
+  h->gcPrev = c;
   ++g.count;
 }
 
 void Unlink(Container* c) {
-  c->gc_prev->gc_next = c->gc_next;
-  c->gc_next->gc_prev = c->gc_prev;
-  c->gc_prev = c->gc_next = nullptr;
+  c->gcPrev->gcNext = c->gcNext;
+  c->gcNext->gcPrev = c->gcPrev;
+  c->gcPrev = c->gcNext = nullptr;
 }
 
-constexpr uint8_t kOld = 1;         // gc_flags: in the old generation
-constexpr uint8_t kCandidate = 2;   // gc_flags: in the set being collected
-constexpr uint8_t kReachable = 4;   // gc_flags: found reachable
+constexpr uint8_t kOld = 1;         // gcFlags: in the old generation
+constexpr uint8_t kCandidate = 2;   // gcFlags: in the set being collected
+constexpr uint8_t kReachable = 4;   // gcFlags: found reachable
 
 constexpr size_t kYoungThreshold = 20000;
 
@@ -74,16 +74,16 @@ struct Work {
   std::vector<int64_t> refs;
 };
 
-thread_local Work* current_work = nullptr;
+thread_local Work* currentWork = nullptr;
 
-// While collecting, a candidate's gc_prev holds its index in Work.
+// While collecting, a candidate's gcPrev holds its index in Work.
 class Decrement final : public RefVisitor {
  public:
   void Visit(Object* o) override {
     if (!o->tracked) return;
     auto* c = static_cast<Container*>(o);
-    if (!(c->gc_flags & kCandidate)) return;
-    --current_work->refs[reinterpret_cast<uintptr_t>(c->gc_prev)];
+    if (!(c->gcFlags & kCandidate)) return;
+    --currentWork->refs[reinterpret_cast<uintptr_t>(c->gcPrev)];
   }
 };
 
@@ -93,8 +93,8 @@ class MarkReachable final : public RefVisitor {
   void Visit(Object* o) override {
     if (!o->tracked) return;
     auto* c = static_cast<Container*>(o);
-    if (!(c->gc_flags & kCandidate) || (c->gc_flags & kReachable)) return;
-    c->gc_flags |= kReachable;
+    if (!(c->gcFlags & kCandidate) || (c->gcFlags & kReachable)) return;
+    c->gcFlags |= kReachable;
     stack_->push_back(c);
   }
 
@@ -111,9 +111,9 @@ Container::Container(Kind k) : Object(k) {
 }
 
 Container::~Container() {
-  if (gc_next != nullptr) {
+  if (gcNext != nullptr) {
     Heap& h = GetHeap();
-    if (gc_flags & kOld) {
+    if (gcFlags & kOld) {
       --h.old.count;
     } else {
       --h.young.count;
@@ -130,28 +130,28 @@ void CollectCycles(bool full) {
   // Gather the candidates: the young list, plus the old one when full.
   Work work;
   auto gather = [&](GenList& g) {
-    for (Container* c = g.head->gc_next; c != g.head; c = c->gc_next) work.objs.push_back(c);
+    for (Container* c = g.head->gcNext; c != g.head; c = c->gcNext) work.objs.push_back(c);
   };
   gather(h.young);
   if (full) gather(h.old);
 
   // Number the candidates; while collecting, the list links are rebuilt
-  // afterwards, so gc_prev holds the candidate number meanwhile.
-  Container* young_head = h.young.head;
-  Container* old_head = h.old.head;
-  young_head->gc_next = young_head->gc_prev = young_head;
-  if (full) old_head->gc_next = old_head->gc_prev = old_head;
+  // afterwards, so gcPrev holds the candidate number meanwhile.
+  Container* youngHead = h.young.head;
+  Container* oldHead = h.old.head;
+  youngHead->gcNext = youngHead->gcPrev = youngHead;
+  if (full) oldHead->gcNext = oldHead->gcPrev = oldHead;
   h.young.count = 0;
   if (full) h.old.count = 0;
 
   work.refs.resize(work.objs.size());
   for (size_t i = 0; i < work.objs.size(); ++i) {
     Container* c = work.objs[i];
-    c->gc_flags |= kCandidate;
-    c->gc_prev = reinterpret_cast<Container*>(static_cast<uintptr_t>(i));
+    c->gcFlags |= kCandidate;
+    c->gcPrev = reinterpret_cast<Container*>(static_cast<uintptr_t>(i));
     work.refs[i] = c->refs;
   }
-  current_work = &work;
+  currentWork = &work;
   Decrement dec;
   for (Container* c : work.objs) c->Traverse(dec);
 
@@ -159,8 +159,8 @@ void CollectCycles(bool full) {
   MarkReachable mark(&stack);
   for (size_t i = 0; i < work.objs.size(); ++i) {
     Container* c = work.objs[i];
-    if (work.refs[i] > 0 && !(c->gc_flags & kReachable)) {
-      c->gc_flags |= kReachable;
+    if (work.refs[i] > 0 && !(c->gcFlags & kReachable)) {
+      c->gcFlags |= kReachable;
       stack.push_back(c);
       while (!stack.empty()) {
         Container* top = stack.back();
@@ -169,18 +169,18 @@ void CollectCycles(bool full) {
       }
     }
   }
-  current_work = nullptr;
+  currentWork = nullptr;
 
   // Survivors go to the old generation; the rest is garbage.
   std::vector<Container*> garbage;
   for (Container* c : work.objs) {
-    bool reachable = (c->gc_flags & kReachable) != 0;
-    c->gc_flags &= static_cast<uint8_t>(~(kCandidate | kReachable));
+    bool reachable = (c->gcFlags & kReachable) != 0;
+    c->gcFlags &= static_cast<uint8_t>(~(kCandidate | kReachable));
     if (reachable) {
-      c->gc_flags |= kOld;
+      c->gcFlags |= kOld;
       Link(h.old, c);
     } else {
-      c->gc_flags |= kOld;
+      c->gcFlags |= kOld;
       Link(h.old, c);  // unlinked again by its destructor
       garbage.push_back(c);
     }
@@ -190,11 +190,11 @@ void CollectCycles(bool full) {
   for (Container* c : garbage) c->ClearRefs();
   for (Container* c : garbage) DecRef(c);
 
-  if (full) h.old_at_last_full = h.old.count;
+  if (full) h.oldAtLastFull = h.old.count;
   h.collecting = false;
 }
 
-bool OldGenerationGrown(const Heap& h) { return h.old.count > 2 * h.old_at_last_full + kYoungThreshold; }
+bool OldGenerationGrown(const Heap& h) { return h.old.count > 2 * h.oldAtLastFull + kYoungThreshold; }
 
 void MaybeCollect() {
   Heap& h = GetHeap();
@@ -216,22 +216,22 @@ HeapStats GetHeapStats() {
 // ---- freeing without recursion ----
 
 namespace {
-std::vector<Object*>* pending_free = nullptr;
+std::vector<Object*>* pendingFree = nullptr;
 bool freeing = false;
 }  // namespace
 
 void ReleaseObject(Object* o) {
   if (freeing) {
     // Inside a destructor: queue it, the outermost release frees it.
-    if (pending_free == nullptr) pending_free = new std::vector<Object*>();
-    pending_free->push_back(o);
+    if (pendingFree == nullptr) pendingFree = new std::vector<Object*>();
+    pendingFree->push_back(o);
     return;
   }
   freeing = true;
   delete o;
-  while (pending_free != nullptr && !pending_free->empty()) {
-    Object* p = pending_free->back();
-    pending_free->pop_back();
+  while (pendingFree != nullptr && !pendingFree->empty()) {
+    Object* p = pendingFree->back();
+    pendingFree->pop_back();
     delete p;
   }
   freeing = false;

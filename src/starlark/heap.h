@@ -41,13 +41,13 @@ struct Container : Object {
   // Drops every reference to other objects (breaks cycles of garbage).
   virtual void ClearRefs() = 0;
 
-  Container* gc_prev = nullptr;
-  Container* gc_next = nullptr;
+  Container* gcPrev = nullptr;
+  Container* gcNext = nullptr;
 };
 
 // Visits `v` if it is a heap value.
 inline void VisitValue(RefVisitor& rv, const Value& v) {
-  if (v.IsHeap()) rv.Visit(v.obj());
+  if (v.IsHeap()) rv.Visit(v.Obj());
 }
 
 // Runs a collection if enough containers were made since the last one.

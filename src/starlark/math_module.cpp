@@ -13,10 +13,10 @@ constexpr double kPi = 3.14159265358979323846264338327950288;
 constexpr double kE = 2.71828182845904523536028747135266250;
 
 double Num(const Value& v, const char* param) {
-  switch (v.kind()) {
-    case Kind::kFloat: return v.float_value();
-    case Kind::kInt:
-    case Kind::kBigInt: return ToFloat(v);
+  switch (v.GetKind()) {
+    case Kind::Float: return v.FloatValue();
+    case Kind::Int:
+    case Kind::BigInt: return ToFloat(v);
     default: Failf("for parameter {}: got {}, want float or int", param, TypeName(v));
   }
 }
@@ -140,13 +140,13 @@ Value MathModule() {
     std::vector<std::pair<std::string, Value>> members;
     for (const auto& e : kFns) {
       Value f = NewBuiltin(e.name, e.fn);
-      f.obj()->refs = kImmortalRefs;
+      f.Obj()->refs = kImmortalRefs;
       members.emplace_back(e.name, f);
     }
     members.emplace_back("e", Value::Float(kE));
     members.emplace_back("pi", Value::Float(kPi));
     auto* v = new Value(NewModule("math", std::move(members)));
-    v->obj()->refs = kImmortalRefs;
+    v->Obj()->refs = kImmortalRefs;
     Freeze(*v);
     return v;
   }();

@@ -26,7 +26,7 @@ class ConstNode final : public XExpr {
 
 [[noreturn]] void LocalUnbound(Frame& fr, Pos p, StrObj* name) {
   fr.pos = p;
-  Failf("local variable {} referenced before assignment", name->view());
+  Failf("local variable {} referenced before assignment", name->View());
 }
 
 class LocalNode final : public XExpr {
@@ -47,7 +47,7 @@ class CellLocalNode final : public XExpr {
  public:
   CellLocalNode(Pos p, int slot, StrObj* name) : XExpr(p), slot_(slot), name_(name) {}
   Value Eval(Frame& fr) const override {
-    const Value& v = fr.locals[slot_].as<CellObj>()->v;
+    const Value& v = fr.locals[slot_].As<CellObj>()->v;
     if (v.IsUnbound()) LocalUnbound(fr, pos_, name_);
     return v;
   }
@@ -61,7 +61,7 @@ class FreeNode final : public XExpr {
  public:
   FreeNode(Pos p, int index, StrObj* name) : XExpr(p), index_(index), name_(name) {}
   Value Eval(Frame& fr) const override {
-    const Value& v = fr.freevars[index_].as<CellObj>()->v;
+    const Value& v = fr.freevars[index_].As<CellObj>()->v;
     if (v.IsUnbound()) LocalUnbound(fr, pos_, name_);
     return v;
   }
@@ -78,7 +78,7 @@ class GlobalNode final : public XExpr {
     const Value& v = fr.globals[index_];
     if (v.IsUnbound()) {
       fr.pos = pos_;
-      Failf("global variable {} referenced before assignment", name_->view());
+      Failf("global variable {} referenced before assignment", name_->View());
     }
     return v;
   }
@@ -106,8 +106,8 @@ class UnaryNode final : public XExpr {
     Value x = x_->Eval(fr);
     fr.pos = pos_;
     switch (op_) {
-      case Tok::kMinus: return Negate(x);
-      case Tok::kPlus: return UnaryPlus(x);
+      case Tok::Minus: return Negate(x);
+      case Tok::Plus: return UnaryPlus(x);
       default: return Invert(x);
     }
   }
@@ -123,59 +123,59 @@ class BinaryNode final : public XExpr {
   Value Eval(Frame& fr) const override {
     Value x = x_->Eval(fr);
     Value y = y_->Eval(fr);
-    if (x.kind() == Kind::kInt && y.kind() == Kind::kInt) {
-      int64_t a = x.int_value(), b = y.int_value(), r;
+    if (x.GetKind() == Kind::Int && y.GetKind() == Kind::Int) {
+      int64_t a = x.IntValue(), b = y.IntValue(), r;
       switch (op_) {
-        case BinOp::kAdd:
+        case BinOp::Add:
           if (!__builtin_add_overflow(a, b, &r)) return Value::Int(r);
           break;
-        case BinOp::kSub:
+        case BinOp::Sub:
           if (!__builtin_sub_overflow(a, b, &r)) return Value::Int(r);
           break;
-        case BinOp::kMul:
+        case BinOp::Mul:
           if (!__builtin_mul_overflow(a, b, &r)) return Value::Int(r);
           break;
-        case BinOp::kMod:
+        case BinOp::Mod:
           if (b > 0) {
             r = a % b;
             if (r < 0) r += b;
             return Value::Int(r);
           }
           break;
-        case BinOp::kFloorDiv:
+        case BinOp::FloorDiv:
           if (b > 0) {
             r = a / b;
             if (a % b < 0) --r;
             return Value::Int(r);
           }
           break;
-        case BinOp::kBitAnd: return Value::Int(a & b);
-        case BinOp::kBitOr: return Value::Int(a | b);
-        case BinOp::kBitXor: return Value::Int(a ^ b);
-        case BinOp::kShl:
+        case BinOp::BitAnd: return Value::Int(a & b);
+        case BinOp::BitOr: return Value::Int(a | b);
+        case BinOp::BitXor: return Value::Int(a ^ b);
+        case BinOp::Shl:
           if (b >= 0 && b < 63) {
             r = static_cast<int64_t>(static_cast<uint64_t>(a) << b);
             if ((r >> b) == a) return Value::Int(r);
           }
           break;
-        case BinOp::kShr:
+        case BinOp::Shr:
           if (b >= 0 && b < 64) return Value::Int(a >> b);
           break;
-        case BinOp::kEq: return Value::Bool(a == b);
-        case BinOp::kNe: return Value::Bool(a != b);
-        case BinOp::kLt: return Value::Bool(a < b);
-        case BinOp::kGt: return Value::Bool(a > b);
-        case BinOp::kLe: return Value::Bool(a <= b);
-        case BinOp::kGe: return Value::Bool(a >= b);
+        case BinOp::Eq: return Value::Bool(a == b);
+        case BinOp::Ne: return Value::Bool(a != b);
+        case BinOp::Lt: return Value::Bool(a < b);
+        case BinOp::Gt: return Value::Bool(a > b);
+        case BinOp::Le: return Value::Bool(a <= b);
+        case BinOp::Ge: return Value::Bool(a >= b);
         default: break;
       }
-    } else if (x.kind() == Kind::kFloat && y.kind() == Kind::kFloat) {
-      double a = x.float_value(), b = y.float_value();
+    } else if (x.GetKind() == Kind::Float && y.GetKind() == Kind::Float) {
+      double a = x.FloatValue(), b = y.FloatValue();
       switch (op_) {
-        case BinOp::kAdd: return Value::Float(a + b);
-        case BinOp::kSub: return Value::Float(a - b);
-        case BinOp::kMul: return Value::Float(a * b);
-        case BinOp::kDiv:
+        case BinOp::Add: return Value::Float(a + b);
+        case BinOp::Sub: return Value::Float(a - b);
+        case BinOp::Mul: return Value::Float(a * b);
+        case BinOp::Div:
           if (b != 0) return Value::Float(a / b);
           break;
         default: break;
@@ -249,7 +249,7 @@ class TupleLitNode final : public XExpr {
     if (elems_.empty()) return EmptyTuple();
     TupleObj* t = TupleObj::Alloc(elems_.size());
     Value result = Value::Obj(t);
-    for (size_t i = 0; i < elems_.size(); ++i) t->items()[i] = elems_[i]->Eval(fr);
+    for (size_t i = 0; i < elems_.size(); ++i) t->Items()[i] = elems_[i]->Eval(fr);
     return result;
   }
 
@@ -268,7 +268,7 @@ class DictLitNode final : public XExpr {
     for (size_t i = 0; i < keys_.size(); ++i) {
       Value k = keys_[i]->Eval(fr);
       Value v = values_[i]->Eval(fr);
-      fr.pos = keys_[i]->pos();
+      fr.pos = keys_[i]->GetPos();
       if (!d->ht.Insert(k, v)) Failf("duplicate key: {}", Repr(k));
     }
     return result;
@@ -286,15 +286,15 @@ class IndexNode final : public XExpr {
   Value Eval(Frame& fr) const override {
     Value x = x_->Eval(fr);
     Value y = y_->Eval(fr);
-    if (y.kind() == Kind::kInt) {
-      int64_t i = y.int_value();
-      if (x.kind() == Kind::kList) {
-        const auto& items = x.as<ListObj>()->items;
+    if (y.GetKind() == Kind::Int) {
+      int64_t i = y.IntValue();
+      if (x.GetKind() == Kind::List) {
+        const auto& items = x.As<ListObj>()->items;
         auto n = static_cast<int64_t>(items.size());
         if (i < 0) i += n;
         if (i >= 0 && i < n) return items[static_cast<size_t>(i)];
-      } else if (x.kind() == Kind::kString) {
-        auto* s = x.as<StrObj>();
+      } else if (x.GetKind() == Kind::String) {
+        auto* s = x.As<StrObj>();
         auto n = static_cast<int64_t>(s->len);
         if (i < 0) i += n;
         if (i >= 0 && i < n) return ByteString(static_cast<unsigned char>(s->data()[i]));
@@ -331,7 +331,7 @@ class DotNode final : public XExpr {
   Value Eval(Frame& fr) const override {
     Value x = x_->Eval(fr);
     fr.pos = pos_;
-    return GetAttr(*fr.th, x, name_->view());
+    return GetAttr(*fr.th, x, name_->View());
   }
 
  private:
@@ -341,14 +341,14 @@ class DotNode final : public XExpr {
 
 // ---- calls ----
 
-bool SimpleArgs(const CallArgsX& a) { return a.kw_names.empty() && !a.star && !a.starstar; }
+bool SimpleArgs(const CallArgsX& a) { return a.kwNames.empty() && !a.star && !a.starstar; }
 
 Value CallGeneral(Frame& fr, const Value& fn, const CallArgsX& a, Pos pos) {
   std::vector<Value> args;
   std::vector<KwArg> kw;
   args.reserve(a.pos.size());
   for (const auto& e : a.pos) args.push_back(e->Eval(fr));
-  for (size_t i = 0; i < a.kw_names.size(); ++i) kw.push_back(KwArg{Value::Obj(a.kw_names[i]), a.kw_values[i]->Eval(fr)});
+  for (size_t i = 0; i < a.kwNames.size(); ++i) kw.push_back(KwArg{Value::Obj(a.kwNames[i]), a.kwValues[i]->Eval(fr)});
   if (a.star) {
     Value s = a.star->Eval(fr);
     if (!IsIterable(s)) {
@@ -360,16 +360,16 @@ Value CallGeneral(Frame& fr, const Value& fn, const CallArgsX& a, Pos pos) {
   if (a.starstar) {
     Value s = a.starstar->Eval(fr);
     fr.pos = pos;
-    if (s.kind() != Kind::kDict) Failf("argument after ** must be a mapping, not {}", TypeName(s));
-    for (const auto& e : s.as<DictObj>()->ht.entries()) {
+    if (s.GetKind() != Kind::Dict) Failf("argument after ** must be a mapping, not {}", TypeName(s));
+    for (const auto& e : s.As<DictObj>()->ht.Entries()) {
       if (e.key.IsUnbound()) continue;
-      if (e.key.kind() != Kind::kString) Failf("keywords must be strings, not {}", TypeName(e.key));
+      if (e.key.GetKind() != Kind::String) Failf("keywords must be strings, not {}", TypeName(e.key));
       kw.push_back(KwArg{e.key, e.value});
     }
   }
   fr.pos = pos;
-  Args args_view{args.data(), args.size(), kw.data(), kw.size()};
-  return Call(*fr.th, fn, args_view);
+  Args argsView{args.data(), args.size(), kw.data(), kw.size()};
+  return Call(*fr.th, fn, argsView);
 }
 
 class CallNode final : public XExpr {
@@ -383,7 +383,7 @@ class CallNode final : public XExpr {
     for (size_t i = 0; i < n; ++i) buf[i] = args_.pos[i]->Eval(fr);
     fr.pos = pos_;
     Args a{buf.data(), n, nullptr, 0};
-    if (fn.kind() == Kind::kFunction) return CallFunction(*fr.th, fn.as<FunctionObj>(), a);
+    if (fn.GetKind() == Kind::Function) return CallFunction(*fr.th, fn.As<FunctionObj>(), a);
     return Call(*fr.th, fn, a);
   }
 
@@ -397,11 +397,11 @@ class MethodCallNode final : public XExpr {
  public:
   MethodCallNode(Pos p, XExprPtr recv, StrObj* name, CallArgsX a)
       : XExpr(p), recv_(std::move(recv)), name_(name), args_(std::move(a)), simple_(SimpleArgs(args_)) {
-    for (int k = 0; k < kNumKinds; ++k) methods_[k] = FindMethod(static_cast<Kind>(k), name->view());
+    for (int k = 0; k < kNumKinds; ++k) methods_[k] = FindMethod(static_cast<Kind>(k), name->View());
   }
   Value Eval(Frame& fr) const override {
     Value recv = recv_->Eval(fr);
-    const MethodDef* m = methods_[static_cast<int>(recv.kind())];
+    const MethodDef* m = methods_[static_cast<int>(recv.GetKind())];
     if (m != nullptr && simple_) {
       size_t n = args_.pos.size();
       ValueBuf buf(n);
@@ -415,7 +415,7 @@ class MethodCallNode final : public XExpr {
       fn = NewBoundMethod(m->name, m->fn, recv);
     } else {
       fr.pos = pos_;
-      fn = GetAttr(*fr.th, recv, name_->view());
+      fn = GetAttr(*fr.th, recv, name_->View());
     }
     if (!simple_) return CallGeneral(fr, fn, args_, pos_);
     size_t n = args_.pos.size();
@@ -445,9 +445,9 @@ class FunctionNode final : public XExpr {
     f->env = Value::Obj(fr.env);
     f->defaults.reserve(defaults_.size());
     for (const auto& d : defaults_) f->defaults.push_back(d ? d->Eval(fr) : Value::Unbound());
-    f->freevars.reserve(code_->free_sources.size());
-    for (const auto& src : code_->free_sources)
-      f->freevars.push_back(src.from_cell_local ? fr.locals[src.index] : fr.freevars[src.index]);
+    f->freevars.reserve(code_->freeSources.size());
+    for (const auto& src : code_->freeSources)
+      f->freevars.push_back(src.fromCellLocal ? fr.locals[src.index] : fr.freevars[src.index]);
     return result;
   }
 
@@ -473,10 +473,10 @@ class CompNode final : public XExpr {
     if (dict_) {
       Value k = body_->Eval(fr);
       Value v = value_->Eval(fr);
-      fr.pos = body_->pos();
-      result.as<DictObj>()->ht.Insert(k, v);
+      fr.pos = body_->GetPos();
+      result.As<DictObj>()->ht.Insert(k, v);
     } else {
-      auto* l = result.as<ListObj>();
+      auto* l = result.As<ListObj>();
       l->items.push_back(body_->Eval(fr));
       l->Sync();
       if (l->items.size() > kMaxElements) CheckElements(l->items.size());
@@ -489,13 +489,13 @@ class CompNode final : public XExpr {
       return;
     }
     const CompClauseX& c = clauses_[i];
-    if (!c.is_for) {
+    if (!c.isFor) {
       if (Truth(c.x->Eval(fr))) Run(fr, i + 1, result);
       return;
     }
     Value seq = c.x->Eval(fr);
-    if (seq.kind() == Kind::kRange) {
-      auto* r = seq.as<RangeObj>();
+    if (seq.GetKind() == Kind::Range) {
+      auto* r = seq.As<RangeObj>();
       for (int64_t k = 0; k < r->len; ++k) {
         fr.th->Step();
         c.target->Assign(fr, Value::Int(r->At(k)));
@@ -503,7 +503,7 @@ class CompNode final : public XExpr {
       }
       return;
     }
-    fr.pos = c.x->pos();
+    fr.pos = c.x->GetPos();
     ValueIterator it(seq);
     Value v;
     while (it.Next(&v)) {
@@ -532,7 +532,7 @@ class LocalTarget final : public XTarget {
 class CellTarget final : public XTarget {
  public:
   CellTarget(Pos p, int slot) : XTarget(p), slot_(slot) {}
-  void Assign(Frame& fr, const Value& v) const override { fr.locals[slot_].as<CellObj>()->v = v; }
+  void Assign(Frame& fr, const Value& v) const override { fr.locals[slot_].As<CellObj>()->v = v; }
 
  private:
   int slot_;
@@ -567,7 +567,7 @@ class DotTarget final : public XTarget {
   void Assign(Frame& fr, const Value& v) const override {
     Value x = x_->Eval(fr);
     fr.pos = pos_;
-    SetAttr(*fr.th, x, name_->view(), v);
+    SetAttr(*fr.th, x, name_->View(), v);
   }
 
  private:
@@ -581,14 +581,14 @@ class UnpackTarget final : public XTarget {
   void Assign(Frame& fr, const Value& v) const override {
     fr.pos = pos_;
     std::vector<Value> items;
-    switch (v.kind()) {
-      case Kind::kList:
-      case Kind::kTuple:
-      case Kind::kDict:
-      case Kind::kSet:
-      case Kind::kRange:
-      case Kind::kStringIter:
-      case Kind::kOpaque:
+    switch (v.GetKind()) {
+      case Kind::List:
+      case Kind::Tuple:
+      case Kind::Dict:
+      case Kind::Set:
+      case Kind::Range:
+      case Kind::StringIter:
+      case Kind::Opaque:
         if (IsIterable(v) && Length(v) >= 0) {
           items = CollectIterable(v);
           break;
@@ -612,7 +612,7 @@ class ExprStmtNode final : public XStmt {
   ExprStmtNode(Pos p, XExprPtr x) : XStmt(p), x_(std::move(x)) {}
   Flow Exec(Frame& fr) const override {
     x_->Eval(fr);
-    return Flow::kNormal;
+    return Flow::Normal;
   }
 
  private:
@@ -624,7 +624,7 @@ class AssignNode final : public XStmt {
   AssignNode(Pos p, XTargetPtr t, XExprPtr rhs) : XStmt(p), target_(std::move(t)), rhs_(std::move(rhs)) {}
   Flow Exec(Frame& fr) const override {
     target_->Assign(fr, rhs_->Eval(fr));
-    return Flow::kNormal;
+    return Flow::Normal;
   }
 
  private:
@@ -634,8 +634,8 @@ class AssignNode final : public XStmt {
 
 // x op= y: lists extend in place with +=, dicts update in place with |=.
 Value InplaceBinary(BinOp op, const Value& x, const Value& y) {
-  if (op == BinOp::kAdd && x.kind() == Kind::kList && IsIterable(y)) {
-    auto* l = x.as<ListObj>();
+  if (op == BinOp::Add && x.GetKind() == Kind::List && IsIterable(y)) {
+    auto* l = x.As<ListObj>();
     if (l->frozen) Fail("cannot apply += to frozen list");
     if (l->itercount > 0) Fail("cannot apply += to list during iteration");
     std::vector<Value> more = CollectIterable(y);
@@ -644,11 +644,11 @@ Value InplaceBinary(BinOp op, const Value& x, const Value& y) {
     l->Sync();
     return x;
   }
-  if (op == BinOp::kBitOr && x.kind() == Kind::kDict && y.kind() == Kind::kDict) {
-    auto* d = x.as<DictObj>();
+  if (op == BinOp::BitOr && x.GetKind() == Kind::Dict && y.GetKind() == Kind::Dict) {
+    auto* d = x.As<DictObj>();
     if (d->frozen) Fail("cannot apply |= to frozen hash table");
     if (d->ht.itercount > 0) Fail("cannot apply |= to hash table during iteration");
-    std::vector<HashTable::Entry> entries = y.as<DictObj>()->ht.entries();
+    std::vector<HashTable::Entry> entries = y.As<DictObj>()->ht.Entries();
     for (const auto& e : entries)
       if (!e.key.IsUnbound()) d->ht.Insert(e.key, e.value);
     return x;
@@ -663,16 +663,16 @@ class AugVarNode final : public XStmt {
   Flow Exec(Frame& fr) const override {
     Value x = read_->Eval(fr);
     Value y = rhs_->Eval(fr);
-    if (x.kind() == Kind::kInt && y.kind() == Kind::kInt) {
+    if (x.GetKind() == Kind::Int && y.GetKind() == Kind::Int) {
       int64_t r;
-      if (op_ == BinOp::kAdd && !__builtin_add_overflow(x.int_value(), y.int_value(), &r)) {
+      if (op_ == BinOp::Add && !__builtin_add_overflow(x.IntValue(), y.IntValue(), &r)) {
         write_->Assign(fr, Value::Int(r));
-        return Flow::kNormal;
+        return Flow::Normal;
       }
     }
     fr.pos = pos_;
     write_->Assign(fr, InplaceBinary(op_, x, y));
-    return Flow::kNormal;
+    return Flow::Normal;
   }
 
  private:
@@ -695,7 +695,7 @@ class AugIndexNode final : public XStmt {
     fr.pos = pos_;
     Value r = InplaceBinary(op_, old, rhs);
     SetIndex(x, y, r);
-    return Flow::kNormal;
+    return Flow::Normal;
   }
 
  private:
@@ -710,12 +710,12 @@ class AugDotNode final : public XStmt {
   Flow Exec(Frame& fr) const override {
     Value x = x_->Eval(fr);
     fr.pos = pos_;
-    Value old = GetAttr(*fr.th, x, name_->view());
+    Value old = GetAttr(*fr.th, x, name_->View());
     Value rhs = rhs_->Eval(fr);
     fr.pos = pos_;
     Value r = InplaceBinary(op_, old, rhs);
-    SetAttr(*fr.th, x, name_->view(), r);
-    return Flow::kNormal;
+    SetAttr(*fr.th, x, name_->View(), r);
+    return Flow::Normal;
   }
 
  private:
@@ -746,20 +746,20 @@ class ForNode final : public XStmt {
       : XStmt(p), target_(std::move(t)), x_(std::move(x)), body_(std::move(body)) {}
   Flow Exec(Frame& fr) const override {
     Value x = x_->Eval(fr);
-    switch (x.kind()) {
-      case Kind::kRange: {
-        auto* r = x.as<RangeObj>();
+    switch (x.GetKind()) {
+      case Kind::Range: {
+        auto* r = x.As<RangeObj>();
         for (int64_t k = 0; k < r->len; ++k) {
           Iteration(fr);
           target_->Assign(fr, Value::Int(r->At(k)));
           Flow f = ExecBlock(fr, body_);
-          if (f == Flow::kBreak) break;
-          if (f == Flow::kReturn) return f;
+          if (f == Flow::Break) break;
+          if (f == Flow::Return) return f;
         }
-        return Flow::kNormal;
+        return Flow::Normal;
       }
-      case Kind::kList: {
-        auto* l = x.as<ListObj>();
+      case Kind::List: {
+        auto* l = x.As<ListObj>();
         ++l->itercount;
         struct Unlock {
           ListObj* l;
@@ -769,24 +769,24 @@ class ForNode final : public XStmt {
           Iteration(fr);
           target_->Assign(fr, l->items[k]);
           Flow f = ExecBlock(fr, body_);
-          if (f == Flow::kBreak) break;
-          if (f == Flow::kReturn) return f;
+          if (f == Flow::Break) break;
+          if (f == Flow::Return) return f;
         }
-        return Flow::kNormal;
+        return Flow::Normal;
       }
       default: break;
     }
-    fr.pos = x_->pos();
+    fr.pos = x_->GetPos();
     ValueIterator it(x);
     Value v;
     while (it.Next(&v)) {
       Iteration(fr);
       target_->Assign(fr, v);
       Flow f = ExecBlock(fr, body_);
-      if (f == Flow::kBreak) break;
-      if (f == Flow::kReturn) return f;
+      if (f == Flow::Break) break;
+      if (f == Flow::Return) return f;
     }
-    return Flow::kNormal;
+    return Flow::Normal;
   }
 
  private:
@@ -805,7 +805,7 @@ class ReturnNode final : public XStmt {
   ReturnNode(Pos p, XExprPtr x) : XStmt(p), x_(std::move(x)) {}
   Flow Exec(Frame& fr) const override {
     if (x_) fr.ret = x_->Eval(fr);
-    return Flow::kReturn;
+    return Flow::Return;
   }
 
  private:
@@ -845,7 +845,7 @@ class LoadNode final : public XStmt {
       }
       targets_[i]->Assign(fr, *found);
     }
-    return Flow::kNormal;
+    return Flow::Normal;
   }
 
  private:
@@ -920,16 +920,16 @@ XStmtPtr MakeAugIndex(Pos p, BinOp op, XExprPtr x, XExprPtr y, XExprPtr rhs) {
 XStmtPtr MakeAugDot(Pos p, BinOp op, XExprPtr x, StrObj* name, XExprPtr rhs) {
   return std::make_unique<AugDotNode>(p, op, std::move(x), name, std::move(rhs));
 }
-XStmtPtr MakeIf(Pos p, std::vector<IfBranchX> branches, XBlock else_body) {
-  return std::make_unique<IfNode>(p, std::move(branches), std::move(else_body));
+XStmtPtr MakeIf(Pos p, std::vector<IfBranchX> branches, XBlock elseBody) {
+  return std::make_unique<IfNode>(p, std::move(branches), std::move(elseBody));
 }
 XStmtPtr MakeFor(Pos p, XTargetPtr target, XExprPtr x, XBlock body) {
   return std::make_unique<ForNode>(p, std::move(target), std::move(x), std::move(body));
 }
 XStmtPtr MakeReturn(Pos p, XExprPtr x) { return std::make_unique<ReturnNode>(p, std::move(x)); }
-XStmtPtr MakeBreak(Pos p) { return std::make_unique<FlowNode>(p, Flow::kBreak); }
-XStmtPtr MakeContinue(Pos p) { return std::make_unique<FlowNode>(p, Flow::kContinue); }
-XStmtPtr MakePass(Pos p) { return std::make_unique<FlowNode>(p, Flow::kNormal); }
+XStmtPtr MakeBreak(Pos p) { return std::make_unique<FlowNode>(p, Flow::Break); }
+XStmtPtr MakeContinue(Pos p) { return std::make_unique<FlowNode>(p, Flow::Continue); }
+XStmtPtr MakePass(Pos p) { return std::make_unique<FlowNode>(p, Flow::Normal); }
 XStmtPtr MakeLoad(Pos p, std::string module, std::vector<std::string> names, std::vector<XTargetPtr> targets) {
   return std::make_unique<LoadNode>(p, std::move(module), std::move(names), std::move(targets));
 }

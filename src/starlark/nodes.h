@@ -33,8 +33,8 @@ XExprPtr MakeDot(Pos p, XExprPtr x, StrObj* name);
 
 struct CallArgsX {
   std::vector<XExprPtr> pos;
-  std::vector<StrObj*> kw_names;
-  std::vector<XExprPtr> kw_values;
+  std::vector<StrObj*> kwNames;
+  std::vector<XExprPtr> kwValues;
   XExprPtr star;      // *args
   XExprPtr starstar;  // **kwargs
 };
@@ -46,7 +46,7 @@ XExprPtr MakeMethodCall(Pos p, XExprPtr recv, StrObj* name, CallArgsX args);
 XExprPtr MakeFunction(Pos p, const FuncCode* code, std::vector<XExprPtr> defaults);
 
 struct CompClauseX {
-  bool is_for = false;
+  bool isFor = false;
   Pos pos;
   XExprPtr x;          // iterable or condition
   XTargetPtr target;   // for clauses
@@ -76,7 +76,7 @@ struct IfBranchX {
   XExprPtr cond;
   XBlock body;
 };
-XStmtPtr MakeIf(Pos p, std::vector<IfBranchX> branches, XBlock else_body);
+XStmtPtr MakeIf(Pos p, std::vector<IfBranchX> branches, XBlock elseBody);
 XStmtPtr MakeFor(Pos p, XTargetPtr target, XExprPtr x, XBlock body);
 XStmtPtr MakeReturn(Pos p, XExprPtr x);  // x may be null
 XStmtPtr MakeBreak(Pos p);

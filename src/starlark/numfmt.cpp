@@ -14,10 +14,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualsFolded(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
+bool EqualsFolded(std::string_view text, std::string_view lowerWord) {
+  if (text.size() != lowerWord.size()) return false;
   for (size_t i = 0; i < text.size(); i++) {
-    if (Lower(text[i]) != lower_word[i]) return false;
+    if (Lower(text[i]) != lowerWord[i]) return false;
   }
   return true;
 }
@@ -61,15 +61,15 @@ std::string FormatShortest(double d, bool upper) {
     return out;
   }
   if (exp >= 0) {
-    const int int_digits = exp + 1;
-    if (nd <= int_digits) {
+    const int intDigits = exp + 1;
+    if (nd <= intDigits) {
       out += digits;
-      out.append(static_cast<size_t>(int_digits - nd), '0');
+      out.append(static_cast<size_t>(intDigits - nd), '0');
       out += ".0";
     } else {
-      out.append(digits, 0, static_cast<size_t>(int_digits));
+      out.append(digits, 0, static_cast<size_t>(intDigits));
       out.push_back('.');
-      out.append(digits, static_cast<size_t>(int_digits));
+      out.append(digits, static_cast<size_t>(intDigits));
     }
     return out;
   }
@@ -120,26 +120,26 @@ FloatParse ParseFloatText(std::string_view text) {
   }
   const double sign = negative ? -1.0 : 1.0;
   if (EqualsFolded(text, "inf") || EqualsFolded(text, "infinity")) {
-    result.status = FloatParseStatus::kOk;
+    result.status = FloatParseStatus::Ok;
     result.value = sign * std::numeric_limits<double>::infinity();
     return result;
   }
   if (EqualsFolded(text, "nan")) {
-    result.status = FloatParseStatus::kOk;
+    result.status = FloatParseStatus::Ok;
     result.value = std::numeric_limits<double>::quiet_NaN();
     return result;
   }
 
   // Mantissa: digits [ '.' digits ], at least one digit in all.
   std::string digits;
-  int64_t frac_len = 0;
+  int64_t fracLen = 0;
   size_t i = 0;
   while (i < text.size() && IsDigit(text[i])) digits.push_back(text[i++]);
   if (i < text.size() && text[i] == '.') {
     i++;
     while (i < text.size() && IsDigit(text[i])) {
       digits.push_back(text[i++]);
-      frac_len++;
+      fracLen++;
     }
   }
   if (digits.empty()) return result;
@@ -147,33 +147,33 @@ FloatParse ParseFloatText(std::string_view text) {
   int64_t exp = 0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     i++;
-    bool exp_negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) exp_negative = text[i++] == '-';
+    bool expNegative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
     if (i >= text.size() || !IsDigit(text[i])) return result;
     while (i < text.size() && IsDigit(text[i])) {
       if (exp < 1000000000) exp = exp * 10 + (text[i] - '0');
       i++;
     }
-    if (exp_negative) exp = -exp;
+    if (expNegative) exp = -exp;
   }
   if (i != text.size()) return result;
 
   // Normalise to "<digits>e<exp>" with no leading or trailing zeros: the
   // library conversion misrounds some inputs with long runs of leading
   // fraction zeros, and the magnitude check below needs the true order.
-  result.status = FloatParseStatus::kOk;
+  result.status = FloatParseStatus::Ok;
   size_t first = digits.find_first_not_of('0');
   if (first == std::string::npos) {
     result.value = sign * 0.0;
     return result;
   }
   size_t last = digits.find_last_not_of('0');
-  exp += static_cast<int64_t>(digits.size() - 1 - last) - frac_len;
+  exp += static_cast<int64_t>(digits.size() - 1 - last) - fracLen;
   digits = digits.substr(first, last - first + 1);
   // The value lies in [10^(order-1), 10^order).
   const int64_t order = static_cast<int64_t>(digits.size()) + exp;
   if (order > 310) {
-    result.status = FloatParseStatus::kTooLarge;
+    result.status = FloatParseStatus::TooLarge;
     return result;
   }
   if (order < -330) {
@@ -186,12 +186,12 @@ FloatParse ParseFloatText(std::string_view text) {
   auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (res.ec == std::errc::result_out_of_range) {
     if (order > 0) {
-      result.status = FloatParseStatus::kTooLarge;
+      result.status = FloatParseStatus::TooLarge;
       return result;
     }
     value = 0;  // below the smallest subnormal
   } else if (res.ec != std::errc() || res.ptr != digits.data() + digits.size()) {
-    result.status = FloatParseStatus::kInvalid;
+    result.status = FloatParseStatus::Invalid;
     return result;
   }
   result.value = sign * value;
@@ -200,7 +200,7 @@ FloatParse ParseFloatText(std::string_view text) {
 
 std::optional<double> ParseFloatLiteral(std::string_view text) {
   FloatParse p = ParseFloatText(text);
-  if (p.status != FloatParseStatus::kOk) return std::nullopt;
+  if (p.status != FloatParseStatus::Ok) return std::nullopt;
   return p.value;
 }
 

@@ -22,10 +22,10 @@ std::string FormatFloatStr(double d);
 // other `conv` is treated as 'g'.
 std::string FormatFloatConv(double d, char conv);
 
-enum class FloatParseStatus { kOk, kInvalid, kTooLarge };
+enum class FloatParseStatus { Ok, Invalid, TooLarge };
 
 struct FloatParse {
-  FloatParseStatus status = FloatParseStatus::kInvalid;
+  FloatParseStatus status = FloatParseStatus::Invalid;
   double value = 0;  // set when status is kOk
 };
 

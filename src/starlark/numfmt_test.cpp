@@ -136,7 +136,7 @@ TEST(ParseFloatTextTest, AcceptsDecimalForms) {
   };
   for (const Case& c : cases) {
     FloatParse p = ParseFloatText(c.text);
-    EXPECT_EQ(p.status, FloatParseStatus::kOk) << c.text;
+    EXPECT_EQ(p.status, FloatParseStatus::Ok) << c.text;
     EXPECT_EQ(p.value, c.want) << c.text;
     EXPECT_EQ(ParseFloatLiteral(c.text), c.want) << c.text;
   }
@@ -147,10 +147,10 @@ TEST(ParseFloatTextTest, AcceptsDecimalForms) {
 
 TEST(ParseFloatTextTest, LongDigitRunsRoundCorrectly) {
   // 350 zeros after the point, then the exponent moves the 1 to 1e-21.
-  std::string leading_zeros = "0." + std::string(350, '0') + "1e330";
-  EXPECT_EQ(ParseFloatLiteral(leading_zeros), 1e-21);
-  std::string trailing_zeros = "1" + std::string(400, '0') + ".000e-400";
-  EXPECT_EQ(ParseFloatLiteral(trailing_zeros), 1.0);
+  std::string leadingZeros = "0." + std::string(350, '0') + "1e330";
+  EXPECT_EQ(ParseFloatLiteral(leadingZeros), 1e-21);
+  std::string trailingZeros = "1" + std::string(400, '0') + ".000e-400";
+  EXPECT_EQ(ParseFloatLiteral(trailingZeros), 1.0);
   // 1.5 * 2^-1074 spelled out exactly: a tie that rounds to the even 2 * 2^-1074.
   std::string digits = "0." + std::string(323, '0') +
                        "741098468761869816264853189302332058547589703921487146638378523751013260905313127797949754"
@@ -184,7 +184,7 @@ TEST(ParseFloatTextTest, RejectsMalformedText) {
                          "1_000", " 1",  "1 ",     "--1",   "+-1", "infinit",  "nana",
                          "in f", "1,5",  "inf.0",  "+.e1"};
   for (const char* text : cases) {
-    EXPECT_EQ(ParseFloatText(text).status, FloatParseStatus::kInvalid) << "'" << text << "'";
+    EXPECT_EQ(ParseFloatText(text).status, FloatParseStatus::Invalid) << "'" << text << "'";
     EXPECT_FALSE(ParseFloatLiteral(text).has_value()) << "'" << text << "'";
   }
 }
@@ -194,7 +194,7 @@ TEST(ParseFloatTextTest, ReportsValuesBeyondDoubleRange) {
                                "1e99999999999999999999", "1" + std::string(400, '0'),
                                "-" + std::string(320, '9')};
   for (const std::string& text : cases) {
-    EXPECT_EQ(ParseFloatText(text).status, FloatParseStatus::kTooLarge) << text;
+    EXPECT_EQ(ParseFloatText(text).status, FloatParseStatus::TooLarge) << text;
     EXPECT_FALSE(ParseFloatLiteral(text).has_value()) << text;
   }
 }

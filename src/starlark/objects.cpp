@@ -70,7 +70,7 @@ StrObj* Intern(std::string_view s) {
   auto it = table->find(s);
   if (it != table->end()) return it->second;
   StrObj* o = MakeImmortal(s);
-  table->emplace(o->view(), o);
+  table->emplace(o->View(), o);
   return o;
 }
 
@@ -85,16 +85,16 @@ Value MakeBigInt(const BigInt& b) {
 }
 
 bool IntDigitsFit(size_t ndigits, int base) {
-  int bits_per_digit = 1;
-  while ((1 << bits_per_digit) < base) ++bits_per_digit;
+  int bitsPerDigit = 1;
+  while ((1 << bitsPerDigit) < base) ++bitsPerDigit;
   // Leading zeros aside, n digits need more than (n - 1) * floor(log2(base)) bits.
-  int floor_log2 = (1 << bits_per_digit) == base ? bits_per_digit : bits_per_digit - 1;
-  return ndigits <= kMaxIntBits / static_cast<size_t>(floor_log2 < 1 ? 1 : floor_log2) + 1;
+  int floorLog2 = (1 << bitsPerDigit) == base ? bitsPerDigit : bitsPerDigit - 1;
+  return ndigits <= kMaxIntBits / static_cast<size_t>(floorLog2 < 1 ? 1 : floorLog2) + 1;
 }
 
 BigInt ToBigInt(const Value& v) {
-  if (v.kind() == Kind::kInt) return BigInt(v.int_value());
-  return v.as<BigIntObj>()->v;
+  if (v.GetKind() == Kind::Int) return BigInt(v.IntValue());
+  return v.As<BigIntObj>()->v;
 }
 
 // ---- containers ----
@@ -112,26 +112,26 @@ TupleObj* TupleObj::Alloc(size_t n) {
   CheckElements(n);
   void* mem = ::operator new(sizeof(TupleObj) + n * sizeof(Value));
   auto* t = new (mem) TupleObj(n);
-  live_value_bytes += static_cast<int64_t>(n * sizeof(Value));
-  Value* it = t->items();
+  liveValueBytes += static_cast<int64_t>(n * sizeof(Value));
+  Value* it = t->Items();
   for (size_t i = 0; i < n; ++i) new (&it[i]) Value();
   return t;
 }
 
 TupleObj::~TupleObj() {
-  Value* it = items();
+  Value* it = Items();
   for (size_t i = 0; i < n; ++i) it[i].~Value();
-  live_value_bytes -= static_cast<int64_t>(n * sizeof(Value));
+  liveValueBytes -= static_cast<int64_t>(n * sizeof(Value));
 }
 void TupleObj::Traverse(RefVisitor& v) {
-  for (size_t i = 0; i < n; ++i) VisitValue(v, items()[i]);
+  for (size_t i = 0; i < n; ++i) VisitValue(v, Items()[i]);
 }
 void TupleObj::ClearRefs() {
-  for (size_t i = 0; i < n; ++i) items()[i].Reset();
+  for (size_t i = 0; i < n; ++i) Items()[i].Reset();
 }
 
 void DictObj::Traverse(RefVisitor& v) {
-  for (const auto& e : ht.entries()) {
+  for (const auto& e : ht.Entries()) {
     VisitValue(v, e.key);
     VisitValue(v, e.value);
   }
@@ -139,7 +139,7 @@ void DictObj::Traverse(RefVisitor& v) {
 void DictObj::ClearRefs() { ht.Clear(); }
 
 void SetObj::Traverse(RefVisitor& v) {
-  for (const auto& e : ht.entries()) VisitValue(v, e.key);
+  for (const auto& e : ht.Entries()) VisitValue(v, e.key);
 }
 void SetObj::ClearRefs() { ht.Clear(); }
 
@@ -154,7 +154,7 @@ Value NewList(std::vector<Value> items) {
 Value NewTuple(const Value* items, size_t n) {
   if (n == 0) return EmptyTuple();
   TupleObj* t = TupleObj::Alloc(n);
-  for (size_t i = 0; i < n; ++i) t->items()[i] = items[i];
+  for (size_t i = 0; i < n; ++i) t->Items()[i] = items[i];
   return Value::Obj(t);
 }
 
@@ -218,8 +218,8 @@ Value NewBoundMethod(const char* name, NativeFn fn, const Value& self) {
 
 Value NewHostBuiltin(std::string name, HostFn fn) {
   auto* b = new BuiltinObj();
-  b->owned_name = std::move(name);
-  b->name = b->owned_name.c_str();
+  b->ownedName = std::move(name);
+  b->name = b->ownedName.c_str();
   b->host = std::move(fn);
   return Value::Obj(b);
 }
@@ -234,8 +234,8 @@ void ModuleObj::ClearRefs() {
 
 const Value* ModuleObj::Find(std::string_view member) const {
   auto it = std::lower_bound(members.begin(), members.end(), member,
-                             [](const std::pair<StrObj*, Value>& m, std::string_view n) { return m.first->view() < n; });
-  if (it == members.end() || it->first->view() != member) return nullptr;
+                             [](const std::pair<StrObj*, Value>& m, std::string_view n) { return m.first->View() < n; });
+  if (it == members.end() || it->first->View() != member) return nullptr;
   return &it->second;
 }
 
@@ -243,7 +243,7 @@ Value NewModule(std::string name, std::vector<std::pair<std::string, Value>> mem
   auto* m = new ModuleObj(std::move(name));
   for (auto& [n, v] : members) m->members.emplace_back(Intern(n), std::move(v));
   std::sort(m->members.begin(), m->members.end(),
-            [](const auto& a, const auto& b) { return a.first->view() < b.first->view(); });
+            [](const auto& a, const auto& b) { return a.first->View() < b.first->View(); });
   return Value::Obj(m);
 }
 

@@ -28,15 +28,15 @@ struct StrObj final : Object {
 
   const char* data() const { return reinterpret_cast<const char*>(this + 1); }
   char* data() { return reinterpret_cast<char*>(this + 1); }
-  std::string_view view() const { return {data(), len}; }
+  std::string_view View() const { return {data(), len}; }
 
   // A new string of `n` bytes (content to be filled in), no references yet.
   static StrObj* Alloc(size_t n);
   static void operator delete(void* p) { ::operator delete(p); }
-  ~StrObj() override { live_value_bytes -= static_cast<int64_t>(len); }
+  ~StrObj() override { liveValueBytes -= static_cast<int64_t>(len); }
 
  private:
-  explicit StrObj(size_t n) : Object(Kind::kString), len(n) { live_value_bytes += static_cast<int64_t>(n); }
+  explicit StrObj(size_t n) : Object(Kind::String), len(n) { liveValueBytes += static_cast<int64_t>(n); }
 };
 
 // Longest string a script may build (64 MiB); longer results fail.
@@ -54,13 +54,13 @@ Value ByteString(unsigned char c);
 // The interned (immortal, unique) string for `s`; used for names.
 StrObj* Intern(std::string_view s);
 
-inline std::string_view StrView(const Value& v) { return v.as<StrObj>()->view(); }
+inline std::string_view StrView(const Value& v) { return v.As<StrObj>()->View(); }
 
 // ---- numbers ----
 
 struct BigIntObj final : Object {
-  explicit BigIntObj(BigInt b) : Object(Kind::kBigInt), v(std::move(b)) { live_value_bytes += Bytes(); }
-  ~BigIntObj() override { live_value_bytes -= Bytes(); }
+  explicit BigIntObj(BigInt b) : Object(Kind::BigInt), v(std::move(b)) { liveValueBytes += Bytes(); }
+  ~BigIntObj() override { liveValueBytes -= Bytes(); }
   int64_t Bytes() const { return static_cast<int64_t>(v.BitLength() / 8); }
   BigInt v;
 };
@@ -79,14 +79,14 @@ BigInt ToBigInt(const Value& v);
 // ---- containers ----
 
 struct ListObj final : Container {
-  ListObj() : Container(Kind::kList) {}
-  ~ListObj() override { live_value_bytes -= accounted; }
+  ListObj() : Container(Kind::List) {}
+  ~ListObj() override { liveValueBytes -= accounted; }
   void Traverse(RefVisitor& v) override;
   void ClearRefs() override;
   // Brings the memory accounting up to date after items changed capacity.
   void Sync() {
     auto now = static_cast<int64_t>(items.capacity() * sizeof(Value));
-    live_value_bytes += now - accounted;
+    liveValueBytes += now - accounted;
     accounted = now;
   }
 
@@ -99,8 +99,8 @@ struct ListObj final : Container {
 struct TupleObj final : Container {
   size_t n;
 
-  Value* items() { return reinterpret_cast<Value*>(this + 1); }
-  const Value* items() const { return reinterpret_cast<const Value*>(this + 1); }
+  Value* Items() { return reinterpret_cast<Value*>(this + 1); }
+  const Value* Items() const { return reinterpret_cast<const Value*>(this + 1); }
 
   // A tuple of `n` None values, to be filled in.
   static TupleObj* Alloc(size_t n);
@@ -110,18 +110,18 @@ struct TupleObj final : Container {
   void ClearRefs() override;
 
  private:
-  explicit TupleObj(size_t count) : Container(Kind::kTuple), n(count) {}
+  explicit TupleObj(size_t count) : Container(Kind::Tuple), n(count) {}
 };
 
 struct DictObj final : Container {
-  DictObj() : Container(Kind::kDict) {}
+  DictObj() : Container(Kind::Dict) {}
   void Traverse(RefVisitor& v) override;
   void ClearRefs() override;
   HashTable ht;
 };
 
 struct SetObj final : Container {
-  SetObj() : Container(Kind::kSet) {}
+  SetObj() : Container(Kind::Set) {}
   void Traverse(RefVisitor& v) override;
   void ClearRefs() override;
   HashTable ht;  // values unused
@@ -136,25 +136,25 @@ Value NewSet();
 
 struct RangeObj final : Object {
   RangeObj(int64_t a, int64_t b, int64_t s, int64_t n)
-      : Object(Kind::kRange), start(a), stop(b), step(s), len(n) {}
+      : Object(Kind::Range), start(a), stop(b), step(s), len(n) {}
   int64_t start, stop, step, len;
   int64_t At(int64_t i) const { return start + i * step; }
 };
 
 // elems(), elem_ords(), codepoints(), codepoint_ords() of a string.
 struct StringIterObj final : Object {
-  enum Mode : uint8_t { kElems, kElemOrds, kCodepoints, kCodepointOrds };
-  StringIterObj(Value s, Mode m) : Object(Kind::kStringIter), str(std::move(s)), mode(m) {}
+  enum Mode : uint8_t { Elems, ElemOrds, Codepoints, CodepointOrds };
+  StringIterObj(Value s, Mode m) : Object(Kind::StringIter), str(std::move(s)), mode(m) {}
   Value str;
   Mode mode;
-  bool Indexable() const { return mode == kElems || mode == kElemOrds; }
+  bool Indexable() const { return mode == Elems || mode == ElemOrds; }
 };
 
 // ---- functions ----
 
 // A variable shared between a function and the functions nested in it.
 struct CellObj final : Container {
-  CellObj() : Container(Kind::kCell) {}
+  CellObj() : Container(Kind::Cell) {}
   void Traverse(RefVisitor& v) override;
   void ClearRefs() override;
   Value v = Value::Unbound();
@@ -162,14 +162,14 @@ struct CellObj final : Container {
 
 // The global variables of one executed file.
 struct EnvObj final : Container {
-  EnvObj() : Container(Kind::kEnv) {}
+  EnvObj() : Container(Kind::Env) {}
   void Traverse(RefVisitor& v) override;
   void ClearRefs() override;
   std::vector<Value> globals;
 };
 
 struct FunctionObj final : Container {
-  FunctionObj() : Container(Kind::kFunction) {}
+  FunctionObj() : Container(Kind::Function) {}
   void Traverse(RefVisitor& v) override;
   void ClearRefs() override;
 
@@ -198,15 +198,15 @@ using HostFn = std::function<Value(Thread& th, const Args& args)>;
 
 // A built-in function, or a built-in method bound to its receiver `self`.
 struct BuiltinObj final : Container {
-  BuiltinObj() : Container(Kind::kBuiltin) {}
+  BuiltinObj() : Container(Kind::Builtin) {}
   void Traverse(RefVisitor& v) override;
   void ClearRefs() override;
 
-  const char* name = "";  // static storage, or points into `owned_name`
+  const char* name = "";  // static storage, or points into `ownedName`
   NativeFn fn = nullptr;
   HostFn host;  // used when fn is null
   Value self = Value::Unbound();  // receiver of a bound method
-  std::string owned_name;
+  std::string ownedName;
 };
 
 Value NewBuiltin(const char* name, NativeFn fn);
@@ -216,7 +216,7 @@ Value NewHostBuiltin(std::string name, HostFn fn);
 
 // A named collection of values such as `math`.
 struct ModuleObj final : Container {
-  explicit ModuleObj(std::string n) : Container(Kind::kModule), name(std::move(n)) {}
+  explicit ModuleObj(std::string n) : Container(Kind::Module), name(std::move(n)) {}
   void Traverse(RefVisitor& v) override;
   void ClearRefs() override;
   const Value* Find(std::string_view member) const;
@@ -236,7 +236,7 @@ class Iterator;
 // Base of value types defined outside the core language. Each hook has a
 // default that makes the operation unsupported.
 struct OpaqueObj : Container {
-  OpaqueObj() : Container(Kind::kOpaque) {}
+  OpaqueObj() : Container(Kind::Opaque) {}
   virtual const char* TypeName() const = 0;
   virtual std::string Repr() const;
   virtual bool Truth() const { return true; }

@@ -24,72 +24,72 @@ constexpr int kMaxCompareDepth = 200;
 
 const char* BinOpName(BinOp op) {
   switch (op) {
-    case BinOp::kAdd: return "+";
-    case BinOp::kSub: return "-";
-    case BinOp::kMul: return "*";
-    case BinOp::kDiv: return "/";
-    case BinOp::kFloorDiv: return "//";
-    case BinOp::kMod: return "%";
-    case BinOp::kBitAnd: return "&";
-    case BinOp::kBitOr: return "|";
-    case BinOp::kBitXor: return "^";
-    case BinOp::kShl: return "<<";
-    case BinOp::kShr: return ">>";
-    case BinOp::kEq: return "==";
-    case BinOp::kNe: return "!=";
-    case BinOp::kLt: return "<";
-    case BinOp::kGt: return ">";
-    case BinOp::kLe: return "<=";
-    case BinOp::kGe: return ">=";
-    case BinOp::kIn: return "in";
-    case BinOp::kNotIn: return "not in";
+    case BinOp::Add: return "+";
+    case BinOp::Sub: return "-";
+    case BinOp::Mul: return "*";
+    case BinOp::Div: return "/";
+    case BinOp::FloorDiv: return "//";
+    case BinOp::Mod: return "%";
+    case BinOp::BitAnd: return "&";
+    case BinOp::BitOr: return "|";
+    case BinOp::BitXor: return "^";
+    case BinOp::Shl: return "<<";
+    case BinOp::Shr: return ">>";
+    case BinOp::Eq: return "==";
+    case BinOp::Ne: return "!=";
+    case BinOp::Lt: return "<";
+    case BinOp::Gt: return ">";
+    case BinOp::Le: return "<=";
+    case BinOp::Ge: return ">=";
+    case BinOp::In: return "in";
+    case BinOp::NotIn: return "not in";
   }
   return "?";
 }
 
 const char* TypeName(const Value& v) {
-  switch (v.kind()) {
-    case Kind::kUnbound: return "unbound";
-    case Kind::kNone: return "NoneType";
-    case Kind::kBool: return "bool";
-    case Kind::kInt:
-    case Kind::kBigInt: return "int";
-    case Kind::kFloat: return "float";
-    case Kind::kString: return "string";
-    case Kind::kList: return "list";
-    case Kind::kTuple: return "tuple";
-    case Kind::kDict: return "dict";
-    case Kind::kSet: return "set";
-    case Kind::kFunction: return "function";
-    case Kind::kBuiltin: return "builtin_function_or_method";
-    case Kind::kRange: return "range";
-    case Kind::kModule: return "module";
-    case Kind::kStringIter: {
-      auto m = v.as<StringIterObj>()->mode;
-      return (m == StringIterObj::kElems || m == StringIterObj::kElemOrds) ? "string.elems" : "string.codepoints";
+  switch (v.GetKind()) {
+    case Kind::Unbound: return "unbound";
+    case Kind::None: return "NoneType";
+    case Kind::Bool: return "bool";
+    case Kind::Int:
+    case Kind::BigInt: return "int";
+    case Kind::Float: return "float";
+    case Kind::String: return "string";
+    case Kind::List: return "list";
+    case Kind::Tuple: return "tuple";
+    case Kind::Dict: return "dict";
+    case Kind::Set: return "set";
+    case Kind::Function: return "function";
+    case Kind::Builtin: return "builtin_function_or_method";
+    case Kind::Range: return "range";
+    case Kind::Module: return "module";
+    case Kind::StringIter: {
+      auto m = v.As<StringIterObj>()->mode;
+      return (m == StringIterObj::Elems || m == StringIterObj::ElemOrds) ? "string.elems" : "string.codepoints";
     }
-    case Kind::kCell: return "cell";
-    case Kind::kEnv: return "env";
-    case Kind::kOpaque: return v.as<OpaqueObj>()->TypeName();
+    case Kind::Cell: return "cell";
+    case Kind::Env: return "env";
+    case Kind::Opaque: return v.As<OpaqueObj>()->TypeName();
   }
   return "?";
 }
 
 bool Truth(const Value& v) {
-  switch (v.kind()) {
-    case Kind::kUnbound:
-    case Kind::kNone: return false;
-    case Kind::kBool:
-    case Kind::kInt: return v.int_value() != 0;
-    case Kind::kFloat: return v.float_value() != 0;
-    case Kind::kString: return v.as<StrObj>()->len != 0;
-    case Kind::kBigInt: return true;
-    case Kind::kList: return !v.as<ListObj>()->items.empty();
-    case Kind::kTuple: return v.as<TupleObj>()->n != 0;
-    case Kind::kDict: return !v.as<DictObj>()->ht.empty();
-    case Kind::kSet: return !v.as<SetObj>()->ht.empty();
-    case Kind::kRange: return v.as<RangeObj>()->len != 0;
-    case Kind::kOpaque: return v.as<OpaqueObj>()->Truth();
+  switch (v.GetKind()) {
+    case Kind::Unbound:
+    case Kind::None: return false;
+    case Kind::Bool:
+    case Kind::Int: return v.IntValue() != 0;
+    case Kind::Float: return v.FloatValue() != 0;
+    case Kind::String: return v.As<StrObj>()->len != 0;
+    case Kind::BigInt: return true;
+    case Kind::List: return !v.As<ListObj>()->items.empty();
+    case Kind::Tuple: return v.As<TupleObj>()->n != 0;
+    case Kind::Dict: return !v.As<DictObj>()->ht.empty();
+    case Kind::Set: return !v.As<SetObj>()->ht.empty();
+    case Kind::Range: return v.As<RangeObj>()->len != 0;
+    case Kind::Opaque: return v.As<OpaqueObj>()->Truth();
     default: return true;
   }
 }
@@ -129,43 +129,43 @@ uint64_t HashFloat(double f) {
 }
 
 uint64_t HashDepth(const Value& v, int depth) {
-  switch (v.kind()) {
-    case Kind::kNone: return 0x1234567;
-    case Kind::kBool: return v.bool_value() ? 0x2545F491 : 0x2545F490;
-    case Kind::kInt: return HashInt64(v.int_value());
-    case Kind::kBigInt: return v.as<BigIntObj>()->v.Hash();
-    case Kind::kFloat: return HashFloat(v.float_value());
-    case Kind::kString: {
-      auto* s = v.as<StrObj>();
+  switch (v.GetKind()) {
+    case Kind::None: return 0x1234567;
+    case Kind::Bool: return v.BoolValue() ? 0x2545F491 : 0x2545F490;
+    case Kind::Int: return HashInt64(v.IntValue());
+    case Kind::BigInt: return v.As<BigIntObj>()->v.Hash();
+    case Kind::Float: return HashFloat(v.FloatValue());
+    case Kind::String: {
+      auto* s = v.As<StrObj>();
       if (s->hash == 0) {
         uint64_t h = HashBytes(s->data(), s->len);
         s->hash = h == 0 ? 1 : h;
       }
       return s->hash;
     }
-    case Kind::kTuple: {
+    case Kind::Tuple: {
       if (depth < 1) Fail("hash: tuple nested too deeply");
-      auto* t = v.as<TupleObj>();
+      auto* t = v.As<TupleObj>();
       uint64_t h = 0x345678 + t->n;
       for (size_t i = 0; i < t->n; ++i) {
-        h = (h ^ HashDepth(t->items()[i], depth - 1)) * 1000003;
+        h = (h ^ HashDepth(t->Items()[i], depth - 1)) * 1000003;
         h ^= h >> 29;
       }
       return h;
     }
-    case Kind::kFunction:
-    case Kind::kBuiltin: {
-      auto p = reinterpret_cast<uintptr_t>(v.obj());
+    case Kind::Function:
+    case Kind::Builtin: {
+      auto p = reinterpret_cast<uintptr_t>(v.Obj());
       return HashInt64(static_cast<int64_t>(p >> 4));
     }
-    case Kind::kOpaque: {
+    case Kind::Opaque: {
       uint64_t h;
-      if (v.as<OpaqueObj>()->Hash(&h)) return h;
+      if (v.As<OpaqueObj>()->Hash(&h)) return h;
       Failf("unhashable type: {}", TypeName(v));
     }
-    case Kind::kList:
-    case Kind::kDict:
-    case Kind::kSet: Failf("unhashable type: {}", TypeName(v));
+    case Kind::List:
+    case Kind::Dict:
+    case Kind::Set: Failf("unhashable type: {}", TypeName(v));
     default: Failf("unhashable: {}", TypeName(v));
   }
 }
@@ -173,8 +173,8 @@ uint64_t HashDepth(const Value& v, int depth) {
 }  // namespace
 
 uint64_t HashValue(const Value& v) {
-  if (v.kind() == Kind::kString) {
-    auto* s = v.as<StrObj>();
+  if (v.GetKind() == Kind::String) {
+    auto* s = v.As<StrObj>();
     if (s->hash != 0) return s->hash;
   }
   return HashDepth(v, kMaxCompareDepth);
@@ -185,7 +185,7 @@ uint64_t HashValue(const Value& v) {
 namespace {
 
 inline bool IsNumber(const Value& v) {
-  return v.kind() == Kind::kInt || v.kind() == Kind::kFloat || v.kind() == Kind::kBigInt;
+  return v.GetKind() == Kind::Int || v.GetKind() == Kind::Float || v.GetKind() == Kind::BigInt;
 }
 
 int FloatCmp(double x, double y) {
@@ -212,33 +212,33 @@ int CmpIntDouble(int64_t a, double d) {
 }
 
 int NumCmp(const Value& x, const Value& y) {
-  Kind kx = x.kind(), ky = y.kind();
-  if (kx == Kind::kInt && ky == Kind::kInt) {
-    int64_t a = x.int_value(), b = y.int_value();
+  Kind kx = x.GetKind(), ky = y.GetKind();
+  if (kx == Kind::Int && ky == Kind::Int) {
+    int64_t a = x.IntValue(), b = y.IntValue();
     return a < b ? -1 : (a > b ? 1 : 0);
   }
-  if (kx == Kind::kFloat && ky == Kind::kFloat) return FloatCmp(x.float_value(), y.float_value());
-  if (kx == Kind::kFloat) return -NumCmp(y, x);
+  if (kx == Kind::Float && ky == Kind::Float) return FloatCmp(x.FloatValue(), y.FloatValue());
+  if (kx == Kind::Float) return -NumCmp(y, x);
   // x is an int of some size.
-  if (ky == Kind::kFloat) {
-    double d = y.float_value();
+  if (ky == Kind::Float) {
+    double d = y.FloatValue();
     if (std::isnan(d)) return -1;
-    if (kx == Kind::kInt) return CmpIntDouble(x.int_value(), d);
-    return x.as<BigIntObj>()->v.CompareDouble(d);
+    if (kx == Kind::Int) return CmpIntDouble(x.IntValue(), d);
+    return x.As<BigIntObj>()->v.CompareDouble(d);
   }
-  if (kx == Kind::kInt) return -y.as<BigIntObj>()->v.Sign();
-  if (ky == Kind::kInt) return x.as<BigIntObj>()->v.Sign();
-  return x.as<BigIntObj>()->v.Compare(y.as<BigIntObj>()->v);
+  if (kx == Kind::Int) return -y.As<BigIntObj>()->v.Sign();
+  if (ky == Kind::Int) return x.As<BigIntObj>()->v.Sign();
+  return x.As<BigIntObj>()->v.Compare(y.As<BigIntObj>()->v);
 }
 
 bool CmpResult(BinOp op, int c) {
   switch (op) {
-    case BinOp::kEq: return c == 0;
-    case BinOp::kNe: return c != 0;
-    case BinOp::kLt: return c < 0;
-    case BinOp::kGt: return c > 0;
-    case BinOp::kLe: return c <= 0;
-    case BinOp::kGe: return c >= 0;
+    case BinOp::Eq: return c == 0;
+    case BinOp::Ne: return c != 0;
+    case BinOp::Lt: return c < 0;
+    case BinOp::Gt: return c > 0;
+    case BinOp::Le: return c <= 0;
+    case BinOp::Ge: return c >= 0;
     default: return false;
   }
 }
@@ -251,11 +251,11 @@ Value CheckedBig(const BigInt& b) {
 }  // namespace
 
 double ToFloat(const Value& x) {
-  switch (x.kind()) {
-    case Kind::kFloat: return x.float_value();
-    case Kind::kInt: return static_cast<double>(x.int_value());
-    case Kind::kBigInt: {
-      double d = x.as<BigIntObj>()->v.ToDouble();
+  switch (x.GetKind()) {
+    case Kind::Float: return x.FloatValue();
+    case Kind::Int: return static_cast<double>(x.IntValue());
+    case Kind::BigInt: {
+      double d = x.As<BigIntObj>()->v.ToDouble();
       if (std::isinf(d)) Fail("int too large to convert to float");
       return d;
     }
@@ -264,8 +264,8 @@ double ToFloat(const Value& x) {
 }
 
 bool AsInt64(const Value& x, int64_t* out) {
-  if (x.kind() != Kind::kInt) return false;
-  *out = x.int_value();
+  if (x.GetKind() != Kind::Int) return false;
+  *out = x.IntValue();
   return true;
 }
 
@@ -278,8 +278,8 @@ Value FloatToInt(double f) {
 }
 
 int64_t IndexArg(const Value& x, const char* what) {
-  if (x.kind() == Kind::kInt) return x.int_value();
-  if (x.kind() == Kind::kBigInt) Failf("{}: {} out of range", what, Str(x));
+  if (x.GetKind() == Kind::Int) return x.IntValue();
+  if (x.GetKind() == Kind::BigInt) Failf("{}: {} out of range", what, Str(x));
   Failf("{}: got {}, want int", what, TypeName(x));
 }
 
@@ -297,19 +297,19 @@ size_t CheckIndex(const Value& x, int64_t i, size_t n) {
 namespace {
 
 Value IntArith(BinOp op, const Value& x, const Value& y) {
-  if (x.kind() == Kind::kInt && y.kind() == Kind::kInt) {
-    int64_t a = x.int_value(), b = y.int_value(), r;
+  if (x.GetKind() == Kind::Int && y.GetKind() == Kind::Int) {
+    int64_t a = x.IntValue(), b = y.IntValue(), r;
     switch (op) {
-      case BinOp::kAdd:
+      case BinOp::Add:
         if (!__builtin_add_overflow(a, b, &r)) return Value::Int(r);
         break;
-      case BinOp::kSub:
+      case BinOp::Sub:
         if (!__builtin_sub_overflow(a, b, &r)) return Value::Int(r);
         break;
-      case BinOp::kMul:
+      case BinOp::Mul:
         if (!__builtin_mul_overflow(a, b, &r)) return Value::Int(r);
         break;
-      case BinOp::kFloorDiv:
+      case BinOp::FloorDiv:
         if (b == 0) Fail("floored division by zero");
         if (!(a == INT64_MIN && b == -1)) {
           int64_t q = a / b;
@@ -317,34 +317,34 @@ Value IntArith(BinOp op, const Value& x, const Value& y) {
           return Value::Int(q);
         }
         break;
-      case BinOp::kMod:
+      case BinOp::Mod:
         if (b == 0) Fail("integer modulo by zero");
         if (b == -1) return Value::Int(0);
         r = a % b;
         if (r != 0 && ((r < 0) != (b < 0))) r += b;
         return Value::Int(r);
-      case BinOp::kBitAnd: return Value::Int(a & b);
-      case BinOp::kBitOr: return Value::Int(a | b);
-      case BinOp::kBitXor: return Value::Int(a ^ b);
+      case BinOp::BitAnd: return Value::Int(a & b);
+      case BinOp::BitOr: return Value::Int(a | b);
+      case BinOp::BitXor: return Value::Int(a ^ b);
       default: break;
     }
   }
   BigInt a = ToBigInt(x), b = ToBigInt(y);
   switch (op) {
-    case BinOp::kAdd: return CheckedBig(a + b);
-    case BinOp::kSub: return CheckedBig(a - b);
-    case BinOp::kMul:
+    case BinOp::Add: return CheckedBig(a + b);
+    case BinOp::Sub: return CheckedBig(a - b);
+    case BinOp::Mul:
       if (a.BitLength() + b.BitLength() > kMaxIntBits + 1) Failf("int too large (more than {} bits)", kMaxIntBits);
       return CheckedBig(a * b);
-    case BinOp::kFloorDiv:
+    case BinOp::FloorDiv:
       if (b.Sign() == 0) Fail("floored division by zero");
       return CheckedBig(BigInt::FloorDiv(a, b));
-    case BinOp::kMod:
+    case BinOp::Mod:
       if (b.Sign() == 0) Fail("integer modulo by zero");
       return CheckedBig(BigInt::FloorMod(a, b));
-    case BinOp::kBitAnd: return CheckedBig(a & b);
-    case BinOp::kBitOr: return CheckedBig(a | b);
-    case BinOp::kBitXor: return CheckedBig(a ^ b);
+    case BinOp::BitAnd: return CheckedBig(a & b);
+    case BinOp::BitOr: return CheckedBig(a | b);
+    case BinOp::BitXor: return CheckedBig(a ^ b);
     default: break;
   }
   Fail("internal error: bad int operation");
@@ -352,16 +352,16 @@ Value IntArith(BinOp op, const Value& x, const Value& y) {
 
 Value FloatArith(BinOp op, double a, double b) {
   switch (op) {
-    case BinOp::kAdd: return Value::Float(a + b);
-    case BinOp::kSub: return Value::Float(a - b);
-    case BinOp::kMul: return Value::Float(a * b);
-    case BinOp::kDiv:
+    case BinOp::Add: return Value::Float(a + b);
+    case BinOp::Sub: return Value::Float(a - b);
+    case BinOp::Mul: return Value::Float(a * b);
+    case BinOp::Div:
       if (b == 0) Fail("floating-point division by zero");
       return Value::Float(a / b);
-    case BinOp::kFloorDiv:
+    case BinOp::FloorDiv:
       if (b == 0) Fail("floored division by zero");
       return Value::Float(std::floor(a / b));
-    case BinOp::kMod: {
+    case BinOp::Mod: {
       if (b == 0) Fail("floating-point modulo by zero");
       double z = std::fmod(a, b);
       if ((a < 0) != (b < 0) && z != 0) z += b;
@@ -373,18 +373,18 @@ Value FloatArith(BinOp op, double a, double b) {
 }
 
 Value Shift(BinOp op, const Value& x, const Value& y) {
-  if (y.kind() == Kind::kBigInt) {
-    if (y.as<BigIntObj>()->v.Sign() < 0) Failf("negative shift count: {}", Str(y));
-    if (op == BinOp::kShl) Failf("shift count too large: {}", Str(y));
-    bool neg = x.kind() == Kind::kInt ? x.int_value() < 0 : x.as<BigIntObj>()->v.Sign() < 0;
+  if (y.GetKind() == Kind::BigInt) {
+    if (y.As<BigIntObj>()->v.Sign() < 0) Failf("negative shift count: {}", Str(y));
+    if (op == BinOp::Shl) Failf("shift count too large: {}", Str(y));
+    bool neg = x.GetKind() == Kind::Int ? x.IntValue() < 0 : x.As<BigIntObj>()->v.Sign() < 0;
     return Value::Int(neg ? -1 : 0);
   }
-  int64_t n = y.int_value();
+  int64_t n = y.IntValue();
   if (n < 0) Failf("negative shift count: {}", n);
-  if (op == BinOp::kShl) {
+  if (op == BinOp::Shl) {
     if (n >= 512) Failf("shift count too large: {}", n);
-    if (x.kind() == Kind::kInt) {
-      int64_t a = x.int_value();
+    if (x.GetKind() == Kind::Int) {
+      int64_t a = x.IntValue();
       if (a == 0) return Value::Int(0);
       if (n < 63) {
         int64_t r = static_cast<int64_t>(static_cast<uint64_t>(a) << n);
@@ -395,17 +395,17 @@ Value Shift(BinOp op, const Value& x, const Value& y) {
     if (a.BitLength() + static_cast<size_t>(n) > kMaxIntBits) Failf("int too large (more than {} bits)", kMaxIntBits);
     return CheckedBig(a.ShiftLeft(static_cast<size_t>(n)));
   }
-  if (x.kind() == Kind::kInt) {
-    int64_t a = x.int_value();
+  if (x.GetKind() == Kind::Int) {
+    int64_t a = x.IntValue();
     if (n >= 64) return Value::Int(a < 0 ? -1 : 0);
     return Value::Int(a >> n);
   }
-  return MakeBigInt(x.as<BigIntObj>()->v.ShiftRight(static_cast<size_t>(n)));
+  return MakeBigInt(x.As<BigIntObj>()->v.ShiftRight(static_cast<size_t>(n)));
 }
 
 // The repeat count of `seq * n`.
 int64_t RepeatCount(const Value& n) {
-  if (n.kind() == Kind::kInt && n.int_value() >= INT32_MIN && n.int_value() <= INT32_MAX) return n.int_value();
+  if (n.GetKind() == Kind::Int && n.IntValue() >= INT32_MIN && n.IntValue() <= INT32_MAX) return n.IntValue();
   Failf("repeat count {} too large", Str(n));
 }
 
@@ -416,9 +416,9 @@ void CheckRepeat(size_t len, int64_t n, size_t limit) {
 
 Value Repeat(const Value& seq, const Value& count) {
   int64_t n = RepeatCount(count);
-  switch (seq.kind()) {
-    case Kind::kString: {
-      auto* s = seq.as<StrObj>();
+  switch (seq.GetKind()) {
+    case Kind::String: {
+      auto* s = seq.As<StrObj>();
       if (n <= 0 || s->len == 0) return NewString("");
       CheckRepeat(s->len, n, kMaxStringLen);
       size_t total = s->len * static_cast<size_t>(n);
@@ -427,8 +427,8 @@ Value Repeat(const Value& seq, const Value& count) {
       for (int64_t i = 0; i < n; ++i, p += s->len) std::memcpy(p, s->data(), s->len);
       return Value::Obj(r);
     }
-    case Kind::kList: {
-      const auto& items = seq.as<ListObj>()->items;
+    case Kind::List: {
+      const auto& items = seq.As<ListObj>()->items;
       std::vector<Value> out;
       if (n > 0 && !items.empty()) {
         CheckRepeat(items.size(), n, kMaxElements);
@@ -437,13 +437,13 @@ Value Repeat(const Value& seq, const Value& count) {
       }
       return NewList(std::move(out));
     }
-    case Kind::kTuple: {
-      auto* t = seq.as<TupleObj>();
+    case Kind::Tuple: {
+      auto* t = seq.As<TupleObj>();
       if (n <= 0 || t->n == 0) return EmptyTuple();
       CheckRepeat(t->n, n, kMaxElements);
       size_t total = t->n * static_cast<size_t>(n);
       TupleObj* r = TupleObj::Alloc(total);
-      for (size_t i = 0; i < total; ++i) r->items()[i] = t->items()[i % t->n];
+      for (size_t i = 0; i < total; ++i) r->Items()[i] = t->Items()[i % t->n];
       return Value::Obj(r);
     }
     default: break;
@@ -452,10 +452,10 @@ Value Repeat(const Value& seq, const Value& count) {
 }
 
 Value Concat(const Value& x, const Value& y) {
-  switch (x.kind()) {
-    case Kind::kString: {
-      auto* a = x.as<StrObj>();
-      auto* b = y.as<StrObj>();
+  switch (x.GetKind()) {
+    case Kind::String: {
+      auto* a = x.As<StrObj>();
+      auto* b = y.As<StrObj>();
       if (a->len == 0) return y;
       if (b->len == 0) return x;
       StrObj* r = StrObj::Alloc(a->len + b->len);
@@ -463,9 +463,9 @@ Value Concat(const Value& x, const Value& y) {
       std::memcpy(r->data() + a->len, b->data(), b->len);
       return Value::Obj(r);
     }
-    case Kind::kList: {
-      const auto& a = x.as<ListObj>()->items;
-      const auto& b = y.as<ListObj>()->items;
+    case Kind::List: {
+      const auto& a = x.As<ListObj>()->items;
+      const auto& b = y.As<ListObj>()->items;
       CheckElements(a.size() + b.size());
       std::vector<Value> out;
       out.reserve(a.size() + b.size());
@@ -473,14 +473,14 @@ Value Concat(const Value& x, const Value& y) {
       out.insert(out.end(), b.begin(), b.end());
       return NewList(std::move(out));
     }
-    case Kind::kTuple: {
-      auto* a = x.as<TupleObj>();
-      auto* b = y.as<TupleObj>();
+    case Kind::Tuple: {
+      auto* a = x.As<TupleObj>();
+      auto* b = y.As<TupleObj>();
       if (a->n == 0) return y;
       if (b->n == 0) return x;
       TupleObj* r = TupleObj::Alloc(a->n + b->n);
-      for (size_t i = 0; i < a->n; ++i) r->items()[i] = a->items()[i];
-      for (size_t i = 0; i < b->n; ++i) r->items()[a->n + i] = b->items()[i];
+      for (size_t i = 0; i < a->n; ++i) r->Items()[i] = a->Items()[i];
+      for (size_t i = 0; i < b->n; ++i) r->Items()[a->n + i] = b->Items()[i];
       return Value::Obj(r);
     }
     default: break;
@@ -492,24 +492,24 @@ Value SetOp(BinOp op, SetObj* a, SetObj* b) {
   auto* r = new SetObj();
   Value result = Value::Obj(r);
   switch (op) {
-    case BinOp::kBitOr:
-      for (const auto& e : a->ht.entries())
+    case BinOp::BitOr:
+      for (const auto& e : a->ht.Entries())
         if (!e.key.IsUnbound()) r->ht.InsertNew(e.key, Value(), e.hash);
-      for (const auto& e : b->ht.entries())
+      for (const auto& e : b->ht.Entries())
         if (!e.key.IsUnbound()) r->ht.Insert(e.key, Value());
       break;
-    case BinOp::kBitAnd:
-      for (const auto& e : a->ht.entries())
+    case BinOp::BitAnd:
+      for (const auto& e : a->ht.Entries())
         if (!e.key.IsUnbound() && b->ht.Contains(e.key)) r->ht.InsertNew(e.key, Value(), e.hash);
       break;
-    case BinOp::kSub:
-      for (const auto& e : a->ht.entries())
+    case BinOp::Sub:
+      for (const auto& e : a->ht.Entries())
         if (!e.key.IsUnbound() && !b->ht.Contains(e.key)) r->ht.InsertNew(e.key, Value(), e.hash);
       break;
-    case BinOp::kBitXor:
-      for (const auto& e : a->ht.entries())
+    case BinOp::BitXor:
+      for (const auto& e : a->ht.Entries())
         if (!e.key.IsUnbound() && !b->ht.Contains(e.key)) r->ht.InsertNew(e.key, Value(), e.hash);
-      for (const auto& e : b->ht.entries())
+      for (const auto& e : b->ht.Entries())
         if (!e.key.IsUnbound() && !a->ht.Contains(e.key)) r->ht.Insert(e.key, Value());
       break;
     default: break;
@@ -521,73 +521,73 @@ Value SetOp(BinOp op, SetObj* a, SetObj* b) {
   Failf("unknown binary op: {} {} {}", TypeName(x), BinOpName(op), TypeName(y));
 }
 
-bool IsIntKind(Kind k) { return k == Kind::kInt || k == Kind::kBigInt; }
+bool IsIntKind(Kind k) { return k == Kind::Int || k == Kind::BigInt; }
 
 }  // namespace
 
 Value Binary(BinOp op, const Value& x, const Value& y) {
-  Kind kx = x.kind(), ky = y.kind();
+  Kind kx = x.GetKind(), ky = y.GetKind();
   switch (op) {
-    case BinOp::kAdd:
-    case BinOp::kSub:
-    case BinOp::kMul:
-    case BinOp::kFloorDiv:
-    case BinOp::kMod:
+    case BinOp::Add:
+    case BinOp::Sub:
+    case BinOp::Mul:
+    case BinOp::FloorDiv:
+    case BinOp::Mod:
       if (IsIntKind(kx) && IsIntKind(ky)) return IntArith(op, x, y);
       if (IsNumber(x) && IsNumber(y)) return FloatArith(op, ToFloat(x), ToFloat(y));
-      if (op == BinOp::kAdd && kx == ky && (kx == Kind::kString || kx == Kind::kList || kx == Kind::kTuple))
+      if (op == BinOp::Add && kx == ky && (kx == Kind::String || kx == Kind::List || kx == Kind::Tuple))
         return Concat(x, y);
-      if (op == BinOp::kMul) {
-        if (IsIntKind(kx) && (ky == Kind::kString || ky == Kind::kList || ky == Kind::kTuple)) return Repeat(y, x);
-        if (IsIntKind(ky) && (kx == Kind::kString || kx == Kind::kList || kx == Kind::kTuple)) return Repeat(x, y);
+      if (op == BinOp::Mul) {
+        if (IsIntKind(kx) && (ky == Kind::String || ky == Kind::List || ky == Kind::Tuple)) return Repeat(y, x);
+        if (IsIntKind(ky) && (kx == Kind::String || kx == Kind::List || kx == Kind::Tuple)) return Repeat(x, y);
       }
-      if (op == BinOp::kMod && kx == Kind::kString) return Interpolate(StrView(x), y);
-      if (op == BinOp::kSub && kx == Kind::kSet && ky == Kind::kSet) return SetOp(op, x.as<SetObj>(), y.as<SetObj>());
+      if (op == BinOp::Mod && kx == Kind::String) return Interpolate(StrView(x), y);
+      if (op == BinOp::Sub && kx == Kind::Set && ky == Kind::Set) return SetOp(op, x.As<SetObj>(), y.As<SetObj>());
       break;
-    case BinOp::kDiv:
+    case BinOp::Div:
       if (IsNumber(x) && IsNumber(y)) return FloatArith(op, ToFloat(x), ToFloat(y));
       break;
-    case BinOp::kBitAnd:
-    case BinOp::kBitOr:
-    case BinOp::kBitXor:
+    case BinOp::BitAnd:
+    case BinOp::BitOr:
+    case BinOp::BitXor:
       if (IsIntKind(kx) && IsIntKind(ky)) return IntArith(op, x, y);
-      if (kx == Kind::kSet && ky == Kind::kSet) return SetOp(op, x.as<SetObj>(), y.as<SetObj>());
-      if (op == BinOp::kBitOr && kx == Kind::kDict && ky == Kind::kDict) {
+      if (kx == Kind::Set && ky == Kind::Set) return SetOp(op, x.As<SetObj>(), y.As<SetObj>());
+      if (op == BinOp::BitOr && kx == Kind::Dict && ky == Kind::Dict) {
         auto* r = new DictObj();
         Value result = Value::Obj(r);
-        for (const auto& e : x.as<DictObj>()->ht.entries())
+        for (const auto& e : x.As<DictObj>()->ht.Entries())
           if (!e.key.IsUnbound()) r->ht.InsertNew(e.key, e.value, e.hash);
-        for (const auto& e : y.as<DictObj>()->ht.entries())
+        for (const auto& e : y.As<DictObj>()->ht.Entries())
           if (!e.key.IsUnbound()) r->ht.Insert(e.key, e.value);
         return result;
       }
       break;
-    case BinOp::kShl:
-    case BinOp::kShr:
+    case BinOp::Shl:
+    case BinOp::Shr:
       if (IsIntKind(kx) && IsIntKind(ky)) return Shift(op, x, y);
       break;
-    case BinOp::kEq:
-    case BinOp::kNe:
-    case BinOp::kLt:
-    case BinOp::kGt:
-    case BinOp::kLe:
-    case BinOp::kGe: return Value::Bool(Compare(op, x, y));
-    case BinOp::kIn: return Value::Bool(Contains(y, x));
-    case BinOp::kNotIn: return Value::Bool(!Contains(y, x));
+    case BinOp::Eq:
+    case BinOp::Ne:
+    case BinOp::Lt:
+    case BinOp::Gt:
+    case BinOp::Le:
+    case BinOp::Ge: return Value::Bool(Compare(op, x, y));
+    case BinOp::In: return Value::Bool(Contains(y, x));
+    case BinOp::NotIn: return Value::Bool(!Contains(y, x));
   }
   Value out;
-  if (kx == Kind::kOpaque && x.as<OpaqueObj>()->Binary(op, x, y, false, &out)) return out;
-  if (ky == Kind::kOpaque && y.as<OpaqueObj>()->Binary(op, x, y, true, &out)) return out;
+  if (kx == Kind::Opaque && x.As<OpaqueObj>()->Binary(op, x, y, false, &out)) return out;
+  if (ky == Kind::Opaque && y.As<OpaqueObj>()->Binary(op, x, y, true, &out)) return out;
   UnknownBinary(op, x, y);
 }
 
 Value Negate(const Value& x) {
-  switch (x.kind()) {
-    case Kind::kInt:
-      if (x.int_value() != INT64_MIN) return Value::Int(-x.int_value());
-      return MakeBigInt(-BigInt(x.int_value()));
-    case Kind::kBigInt: return MakeBigInt(-x.as<BigIntObj>()->v);
-    case Kind::kFloat: return Value::Float(-x.float_value());
+  switch (x.GetKind()) {
+    case Kind::Int:
+      if (x.IntValue() != INT64_MIN) return Value::Int(-x.IntValue());
+      return MakeBigInt(-BigInt(x.IntValue()));
+    case Kind::BigInt: return MakeBigInt(-x.As<BigIntObj>()->v);
+    case Kind::Float: return Value::Float(-x.FloatValue());
     default: Failf("unknown unary op: - {}", TypeName(x));
   }
 }
@@ -598,8 +598,8 @@ Value UnaryPlus(const Value& x) {
 }
 
 Value Invert(const Value& x) {
-  if (x.kind() == Kind::kInt) return Value::Int(~x.int_value());
-  if (x.kind() == Kind::kBigInt) return MakeBigInt(~x.as<BigIntObj>()->v);
+  if (x.GetKind() == Kind::Int) return Value::Int(~x.IntValue());
+  if (x.GetKind() == Kind::BigInt) return MakeBigInt(~x.As<BigIntObj>()->v);
   Failf("unknown unary op: ~ {}", TypeName(x));
 }
 
@@ -609,14 +609,14 @@ namespace {
 
 bool CompareDepth(BinOp op, const Value& x, const Value& y, int depth);
 
-bool EqualDepth(const Value& x, const Value& y, int depth) { return CompareDepth(BinOp::kEq, x, y, depth); }
+bool EqualDepth(const Value& x, const Value& y, int depth) { return CompareDepth(BinOp::Eq, x, y, depth); }
 
 bool SeqCompare(BinOp op, const Value* a, size_t na, const Value* b, size_t nb, int depth) {
-  if (na != nb && (op == BinOp::kEq || op == BinOp::kNe)) return op == BinOp::kNe;
+  if (na != nb && (op == BinOp::Eq || op == BinOp::Ne)) return op == BinOp::Ne;
   for (size_t i = 0; i < na && i < nb; ++i) {
     if (!EqualDepth(a[i], b[i], depth - 1)) {
-      if (op == BinOp::kEq) return false;
-      if (op == BinOp::kNe) return true;
+      if (op == BinOp::Eq) return false;
+      if (op == BinOp::Ne) return true;
       return CompareDepth(op, a[i], b[i], depth - 1);
     }
   }
@@ -625,7 +625,7 @@ bool SeqCompare(BinOp op, const Value* a, size_t na, const Value* b, size_t nb, 
 
 bool DictsEqual(DictObj* a, DictObj* b, int depth) {
   if (a->ht.size() != b->ht.size()) return false;
-  for (const auto& e : a->ht.entries()) {
+  for (const auto& e : a->ht.Entries()) {
     if (e.key.IsUnbound()) continue;
     Value* v = b->ht.Find(e.key);
     if (v == nullptr || !EqualDepth(e.value, *v, depth - 1)) return false;
@@ -634,7 +634,7 @@ bool DictsEqual(DictObj* a, DictObj* b, int depth) {
 }
 
 bool SubsetOf(SetObj* a, SetObj* b) {
-  for (const auto& e : a->ht.entries())
+  for (const auto& e : a->ht.Entries())
     if (!e.key.IsUnbound() && !b->ht.Contains(e.key)) return false;
   return true;
 }
@@ -647,88 +647,88 @@ bool RangesEqual(RangeObj* a, RangeObj* b) {
 }
 
 bool CompareDepth(BinOp op, const Value& x, const Value& y, int depth) {
-  Kind kx = x.kind(), ky = y.kind();
+  Kind kx = x.GetKind(), ky = y.GetKind();
   if (IsNumber(x) && IsNumber(y)) return CmpResult(op, NumCmp(x, y));
   if (kx == ky) {
     switch (kx) {
-      case Kind::kString: {
+      case Kind::String: {
         std::string_view a = StrView(x), b = StrView(y);
-        if (op == BinOp::kEq) return a == b;
-        if (op == BinOp::kNe) return a != b;
+        if (op == BinOp::Eq) return a == b;
+        if (op == BinOp::Ne) return a != b;
         int c = a.compare(b);
         return CmpResult(op, c < 0 ? -1 : (c > 0 ? 1 : 0));
       }
-      case Kind::kBool: return CmpResult(op, static_cast<int>(x.bool_value()) - static_cast<int>(y.bool_value()));
-      case Kind::kNone:
-        if (op == BinOp::kEq) return true;
-        if (op == BinOp::kNe) return false;
+      case Kind::Bool: return CmpResult(op, static_cast<int>(x.BoolValue()) - static_cast<int>(y.BoolValue()));
+      case Kind::None:
+        if (op == BinOp::Eq) return true;
+        if (op == BinOp::Ne) return false;
         break;
-      case Kind::kList: {
+      case Kind::List: {
         if (depth < 1) DepthError();
-        const auto& a = x.as<ListObj>()->items;
-        const auto& b = y.as<ListObj>()->items;
+        const auto& a = x.As<ListObj>()->items;
+        const auto& b = y.As<ListObj>()->items;
         return SeqCompare(op, a.data(), a.size(), b.data(), b.size(), depth);
       }
-      case Kind::kTuple: {
+      case Kind::Tuple: {
         if (depth < 1) DepthError();
-        auto* a = x.as<TupleObj>();
-        auto* b = y.as<TupleObj>();
-        return SeqCompare(op, a->items(), a->n, b->items(), b->n, depth);
+        auto* a = x.As<TupleObj>();
+        auto* b = y.As<TupleObj>();
+        return SeqCompare(op, a->Items(), a->n, b->Items(), b->n, depth);
       }
-      case Kind::kDict:
-        if (op == BinOp::kEq || op == BinOp::kNe) {
+      case Kind::Dict:
+        if (op == BinOp::Eq || op == BinOp::Ne) {
           if (depth < 1) DepthError();
-          return DictsEqual(x.as<DictObj>(), y.as<DictObj>(), depth) == (op == BinOp::kEq);
+          return DictsEqual(x.As<DictObj>(), y.As<DictObj>(), depth) == (op == BinOp::Eq);
         }
         break;
-      case Kind::kSet: {
-        auto* a = x.as<SetObj>();
-        auto* b = y.as<SetObj>();
+      case Kind::Set: {
+        auto* a = x.As<SetObj>();
+        auto* b = y.As<SetObj>();
         switch (op) {
-          case BinOp::kEq: return a->ht.size() == b->ht.size() && SubsetOf(a, b);
-          case BinOp::kNe: return !(a->ht.size() == b->ht.size() && SubsetOf(a, b));
-          case BinOp::kLe: return SubsetOf(a, b);
-          case BinOp::kGe: return SubsetOf(b, a);
-          case BinOp::kLt: return a->ht.size() < b->ht.size() && SubsetOf(a, b);
-          case BinOp::kGt: return a->ht.size() > b->ht.size() && SubsetOf(b, a);
+          case BinOp::Eq: return a->ht.size() == b->ht.size() && SubsetOf(a, b);
+          case BinOp::Ne: return !(a->ht.size() == b->ht.size() && SubsetOf(a, b));
+          case BinOp::Le: return SubsetOf(a, b);
+          case BinOp::Ge: return SubsetOf(b, a);
+          case BinOp::Lt: return a->ht.size() < b->ht.size() && SubsetOf(a, b);
+          case BinOp::Gt: return a->ht.size() > b->ht.size() && SubsetOf(b, a);
           default: break;
         }
         break;
       }
-      case Kind::kRange:
-        if (op == BinOp::kEq || op == BinOp::kNe) return RangesEqual(x.as<RangeObj>(), y.as<RangeObj>()) == (op == BinOp::kEq);
+      case Kind::Range:
+        if (op == BinOp::Eq || op == BinOp::Ne) return RangesEqual(x.As<RangeObj>(), y.As<RangeObj>()) == (op == BinOp::Eq);
         break;
       default:
-        if (kx == Kind::kOpaque && std::strcmp(TypeName(x), TypeName(y)) != 0) break;
-        if (op == BinOp::kEq) return x.SameAs(y);
-        if (op == BinOp::kNe) return !x.SameAs(y);
+        if (kx == Kind::Opaque && std::strcmp(TypeName(x), TypeName(y)) != 0) break;
+        if (op == BinOp::Eq) return x.SameAs(y);
+        if (op == BinOp::Ne) return !x.SameAs(y);
         break;
     }
   }
-  if (op == BinOp::kEq) return false;
-  if (op == BinOp::kNe) return true;
+  if (op == BinOp::Eq) return false;
+  if (op == BinOp::Ne) return true;
   Failf("{} {} {} not implemented", TypeName(x), BinOpName(op), TypeName(y));
 }
 
 }  // namespace
 
-bool Equal(const Value& a, const Value& b) { return CompareDepth(BinOp::kEq, a, b, kMaxCompareDepth); }
+bool Equal(const Value& a, const Value& b) { return CompareDepth(BinOp::Eq, a, b, kMaxCompareDepth); }
 
 bool Compare(BinOp op, const Value& a, const Value& b) { return CompareDepth(op, a, b, kMaxCompareDepth); }
 
 // ---- indexing and slicing ----
 
 int64_t Length(const Value& x) {
-  switch (x.kind()) {
-    case Kind::kString: return static_cast<int64_t>(x.as<StrObj>()->len);
-    case Kind::kList: return static_cast<int64_t>(x.as<ListObj>()->items.size());
-    case Kind::kTuple: return static_cast<int64_t>(x.as<TupleObj>()->n);
-    case Kind::kDict: return static_cast<int64_t>(x.as<DictObj>()->ht.size());
-    case Kind::kSet: return static_cast<int64_t>(x.as<SetObj>()->ht.size());
-    case Kind::kRange: return x.as<RangeObj>()->len;
-    case Kind::kStringIter: {
-      auto* it = x.as<StringIterObj>();
-      if (it->Indexable()) return static_cast<int64_t>(it->str.as<StrObj>()->len);
+  switch (x.GetKind()) {
+    case Kind::String: return static_cast<int64_t>(x.As<StrObj>()->len);
+    case Kind::List: return static_cast<int64_t>(x.As<ListObj>()->items.size());
+    case Kind::Tuple: return static_cast<int64_t>(x.As<TupleObj>()->n);
+    case Kind::Dict: return static_cast<int64_t>(x.As<DictObj>()->ht.size());
+    case Kind::Set: return static_cast<int64_t>(x.As<SetObj>()->ht.size());
+    case Kind::Range: return x.As<RangeObj>()->len;
+    case Kind::StringIter: {
+      auto* it = x.As<StringIterObj>();
+      if (it->Indexable()) return static_cast<int64_t>(it->str.As<StrObj>()->len);
       return -1;
     }
     default: return -1;
@@ -736,34 +736,34 @@ int64_t Length(const Value& x) {
 }
 
 Value GetIndex(const Value& x, const Value& i) {
-  switch (x.kind()) {
-    case Kind::kList: {
-      const auto& items = x.as<ListObj>()->items;
+  switch (x.GetKind()) {
+    case Kind::List: {
+      const auto& items = x.As<ListObj>()->items;
       return items[CheckIndex(x, IndexArg(i, "list index"), items.size())];
     }
-    case Kind::kTuple: {
-      auto* t = x.as<TupleObj>();
-      return t->items()[CheckIndex(x, IndexArg(i, "tuple index"), t->n)];
+    case Kind::Tuple: {
+      auto* t = x.As<TupleObj>();
+      return t->Items()[CheckIndex(x, IndexArg(i, "tuple index"), t->n)];
     }
-    case Kind::kString: {
-      auto* s = x.as<StrObj>();
+    case Kind::String: {
+      auto* s = x.As<StrObj>();
       return ByteString(static_cast<unsigned char>(s->data()[CheckIndex(x, IndexArg(i, "string index"), s->len)]));
     }
-    case Kind::kRange: {
-      auto* r = x.as<RangeObj>();
+    case Kind::Range: {
+      auto* r = x.As<RangeObj>();
       size_t k = CheckIndex(x, IndexArg(i, "range index"), static_cast<size_t>(r->len));
       return Value::Int(r->At(static_cast<int64_t>(k)));
     }
-    case Kind::kStringIter: {
-      auto* it = x.as<StringIterObj>();
+    case Kind::StringIter: {
+      auto* it = x.As<StringIterObj>();
       if (!it->Indexable()) break;
-      auto* s = it->str.as<StrObj>();
+      auto* s = it->str.As<StrObj>();
       size_t k = CheckIndex(x, IndexArg(i, "index"), s->len);
       auto c = static_cast<unsigned char>(s->data()[k]);
-      return it->mode == StringIterObj::kElems ? ByteString(c) : Value::Int(c);
+      return it->mode == StringIterObj::Elems ? ByteString(c) : Value::Int(c);
     }
-    case Kind::kDict: {
-      Value* v = x.as<DictObj>()->ht.Find(i);
+    case Kind::Dict: {
+      Value* v = x.As<DictObj>()->ht.Find(i);
       if (v == nullptr) Failf("key {} not in dict", Repr(i));
       return *v;
     }
@@ -773,17 +773,17 @@ Value GetIndex(const Value& x, const Value& i) {
 }
 
 void SetIndex(const Value& x, const Value& i, const Value& v) {
-  switch (x.kind()) {
-    case Kind::kList: {
-      auto* l = x.as<ListObj>();
+  switch (x.GetKind()) {
+    case Kind::List: {
+      auto* l = x.As<ListObj>();
       size_t k = CheckIndex(x, IndexArg(i, "list index"), l->items.size());
       if (l->frozen) Fail("cannot assign to element of frozen list");
       if (l->itercount > 0) Fail("cannot assign to element of list during iteration");
       l->items[k] = v;
       return;
     }
-    case Kind::kDict: {
-      auto* d = x.as<DictObj>();
+    case Kind::Dict: {
+      auto* d = x.As<DictObj>();
       if (d->frozen) Fail("cannot insert into frozen hash table");
       if (d->ht.itercount > 0) Fail("cannot insert into hash table during iteration");
       d->ht.Insert(i, v);
@@ -799,10 +799,10 @@ namespace {
 void SliceIndices(const Value& lo, const Value& hi, int64_t step, int64_t n, int64_t* start, int64_t* end) {
   auto get = [&](const Value& v, const char* what, int64_t* out) {
     if (v.IsNone()) return;
-    if (v.kind() == Kind::kInt) {
-      *out = v.int_value();
-    } else if (v.kind() == Kind::kBigInt) {
-      *out = v.as<BigIntObj>()->v.Sign() < 0 ? INT64_MIN / 2 : INT64_MAX / 2;
+    if (v.GetKind() == Kind::Int) {
+      *out = v.IntValue();
+    } else if (v.GetKind() == Kind::BigInt) {
+      *out = v.As<BigIntObj>()->v.Sign() < 0 ? INT64_MIN / 2 : INT64_MAX / 2;
       return;
     } else {
       Failf("invalid {} index: got {}, want int", what, TypeName(v));
@@ -830,19 +830,19 @@ void SliceIndices(const Value& lo, const Value& hi, int64_t step, int64_t n, int
 
 }  // namespace
 
-Value SliceValue(const Value& x, const Value& lo, const Value& hi, const Value& step_v) {
+Value SliceValue(const Value& x, const Value& lo, const Value& hi, const Value& stepV) {
   int64_t step = 1;
-  if (!step_v.IsNone()) {
-    if (step_v.kind() != Kind::kInt) Failf("invalid slice step: got {}, want int", TypeName(step_v));
-    step = step_v.int_value();
+  if (!stepV.IsNone()) {
+    if (stepV.GetKind() != Kind::Int) Failf("invalid slice step: got {}, want int", TypeName(stepV));
+    step = stepV.IntValue();
     if (step == 0) Fail("zero is not a valid slice step");
   }
   int64_t n = 0;
-  switch (x.kind()) {
-    case Kind::kString:
-    case Kind::kList:
-    case Kind::kTuple:
-    case Kind::kRange: n = Length(x); break;
+  switch (x.GetKind()) {
+    case Kind::String:
+    case Kind::List:
+    case Kind::Tuple:
+    case Kind::Range: n = Length(x); break;
     default: Failf("invalid slice operand {}", TypeName(x));
   }
   int64_t start, end;
@@ -850,32 +850,32 @@ Value SliceValue(const Value& x, const Value& lo, const Value& hi, const Value& 
   // Indices start, start+step, ... up to (not including) end.
   int64_t count = step > 0 ? (end - start + step - 1) / step : (start - end + (-step) - 1) / (-step);
   if (count < 0) count = 0;
-  switch (x.kind()) {
-    case Kind::kString: {
-      auto* s = x.as<StrObj>();
+  switch (x.GetKind()) {
+    case Kind::String: {
+      auto* s = x.As<StrObj>();
       if (step == 1) return NewString(s->data() + start, static_cast<size_t>(end - start));
       std::string out;
       out.reserve(static_cast<size_t>(count));
       for (int64_t i = 0, k = start; i < count; ++i, k += step) out += s->data()[k];
       return NewString(out);
     }
-    case Kind::kList: {
-      const auto& items = x.as<ListObj>()->items;
+    case Kind::List: {
+      const auto& items = x.As<ListObj>()->items;
       std::vector<Value> out;
       out.reserve(static_cast<size_t>(count));
       for (int64_t i = 0, k = start; i < count; ++i, k += step) out.push_back(items[static_cast<size_t>(k)]);
       return NewList(std::move(out));
     }
-    case Kind::kTuple: {
-      auto* t = x.as<TupleObj>();
+    case Kind::Tuple: {
+      auto* t = x.As<TupleObj>();
       if (count == 0) return EmptyTuple();
       if (step == 1 && count == static_cast<int64_t>(t->n)) return x;
       TupleObj* r = TupleObj::Alloc(static_cast<size_t>(count));
-      for (int64_t i = 0, k = start; i < count; ++i, k += step) r->items()[i] = t->items()[k];
+      for (int64_t i = 0, k = start; i < count; ++i, k += step) r->Items()[i] = t->Items()[k];
       return Value::Obj(r);
     }
-    case Kind::kRange: {
-      auto* r = x.as<RangeObj>();
+    case Kind::Range: {
+      auto* r = x.As<RangeObj>();
       int64_t nstart = r->start + start * r->step;
       int64_t nstep = r->step * step;
       // The stop is the slice's end index mapped through the range, so
@@ -889,38 +889,38 @@ Value SliceValue(const Value& x, const Value& lo, const Value& hi, const Value& 
 }
 
 bool Contains(const Value& y, const Value& x) {
-  switch (y.kind()) {
-    case Kind::kList:
-      for (const Value& e : y.as<ListObj>()->items)
+  switch (y.GetKind()) {
+    case Kind::List:
+      for (const Value& e : y.As<ListObj>()->items)
         if (Equal(e, x)) return true;
       return false;
-    case Kind::kTuple: {
-      auto* t = y.as<TupleObj>();
+    case Kind::Tuple: {
+      auto* t = y.As<TupleObj>();
       for (size_t i = 0; i < t->n; ++i)
-        if (Equal(t->items()[i], x)) return true;
+        if (Equal(t->Items()[i], x)) return true;
       return false;
     }
-    case Kind::kDict:
+    case Kind::Dict:
       try {
-        return y.as<DictObj>()->ht.Contains(x);
+        return y.As<DictObj>()->ht.Contains(x);
       } catch (const EvalError&) {
         return false;
       }
-    case Kind::kSet: return y.as<SetObj>()->ht.Contains(x);
-    case Kind::kString:
-      if (x.kind() != Kind::kString) Failf("'in <string>' requires string as left operand, not {}", TypeName(x));
+    case Kind::Set: return y.As<SetObj>()->ht.Contains(x);
+    case Kind::String:
+      if (x.GetKind() != Kind::String) Failf("'in <string>' requires string as left operand, not {}", TypeName(x));
       return StrView(y).find(StrView(x)) != std::string_view::npos;
-    case Kind::kRange: {
-      auto* r = y.as<RangeObj>();
+    case Kind::Range: {
+      auto* r = y.As<RangeObj>();
       int64_t v;
-      if (x.kind() == Kind::kInt) {
-        v = x.int_value();
-      } else if (x.kind() == Kind::kFloat) {
-        double f = x.float_value();
+      if (x.GetKind() == Kind::Int) {
+        v = x.IntValue();
+      } else if (x.GetKind() == Kind::Float) {
+        double f = x.FloatValue();
         if (std::isnan(f) || std::isinf(f)) return false;
         if (std::trunc(f) != f || f < -9.2e18 || f > 9.2e18) return false;
         v = static_cast<int64_t>(f);
-      } else if (x.kind() == Kind::kBigInt) {
+      } else if (x.GetKind() == Kind::BigInt) {
         return false;
       } else {
         Failf("'in <range>' requires integer as left operand, not {}", TypeName(x));
@@ -939,48 +939,48 @@ bool Contains(const Value& y, const Value& x) {
 
 ValueIterator::ValueIterator(const Value& x) {
   Init(x);
-  if (mode_ == kNone) Failf("{} value is not iterable", TypeName(x));
+  if (mode_ == None) Failf("{} value is not iterable", TypeName(x));
 }
 
 ValueIterator::ValueIterator(const Value& x, std::nothrow_t) { Init(x); }
 
 void ValueIterator::Init(const Value& x) {
   x_ = x;
-  switch (x.kind()) {
-    case Kind::kList:
-      mode_ = kList;
-      ++x.as<ListObj>()->itercount;
+  switch (x.GetKind()) {
+    case Kind::List:
+      mode_ = List;
+      ++x.As<ListObj>()->itercount;
       break;
-    case Kind::kTuple:
-      mode_ = kTuple;
-      n_ = x.as<TupleObj>()->n;
+    case Kind::Tuple:
+      mode_ = Tuple;
+      n_ = x.As<TupleObj>()->n;
       break;
-    case Kind::kDict:
-      mode_ = kHash;
-      ++x.as<DictObj>()->ht.itercount;
+    case Kind::Dict:
+      mode_ = Hash;
+      ++x.As<DictObj>()->ht.itercount;
       break;
-    case Kind::kSet:
-      mode_ = kHash;
-      ++x.as<SetObj>()->ht.itercount;
+    case Kind::Set:
+      mode_ = Hash;
+      ++x.As<SetObj>()->ht.itercount;
       break;
-    case Kind::kRange:
-      mode_ = kRange;
-      n_ = static_cast<size_t>(x.as<RangeObj>()->len);
+    case Kind::Range:
+      mode_ = Range;
+      n_ = static_cast<size_t>(x.As<RangeObj>()->len);
       break;
-    case Kind::kStringIter: {
-      auto* it = x.as<StringIterObj>();
-      n_ = it->str.as<StrObj>()->len;
+    case Kind::StringIter: {
+      auto* it = x.As<StringIterObj>();
+      n_ = it->str.As<StrObj>()->len;
       switch (it->mode) {
-        case StringIterObj::kElems: mode_ = kBytes; break;
-        case StringIterObj::kElemOrds: mode_ = kByteOrds; break;
-        case StringIterObj::kCodepoints: mode_ = kCodepoints; break;
-        case StringIterObj::kCodepointOrds: mode_ = kCodepointOrds; break;
+        case StringIterObj::Elems: mode_ = Bytes; break;
+        case StringIterObj::ElemOrds: mode_ = ByteOrds; break;
+        case StringIterObj::Codepoints: mode_ = Codepoints; break;
+        case StringIterObj::CodepointOrds: mode_ = CodepointOrds; break;
       }
       break;
     }
-    case Kind::kOpaque:
-      other_ = x.as<OpaqueObj>()->Iterate();
-      if (other_) mode_ = kOther;
+    case Kind::Opaque:
+      other_ = x.As<OpaqueObj>()->Iterate();
+      if (other_) mode_ = Other;
       break;
     default: break;
   }
@@ -988,12 +988,12 @@ void ValueIterator::Init(const Value& x) {
 
 ValueIterator::~ValueIterator() {
   switch (mode_) {
-    case kList: --x_.as<ListObj>()->itercount; break;
-    case kHash:
-      if (x_.kind() == Kind::kDict) {
-        --x_.as<DictObj>()->ht.itercount;
+    case List: --x_.As<ListObj>()->itercount; break;
+    case Hash:
+      if (x_.GetKind() == Kind::Dict) {
+        --x_.As<DictObj>()->ht.itercount;
       } else {
-        --x_.as<SetObj>()->ht.itercount;
+        --x_.As<SetObj>()->ht.itercount;
       }
       break;
     default: break;
@@ -1002,42 +1002,42 @@ ValueIterator::~ValueIterator() {
 
 bool ValueIterator::Next(Value* out) {
   switch (mode_) {
-    case kNone: return false;
-    case kList: {
-      const auto& items = x_.as<ListObj>()->items;
+    case None: return false;
+    case List: {
+      const auto& items = x_.As<ListObj>()->items;
       if (i_ >= items.size()) return false;
       *out = items[i_++];
       return true;
     }
-    case kTuple:
+    case Tuple:
       if (i_ >= n_) return false;
-      *out = x_.as<TupleObj>()->items()[i_++];
+      *out = x_.As<TupleObj>()->Items()[i_++];
       return true;
-    case kHash: {
-      const auto& entries = x_.kind() == Kind::kDict ? x_.as<DictObj>()->ht.entries() : x_.as<SetObj>()->ht.entries();
+    case Hash: {
+      const auto& entries = x_.GetKind() == Kind::Dict ? x_.As<DictObj>()->ht.Entries() : x_.As<SetObj>()->ht.Entries();
       while (i_ < entries.size() && entries[i_].key.IsUnbound()) ++i_;
       if (i_ >= entries.size()) return false;
       *out = entries[i_++].key;
       return true;
     }
-    case kRange:
+    case Range:
       if (i_ >= n_) return false;
-      *out = Value::Int(x_.as<RangeObj>()->At(static_cast<int64_t>(i_++)));
+      *out = Value::Int(x_.As<RangeObj>()->At(static_cast<int64_t>(i_++)));
       return true;
-    case kBytes:
-    case kByteOrds: {
+    case Bytes:
+    case ByteOrds: {
       if (i_ >= n_) return false;
-      auto c = static_cast<unsigned char>(x_.as<StringIterObj>()->str.as<StrObj>()->data()[i_++]);
-      *out = mode_ == kBytes ? ByteString(c) : Value::Int(c);
+      auto c = static_cast<unsigned char>(x_.As<StringIterObj>()->str.As<StrObj>()->data()[i_++]);
+      *out = mode_ == Bytes ? ByteString(c) : Value::Int(c);
       return true;
     }
-    case kCodepoints:
-    case kCodepointOrds: {
+    case Codepoints:
+    case CodepointOrds: {
       if (i_ >= n_) return false;
-      std::string_view s = x_.as<StringIterObj>()->str.as<StrObj>()->view();
+      std::string_view s = x_.As<StringIterObj>()->str.As<StrObj>()->View();
       uint32_t cp;
       size_t w = DecodeRune(s, i_, &cp);
-      if (mode_ == kCodepointOrds) {
+      if (mode_ == CodepointOrds) {
         *out = Value::Int(cp);
       } else if (cp == kReplacementChar && w == 1) {
         *out = NewString("\xEF\xBF\xBD");
@@ -1047,23 +1047,23 @@ bool ValueIterator::Next(Value* out) {
       i_ += w;
       return true;
     }
-    case kOther: return other_->Next(out);
+    case Other: return other_->Next(out);
   }
   return false;
 }
 
 bool IsIterable(const Value& x) {
   ValueIterator it(x, std::nothrow);
-  return it.ok();
+  return it.Ok();
 }
 
 std::vector<Value> CollectIterable(const Value& x) {
   std::vector<Value> out;
-  switch (x.kind()) {
-    case Kind::kList: return x.as<ListObj>()->items;
-    case Kind::kTuple: {
-      auto* t = x.as<TupleObj>();
-      out.assign(t->items(), t->items() + t->n);
+  switch (x.GetKind()) {
+    case Kind::List: return x.As<ListObj>()->items;
+    case Kind::Tuple: {
+      auto* t = x.As<TupleObj>();
+      out.assign(t->Items(), t->Items() + t->n);
       return out;
     }
     default: break;
@@ -1085,23 +1085,23 @@ std::vector<Value> CollectIterable(const Value& x) {
 // ---- attributes ----
 
 bool TryGetAttr(Thread& th, const Value& x, std::string_view name, Value* out) {
-  switch (x.kind()) {
-    case Kind::kString:
-    case Kind::kList:
-    case Kind::kDict:
-    case Kind::kSet: {
-      const MethodDef* m = FindMethod(x.kind(), name);
+  switch (x.GetKind()) {
+    case Kind::String:
+    case Kind::List:
+    case Kind::Dict:
+    case Kind::Set: {
+      const MethodDef* m = FindMethod(x.GetKind(), name);
       if (m == nullptr) return false;
       *out = NewBoundMethod(m->name, m->fn, x);
       return true;
     }
-    case Kind::kModule: {
-      const Value* v = x.as<ModuleObj>()->Find(name);
+    case Kind::Module: {
+      const Value* v = x.As<ModuleObj>()->Find(name);
       if (v == nullptr) return false;
       *out = *v;
       return true;
     }
-    case Kind::kOpaque: return x.as<OpaqueObj>()->GetAttr(th, name, out);
+    case Kind::Opaque: return x.As<OpaqueObj>()->GetAttr(th, name, out);
     default: return false;
   }
 }
@@ -1116,8 +1116,8 @@ Value GetAttr(Thread& th, const Value& x, std::string_view name) {
 }
 
 void SetAttr(Thread& th, const Value& x, std::string_view name, const Value& v) {
-  if (x.kind() == Kind::kOpaque) {
-    if (x.as<OpaqueObj>()->SetAttr(th, name, v)) return;
+  if (x.GetKind() == Kind::Opaque) {
+    if (x.As<OpaqueObj>()->SetAttr(th, name, v)) return;
     std::string msg = fmt::format("{} has no .{} field", TypeName(x), name);
     std::string hint = NearestName(name, AttrNames(x));
     if (!hint.empty()) msg += fmt::format(" (did you mean .{}?)", hint);
@@ -1128,12 +1128,12 @@ void SetAttr(Thread& th, const Value& x, std::string_view name, const Value& v) 
 
 std::vector<std::string> AttrNames(const Value& x) {
   std::vector<std::string> names;
-  if (const auto* methods = MethodsOf(x.kind())) {
+  if (const auto* methods = MethodsOf(x.GetKind())) {
     for (const auto& m : *methods) names.emplace_back(m.name);
-  } else if (x.kind() == Kind::kModule) {
-    for (const auto& m : x.as<ModuleObj>()->members) names.emplace_back(m.first->view());
-  } else if (x.kind() == Kind::kOpaque) {
-    names = x.as<OpaqueObj>()->AttrNames();
+  } else if (x.GetKind() == Kind::Module) {
+    for (const auto& m : x.As<ModuleObj>()->members) names.emplace_back(m.first->View());
+  } else if (x.GetKind() == Kind::Opaque) {
+    names = x.As<OpaqueObj>()->AttrNames();
     std::sort(names.begin(), names.end());
   }
   return names;
@@ -1163,16 +1163,16 @@ void Freeze(const Value& v) {
   if (!v.IsHeap()) return;
   std::vector<Object*> stack;
   FreezePusher pusher(&stack);
-  pusher.Push(v.obj());
+  pusher.Push(v.Obj());
   while (!stack.empty()) {
     Object* o = stack.back();
     stack.pop_back();
-    if (o->kind == Kind::kFunction) {
+    if (o->kind == Kind::Function) {
       // Defaults and captured variables, not the defining file's globals.
       auto* f = static_cast<FunctionObj*>(o);
       for (const Value& d : f->defaults) VisitValue(pusher, d);
       for (const Value& c : f->freevars) VisitValue(pusher, c);
-    } else if (o->tracked && o->kind != Kind::kEnv) {
+    } else if (o->tracked && o->kind != Kind::Env) {
       static_cast<Container*>(o)->Traverse(pusher);
     }
   }
@@ -1210,11 +1210,11 @@ size_t Levenshtein(const std::string& a, const std::string& b) {
 std::string NearestName(std::string_view x, const std::vector<std::string>& candidates) {
   std::string fx = Fold(x);
   std::string best;
-  size_t best_d = (fx.size() + 1) / 2;
+  size_t bestD = (fx.size() + 1) / 2;
   for (const auto& c : candidates) {
     size_t d = Levenshtein(fx, Fold(c));
-    if (d < best_d) {
-      best_d = d;
+    if (d < bestD) {
+      bestD = d;
       best = c;
     }
   }

@@ -18,25 +18,25 @@ namespace starlark {
 struct Thread;
 
 enum class BinOp : uint8_t {
-  kAdd,
-  kSub,
-  kMul,
-  kDiv,
-  kFloorDiv,
-  kMod,
-  kBitAnd,
-  kBitOr,
-  kBitXor,
-  kShl,
-  kShr,
-  kEq,
-  kNe,
-  kLt,
-  kGt,
-  kLe,
-  kGe,
-  kIn,
-  kNotIn,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  FloorDiv,
+  Mod,
+  BitAnd,
+  BitOr,
+  BitXor,
+  Shl,
+  Shr,
+  Eq,
+  Ne,
+  Lt,
+  Gt,
+  Le,
+  Ge,
+  In,
+  NotIn,
 };
 const char* BinOpName(BinOp op);
 
@@ -47,7 +47,7 @@ bool Equal(const Value& a, const Value& b);
 // ==, !=, <, >, <=, >=.
 bool Compare(BinOp op, const Value& a, const Value& b);
 // a < b for sorting and min/max; throws when the values are not ordered.
-inline bool Less(const Value& a, const Value& b) { return Compare(BinOp::kLt, a, b); }
+inline bool Less(const Value& a, const Value& b) { return Compare(BinOp::Lt, a, b); }
 
 Value Binary(BinOp op, const Value& x, const Value& y);
 Value Negate(const Value& x);
@@ -79,13 +79,13 @@ class ValueIterator {
   ValueIterator(const ValueIterator&) = delete;
   ValueIterator& operator=(const ValueIterator&) = delete;
 
-  bool ok() const { return mode_ != kNone; }
+  bool Ok() const { return mode_ != None; }
   bool Next(Value* out);
 
  private:
   void Init(const Value& x);
-  enum Mode { kNone, kList, kTuple, kHash, kRange, kBytes, kByteOrds, kCodepoints, kCodepointOrds, kOther };
-  Mode mode_ = kNone;
+  enum Mode { None, List, Tuple, Hash, Range, Bytes, ByteOrds, Codepoints, CodepointOrds, Other };
+  Mode mode_ = None;
   Value x_;
   size_t i_ = 0;
   size_t n_ = 0;

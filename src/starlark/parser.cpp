@@ -17,13 +17,13 @@ File::~File() = default;
 Pos Start(const Expr* e) {
   for (;;) {
     switch (e->kind) {
-      case EK::kBinary: e = static_cast<const BinaryExpr*>(e)->x.get(); break;
-      case EK::kCall: e = static_cast<const CallExpr*>(e)->fn.get(); break;
-      case EK::kDot: e = static_cast<const DotExpr*>(e)->x.get(); break;
-      case EK::kIndex: e = static_cast<const IndexExpr*>(e)->x.get(); break;
-      case EK::kSlice: e = static_cast<const SliceExpr*>(e)->x.get(); break;
-      case EK::kCond: e = static_cast<const CondExpr*>(e)->t.get(); break;
-      case EK::kDictEntry: e = static_cast<const DictEntry*>(e)->key.get(); break;
+      case EK::Binary: e = static_cast<const BinaryExpr*>(e)->x.get(); break;
+      case EK::Call: e = static_cast<const CallExpr*>(e)->fn.get(); break;
+      case EK::Dot: e = static_cast<const DotExpr*>(e)->x.get(); break;
+      case EK::Index: e = static_cast<const IndexExpr*>(e)->x.get(); break;
+      case EK::Slice: e = static_cast<const SliceExpr*>(e)->x.get(); break;
+      case EK::Cond: e = static_cast<const CondExpr*>(e)->t.get(); break;
+      case EK::DictEntry: e = static_cast<const DictEntry*>(e)->key.get(); break;
       default: return e->pos;
     }
   }
@@ -35,28 +35,28 @@ uint32_t D(const ExprPtr& e) { return e ? e->depth : 0; }
 
 int Precedence(Tok t) {
   switch (t) {
-    case Tok::kOr: return 0;
-    case Tok::kAnd: return 1;
-    case Tok::kNot: return 2;
-    case Tok::kEql:
-    case Tok::kNeq:
-    case Tok::kLt:
-    case Tok::kGt:
-    case Tok::kLe:
-    case Tok::kGe:
-    case Tok::kIn:
-    case Tok::kNotIn: return 3;
-    case Tok::kPipe: return 4;
-    case Tok::kCaret: return 5;
-    case Tok::kAmp: return 6;
-    case Tok::kLtLt:
-    case Tok::kGtGt: return 7;
-    case Tok::kMinus:
-    case Tok::kPlus: return 8;
-    case Tok::kStar:
-    case Tok::kPercent:
-    case Tok::kSlash:
-    case Tok::kSlashSlash: return 9;
+    case Tok::Or: return 0;
+    case Tok::And: return 1;
+    case Tok::Not: return 2;
+    case Tok::Eql:
+    case Tok::Neq:
+    case Tok::Lt:
+    case Tok::Gt:
+    case Tok::Le:
+    case Tok::Ge:
+    case Tok::In:
+    case Tok::NotIn: return 3;
+    case Tok::Pipe: return 4;
+    case Tok::Caret: return 5;
+    case Tok::Amp: return 6;
+    case Tok::LtLt:
+    case Tok::GtGt: return 7;
+    case Tok::Minus:
+    case Tok::Plus: return 8;
+    case Tok::Star:
+    case Tok::Percent:
+    case Tok::Slash:
+    case Tok::SlashSlash: return 9;
     default: return -1;
   }
 }
@@ -64,13 +64,13 @@ constexpr int kCmpPrec = 3;
 
 bool TerminatesExprList(Tok t) {
   switch (t) {
-    case Tok::kEOF:
-    case Tok::kNewline:
-    case Tok::kEq:
-    case Tok::kRBrace:
-    case Tok::kRBrack:
-    case Tok::kRParen:
-    case Tok::kSemi: return true;
+    case Tok::Eof:
+    case Tok::Newline:
+    case Tok::Eq:
+    case Tok::RBrace:
+    case Tok::RBrack:
+    case Tok::RParen:
+    case Tok::Semi: return true;
     default: return false;
   }
 }
@@ -84,8 +84,8 @@ class Parser {
 
   std::unique_ptr<File> ParseFile() {
     auto f = std::make_unique<File>();
-    while (tok_.kind != Tok::kEOF) {
-      if (tok_.kind == Tok::kNewline) {
+    while (tok_.kind != Tok::Eof) {
+      if (tok_.kind == Tok::Newline) {
         Next();
         continue;
       }
@@ -97,12 +97,15 @@ class Parser {
  private:
   // Guards every recursive path of the parser: each cycle of its functions
   // passes through one of these.
-  struct Nest {
+  class Nest {
+   public:
     Nest(Parser* p, Pos pos) : p_(p) {
       if (++p_->nest_ > kMaxNesting) p_->Error(pos, fmt::format("code nested too deeply (more than {} levels)", kMaxNesting));
-      if (StackExhausted(p_->stack_limit_)) p_->Error(pos, "code nested too deeply (machine stack exhausted)");
+      if (StackExhausted(p_->stackLimit_)) p_->Error(pos, "code nested too deeply (machine stack exhausted)");
     }
     ~Nest() { --p_->nest_; }
+
+   private:
     Parser* p_;
   };
 
@@ -129,10 +132,10 @@ class Parser {
 
   void ParseStmt(StmtList* stmts) {
     switch (tok_.kind) {
-      case Tok::kDef: stmts->push_back(ParseDefStmt()); return;
-      case Tok::kIf: stmts->push_back(ParseIfStmt()); return;
-      case Tok::kFor: stmts->push_back(ParseForStmt()); return;
-      case Tok::kWhile: stmts->push_back(ParseWhileStmt()); return;
+      case Tok::Def: stmts->push_back(ParseDefStmt()); return;
+      case Tok::If: stmts->push_back(ParseIfStmt()); return;
+      case Tok::For: stmts->push_back(ParseForStmt()); return;
+      case Tok::While: stmts->push_back(ParseWhileStmt()); return;
       default: ParseSimpleStmt(stmts, true);
     }
   }
@@ -140,10 +143,10 @@ class Parser {
   StmtPtr ParseDefStmt() {
     auto def = std::make_unique<DefStmt>(NextTok());
     def->name = ParseIdent();
-    Consume(Tok::kLParen);
+    Consume(Tok::LParen);
     def->params = ParseParams();
-    Consume(Tok::kRParen);
-    Consume(Tok::kColon);
+    Consume(Tok::RParen);
+    Consume(Tok::Colon);
     def->body = ParseSuite();
     return def;
   }
@@ -154,14 +157,14 @@ class Parser {
       IfStmt::Branch b;
       b.pos = NextTok();  // if or elif
       b.cond = ParseTest();
-      Consume(Tok::kColon);
+      Consume(Tok::Colon);
       b.body = ParseSuite();
       s->branches.push_back(std::move(b));
-    } while (tok_.kind == Tok::kElif);
-    if (tok_.kind == Tok::kElse) {
+    } while (tok_.kind == Tok::Elif);
+    if (tok_.kind == Tok::Else) {
       Next();
-      Consume(Tok::kColon);
-      s->else_body = ParseSuite();
+      Consume(Tok::Colon);
+      s->elseBody = ParseSuite();
     }
     return s;
   }
@@ -169,9 +172,9 @@ class Parser {
   StmtPtr ParseForStmt() {
     auto s = std::make_unique<ForStmt>(NextTok());
     s->vars = ParseForLoopVariables();
-    Consume(Tok::kIn);
+    Consume(Tok::In);
     s->x = ParseExpr(false);
-    Consume(Tok::kColon);
+    Consume(Tok::Colon);
     s->body = ParseSuite();
     return s;
   }
@@ -179,7 +182,7 @@ class Parser {
   StmtPtr ParseWhileStmt() {
     auto s = std::make_unique<WhileStmt>(NextTok());
     s->cond = ParseTest();
-    Consume(Tok::kColon);
+    Consume(Tok::Colon);
     s->body = ParseSuite();
     return s;
   }
@@ -187,59 +190,59 @@ class Parser {
   StmtList ParseSuite() {
     Nest n(this, tok_.pos);
     StmtList stmts;
-    if (tok_.kind == Tok::kNewline) {
+    if (tok_.kind == Tok::Newline) {
       Next();
-      Consume(Tok::kIndent);
-      while (tok_.kind != Tok::kOutdent && tok_.kind != Tok::kEOF) ParseStmt(&stmts);
-      Consume(Tok::kOutdent);
+      Consume(Tok::Indent);
+      while (tok_.kind != Tok::Outdent && tok_.kind != Tok::Eof) ParseStmt(&stmts);
+      Consume(Tok::Outdent);
       return stmts;
     }
     ParseSimpleStmt(&stmts, true);
     return stmts;
   }
 
-  void ParseSimpleStmt(StmtList* stmts, bool consume_nl) {
+  void ParseSimpleStmt(StmtList* stmts, bool consumeNl) {
     for (;;) {
       stmts->push_back(ParseSmallStmt());
-      if (tok_.kind != Tok::kSemi) break;
+      if (tok_.kind != Tok::Semi) break;
       Next();
-      if (tok_.kind == Tok::kNewline || tok_.kind == Tok::kEOF) break;
+      if (tok_.kind == Tok::Newline || tok_.kind == Tok::Eof) break;
     }
-    if (tok_.kind != Tok::kEOF && consume_nl) Consume(Tok::kNewline);
+    if (tok_.kind != Tok::Eof && consumeNl) Consume(Tok::Newline);
   }
 
   StmtPtr ParseSmallStmt() {
     switch (tok_.kind) {
-      case Tok::kReturn: {
+      case Tok::Return: {
         Pos p = NextTok();
         ExprPtr result;
-        if (tok_.kind != Tok::kEOF && tok_.kind != Tok::kNewline && tok_.kind != Tok::kSemi) result = ParseExpr(false);
+        if (tok_.kind != Tok::Eof && tok_.kind != Tok::Newline && tok_.kind != Tok::Semi) result = ParseExpr(false);
         return std::make_unique<ReturnStmt>(p, std::move(result));
       }
-      case Tok::kBreak:
-      case Tok::kContinue:
-      case Tok::kPass: {
+      case Tok::Break:
+      case Tok::Continue:
+      case Tok::Pass: {
         Tok t = tok_.kind;
         return std::make_unique<BranchStmt>(NextTok(), t);
       }
-      case Tok::kLoad: return ParseLoadStmt();
+      case Tok::Load: return ParseLoadStmt();
       default: break;
     }
     Pos start = tok_.pos;
     ExprPtr x = ParseExpr(false);
     switch (tok_.kind) {
-      case Tok::kEq:
-      case Tok::kPlusEq:
-      case Tok::kMinusEq:
-      case Tok::kStarEq:
-      case Tok::kSlashEq:
-      case Tok::kSlashSlashEq:
-      case Tok::kPercentEq:
-      case Tok::kAmpEq:
-      case Tok::kPipeEq:
-      case Tok::kCaretEq:
-      case Tok::kLtLtEq:
-      case Tok::kGtGtEq: {
+      case Tok::Eq:
+      case Tok::PlusEq:
+      case Tok::MinusEq:
+      case Tok::StarEq:
+      case Tok::SlashEq:
+      case Tok::SlashSlashEq:
+      case Tok::PercentEq:
+      case Tok::AmpEq:
+      case Tok::PipeEq:
+      case Tok::CaretEq:
+      case Tok::LtLtEq:
+      case Tok::GtGtEq: {
         Tok op = tok_.kind;
         Pos p = NextTok();
         ExprPtr rhs = ParseExpr(false);
@@ -252,26 +255,26 @@ class Parser {
 
   StmtPtr ParseLoadStmt() {
     auto s = std::make_unique<LoadStmt>(NextTok());
-    Pos lparen = Consume(Tok::kLParen);
-    if (tok_.kind != Tok::kString) Error(tok_.pos, "first operand of load statement must be a string literal");
+    Pos lparen = Consume(Tok::LParen);
+    if (tok_.kind != Tok::String) Error(tok_.pos, "first operand of load statement must be a string literal");
     s->module = tok_.str;
     Next();
-    while (tok_.kind != Tok::kRParen && tok_.kind != Tok::kEOF) {
-      Consume(Tok::kComma);
-      if (tok_.kind == Tok::kRParen) break;
+    while (tok_.kind != Tok::RParen && tok_.kind != Tok::Eof) {
+      Consume(Tok::Comma);
+      if (tok_.kind == Tok::RParen) break;
       switch (tok_.kind) {
-        case Tok::kString: {
+        case Tok::String: {
           Pos p{tok_.pos.line, tok_.pos.col + 1};
           s->to.push_back(std::make_unique<Ident>(p, tok_.str));
           s->from.push_back(std::make_unique<Ident>(p, tok_.str));
           Next();
           break;
         }
-        case Tok::kIdent: {
+        case Tok::Ident: {
           auto id = ParseIdent();
-          if (tok_.kind != Tok::kEq) Error(tok_.pos, fmt::format("load operand must be \"{0}\" or {0}=\"originalname\"", id->name));
-          Consume(Tok::kEq);
-          if (tok_.kind != Tok::kString)
+          if (tok_.kind != Tok::Eq) Error(tok_.pos, fmt::format("load operand must be \"{0}\" or {0}=\"originalname\"", id->name));
+          Consume(Tok::Eq);
+          if (tok_.kind != Tok::String)
             Error(tok_.pos, fmt::format("original name of loaded symbol must be quoted: {}=\"originalname\"", id->name));
           Pos p{tok_.pos.line, tok_.pos.col + 1};
           s->from.push_back(std::make_unique<Ident>(p, tok_.str));
@@ -279,33 +282,33 @@ class Parser {
           Next();
           break;
         }
-        case Tok::kRParen: Error(tok_.pos, "trailing comma in load statement");
+        case Tok::RParen: Error(tok_.pos, "trailing comma in load statement");
         default:
           Error(tok_.pos, "load operand must be \"name\" or localname=\"name\" (got " + TokDesc(tok_.kind) + ")");
       }
     }
-    Consume(Tok::kRParen);
+    Consume(Tok::RParen);
     if (s->to.empty()) Error(lparen, "load statement must import at least 1 symbol");
     return s;
   }
 
   // ---- expressions ----
 
-  ExprPtr ParseExpr(bool in_parens) {
+  ExprPtr ParseExpr(bool inParens) {
     ExprPtr x = ParseTest();
-    if (tok_.kind != Tok::kComma) return x;
+    if (tok_.kind != Tok::Comma) return x;
     auto t = std::make_unique<TupleExpr>(Start(x.get()));
     t->elems.push_back(std::move(x));
-    ParseExprs(&t->elems, in_parens);
+    ParseExprs(&t->elems, inParens);
     for (auto& e : t->elems) t->depth = std::max(t->depth, D(e) + 1);
     return Check(std::move(t));
   }
 
-  void ParseExprs(std::vector<ExprPtr>* exprs, bool allow_trailing_comma) {
-    while (tok_.kind == Tok::kComma) {
+  void ParseExprs(std::vector<ExprPtr>* exprs, bool allowTrailingComma) {
+    while (tok_.kind == Tok::Comma) {
       Pos p = NextTok();
       if (TerminatesExprList(tok_.kind)) {
-        if (!allow_trailing_comma) Error(p, "unparenthesized tuple with trailing comma");
+        if (!allowTrailingComma) Error(p, "unparenthesized tuple with trailing comma");
         break;
       }
       exprs->push_back(ParseTest());
@@ -314,12 +317,12 @@ class Parser {
 
   ExprPtr ParseTest() {
     Nest n(this, tok_.pos);
-    if (tok_.kind == Tok::kLambda) return ParseLambda(true);
+    if (tok_.kind == Tok::Lambda) return ParseLambda(true);
     ExprPtr x = ParseTestPrec(0);
-    if (tok_.kind == Tok::kIf) {
+    if (tok_.kind == Tok::If) {
       Pos ifpos = NextTok();
       ExprPtr cond = ParseTestPrec(0);
-      if (tok_.kind != Tok::kElse) Error(ifpos, "conditional expression without else clause");
+      if (tok_.kind != Tok::Else) Error(ifpos, "conditional expression without else clause");
       Next();
       ExprPtr f = ParseTest();
       auto c = std::make_unique<CondExpr>(ifpos, std::move(cond), std::move(x), std::move(f));
@@ -331,15 +334,15 @@ class Parser {
 
   ExprPtr ParseTestNoCond() {
     Nest n(this, tok_.pos);
-    if (tok_.kind == Tok::kLambda) return ParseLambda(false);
+    if (tok_.kind == Tok::Lambda) return ParseLambda(false);
     return ParseTestPrec(0);
   }
 
-  ExprPtr ParseLambda(bool allow_cond) {
+  ExprPtr ParseLambda(bool allowCond) {
     auto l = std::make_unique<LambdaExpr>(NextTok());
-    if (tok_.kind != Tok::kColon) l->params = ParseParams();
-    Consume(Tok::kColon);
-    l->body = allow_cond ? ParseTest() : ParseTestNoCond();
+    if (tok_.kind != Tok::Colon) l->params = ParseParams();
+    Consume(Tok::Colon);
+    l->body = allowCond ? ParseTest() : ParseTestNoCond();
     l->depth = 1 + D(l->body);
     for (auto& p : l->params) l->depth = std::max(l->depth, D(p) + 1);
     return Check(std::move(l));
@@ -348,27 +351,27 @@ class Parser {
   // Operators of precedence >= prec (precedence climbing).
   ExprPtr ParseTestPrec(int prec) {
     ExprPtr x;
-    if (tok_.kind == Tok::kNot && prec <= Precedence(Tok::kNot)) {
+    if (tok_.kind == Tok::Not && prec <= Precedence(Tok::Not)) {
       Nest n(this, tok_.pos);
       Pos p = NextTok();
-      ExprPtr operand = ParseTestPrec(Precedence(Tok::kNot));
-      auto u = std::make_unique<UnaryExpr>(p, Tok::kNot, std::move(operand));
+      ExprPtr operand = ParseTestPrec(Precedence(Tok::Not));
+      auto u = std::make_unique<UnaryExpr>(p, Tok::Not, std::move(operand));
       u->depth = 1 + D(u->x);
       x = Check(std::move(u));
     } else {
       x = ParsePrimaryWithSuffix();
     }
-    Tok last_cmp = Tok::kIllegal;
+    Tok lastCmp = Tok::Illegal;
     for (;;) {
-      if (tok_.kind == Tok::kNot) {
+      if (tok_.kind == Tok::Not) {
         Next();
-        if (tok_.kind != Tok::kIn) Error(tok_.pos, "got " + TokDesc(tok_.kind) + ", want in");
-        tok_.kind = Tok::kNotIn;
+        if (tok_.kind != Tok::In) Error(tok_.pos, "got " + TokDesc(tok_.kind) + ", want in");
+        tok_.kind = Tok::NotIn;
       }
       int opprec = Precedence(tok_.kind);
-      if (opprec < prec || tok_.kind == Tok::kNot) return x;
-      if (opprec == kCmpPrec && last_cmp != Tok::kIllegal) {
-        Error(tok_.pos, fmt::format("{} does not associate with {} (use parens)", TokName(last_cmp), TokName(tok_.kind)));
+      if (opprec < prec || tok_.kind == Tok::Not) return x;
+      if (opprec == kCmpPrec && lastCmp != Tok::Illegal) {
+        Error(tok_.pos, fmt::format("{} does not associate with {} (use parens)", TokName(lastCmp), TokName(tok_.kind)));
       }
       Tok op = tok_.kind;
       Pos p = NextTok();
@@ -376,7 +379,7 @@ class Parser {
       auto b = std::make_unique<BinaryExpr>(p, op, std::move(x), std::move(y));
       b->depth = 1 + std::max(D(b->x), D(b->y));
       x = Check(std::move(b));
-      last_cmp = opprec == kCmpPrec ? op : Tok::kIllegal;
+      lastCmp = opprec == kCmpPrec ? op : Tok::Illegal;
     }
   }
 
@@ -384,7 +387,7 @@ class Parser {
     ExprPtr x = ParsePrimary();
     for (;;) {
       switch (tok_.kind) {
-        case Tok::kDot: {
+        case Tok::Dot: {
           Pos dot = NextTok();
           auto id = ParseIdent();
           auto d = std::make_unique<DotExpr>(dot, std::move(x), id->name, id->pos);
@@ -392,8 +395,8 @@ class Parser {
           x = Check(std::move(d));
           break;
         }
-        case Tok::kLBrack: x = ParseSliceSuffix(std::move(x)); break;
-        case Tok::kLParen: x = ParseCallSuffix(std::move(x)); break;
+        case Tok::LBrack: x = ParseSliceSuffix(std::move(x)); break;
+        case Tok::LParen: x = ParseCallSuffix(std::move(x)); break;
         default: return x;
       }
     }
@@ -402,9 +405,9 @@ class Parser {
   ExprPtr ParseSliceSuffix(ExprPtr x) {
     Pos lbrack = NextTok();
     ExprPtr lo, hi, step;
-    if (tok_.kind != Tok::kColon) {
+    if (tok_.kind != Tok::Colon) {
       ExprPtr y = ParseExpr(false);
-      if (tok_.kind == Tok::kRBrack) {
+      if (tok_.kind == Tok::RBrack) {
         Next();
         auto ix = std::make_unique<IndexExpr>(lbrack, std::move(x), std::move(y));
         ix->depth = 1 + std::max(D(ix->x), D(ix->y));
@@ -412,15 +415,15 @@ class Parser {
       }
       lo = std::move(y);
     }
-    if (tok_.kind == Tok::kColon) {
+    if (tok_.kind == Tok::Colon) {
       Next();
-      if (tok_.kind != Tok::kColon && tok_.kind != Tok::kRBrack) hi = ParseTest();
+      if (tok_.kind != Tok::Colon && tok_.kind != Tok::RBrack) hi = ParseTest();
     }
-    if (tok_.kind == Tok::kColon) {
+    if (tok_.kind == Tok::Colon) {
       Next();
-      if (tok_.kind != Tok::kRBrack) step = ParseTest();
+      if (tok_.kind != Tok::RBrack) step = ParseTest();
     }
-    Consume(Tok::kRBrack);
+    Consume(Tok::RBrack);
     auto s = std::make_unique<SliceExpr>(lbrack);
     s->x = std::move(x);
     s->lo = std::move(lo);
@@ -431,13 +434,13 @@ class Parser {
   }
 
   ExprPtr ParseCallSuffix(ExprPtr fn) {
-    Pos lparen = Consume(Tok::kLParen);
+    Pos lparen = Consume(Tok::LParen);
     auto c = std::make_unique<CallExpr>(lparen, std::move(fn));
-    if (tok_.kind == Tok::kRParen) {
+    if (tok_.kind == Tok::RParen) {
       Next();
     } else {
       c->args = ParseArgs();
-      Consume(Tok::kRParen);
+      Consume(Tok::RParen);
     }
     c->depth = 1 + D(c->fn);
     for (auto& a : c->args) c->depth = std::max(c->depth, D(a) + 1);
@@ -446,10 +449,10 @@ class Parser {
 
   std::vector<ExprPtr> ParseArgs() {
     std::vector<ExprPtr> args;
-    while (tok_.kind != Tok::kRParen && tok_.kind != Tok::kEOF) {
-      if (!args.empty()) Consume(Tok::kComma);
-      if (tok_.kind == Tok::kRParen) break;
-      if (tok_.kind == Tok::kStar || tok_.kind == Tok::kStarStar) {
+    while (tok_.kind != Tok::RParen && tok_.kind != Tok::Eof) {
+      if (!args.empty()) Consume(Tok::Comma);
+      if (tok_.kind == Tok::RParen) break;
+      if (tok_.kind == Tok::Star || tok_.kind == Tok::StarStar) {
         Tok op = tok_.kind;
         Pos p = NextTok();
         auto u = std::make_unique<UnaryExpr>(p, op, ParseTest());
@@ -458,11 +461,11 @@ class Parser {
         continue;
       }
       ExprPtr x = ParseTest();
-      if (tok_.kind == Tok::kEq) {
-        if (x->kind != EK::kIdent) Error(tok_.pos, "keyword argument must have form name=expr");
+      if (tok_.kind == Tok::Eq) {
+        if (x->kind != EK::Ident) Error(tok_.pos, "keyword argument must have form name=expr");
         Pos eq = NextTok();
         ExprPtr y = ParseTest();
-        auto b = std::make_unique<BinaryExpr>(eq, Tok::kEq, std::move(x), std::move(y));
+        auto b = std::make_unique<BinaryExpr>(eq, Tok::Eq, std::move(x), std::move(y));
         b->depth = 1 + D(b->y);
         x = std::move(b);
       }
@@ -473,22 +476,22 @@ class Parser {
 
   std::vector<ExprPtr> ParseParams() {
     std::vector<ExprPtr> params;
-    while (tok_.kind != Tok::kRParen && tok_.kind != Tok::kColon && tok_.kind != Tok::kEOF) {
-      if (!params.empty()) Consume(Tok::kComma);
-      if (tok_.kind == Tok::kRParen) break;
-      if (tok_.kind == Tok::kStar || tok_.kind == Tok::kStarStar) {
+    while (tok_.kind != Tok::RParen && tok_.kind != Tok::Colon && tok_.kind != Tok::Eof) {
+      if (!params.empty()) Consume(Tok::Comma);
+      if (tok_.kind == Tok::RParen) break;
+      if (tok_.kind == Tok::Star || tok_.kind == Tok::StarStar) {
         Tok op = tok_.kind;
         Pos p = NextTok();
         ExprPtr x;
-        if (op == Tok::kStarStar || tok_.kind == Tok::kIdent) x = ParseIdent();
+        if (op == Tok::StarStar || tok_.kind == Tok::Ident) x = ParseIdent();
         params.push_back(std::make_unique<UnaryExpr>(p, op, std::move(x)));
         continue;
       }
       auto id = ParseIdent();
-      if (tok_.kind == Tok::kEq) {
+      if (tok_.kind == Tok::Eq) {
         Pos eq = NextTok();
         ExprPtr dflt = ParseTest();
-        auto b = std::make_unique<BinaryExpr>(eq, Tok::kEq, std::move(id), std::move(dflt));
+        auto b = std::make_unique<BinaryExpr>(eq, Tok::Eq, std::move(id), std::move(dflt));
         b->depth = 1 + D(b->y);
         params.push_back(std::move(b));
         continue;
@@ -499,7 +502,7 @@ class Parser {
   }
 
   std::unique_ptr<Ident> ParseIdent() {
-    if (tok_.kind != Tok::kIdent) Error(tok_.pos, "not an identifier");
+    if (tok_.kind != Tok::Ident) Error(tok_.pos, "not an identifier");
     auto id = std::make_unique<Ident>(tok_.pos, tok_.text);
     Next();
     return id;
@@ -507,33 +510,33 @@ class Parser {
 
   ExprPtr ParsePrimary() {
     switch (tok_.kind) {
-      case Tok::kIdent: return ParseIdent();
-      case Tok::kInt:
-      case Tok::kFloat:
-      case Tok::kString: {
+      case Tok::Ident: return ParseIdent();
+      case Tok::Int:
+      case Tok::Float:
+      case Tok::String: {
         auto l = std::make_unique<Literal>(tok_);
         Next();
         return l;
       }
-      case Tok::kBytes: Error(tok_.pos, "bytes literals are not supported");
-      case Tok::kLBrack: return ParseList();
-      case Tok::kLBrace: return ParseDict();
-      case Tok::kLParen: {
+      case Tok::Bytes: Error(tok_.pos, "bytes literals are not supported");
+      case Tok::LBrack: return ParseList();
+      case Tok::LBrace: return ParseDict();
+      case Tok::LParen: {
         Pos lparen = NextTok();
-        if (tok_.kind == Tok::kRParen) {
+        if (tok_.kind == Tok::RParen) {
           Next();
           return std::make_unique<TupleExpr>(lparen);
         }
         ExprPtr e = ParseExpr(true);
-        Consume(Tok::kRParen);
-        if (e->kind == EK::kTuple) e->pos = lparen;  // parenthesised tuple
+        Consume(Tok::RParen);
+        if (e->kind == EK::Tuple) e->pos = lparen;  // parenthesised tuple
         auto p = std::make_unique<ParenExpr>(lparen, std::move(e));
         p->depth = 1 + D(p->x);
         return Check(std::move(p));
       }
-      case Tok::kMinus:
-      case Tok::kPlus:
-      case Tok::kTilde: {
+      case Tok::Minus:
+      case Tok::Plus:
+      case Tok::Tilde: {
         Nest n(this, tok_.pos);
         Tok op = tok_.kind;
         Pos p = NextTok();
@@ -548,43 +551,43 @@ class Parser {
 
   ExprPtr ParseList() {
     Pos lbrack = NextTok();
-    if (tok_.kind == Tok::kRBrack) {
+    if (tok_.kind == Tok::RBrack) {
       Next();
       return std::make_unique<ListExpr>(lbrack);
     }
     ExprPtr x = ParseTest();
-    if (tok_.kind == Tok::kFor) return ParseComprehensionSuffix(lbrack, std::move(x), Tok::kRBrack);
+    if (tok_.kind == Tok::For) return ParseComprehensionSuffix(lbrack, std::move(x), Tok::RBrack);
     auto l = std::make_unique<ListExpr>(lbrack);
     l->elems.push_back(std::move(x));
-    if (tok_.kind == Tok::kComma) ParseExprs(&l->elems, true);
-    Consume(Tok::kRBrack);
+    if (tok_.kind == Tok::Comma) ParseExprs(&l->elems, true);
+    Consume(Tok::RBrack);
     for (auto& e : l->elems) l->depth = std::max(l->depth, D(e) + 1);
     return Check(std::move(l));
   }
 
   ExprPtr ParseDict() {
     Pos lbrace = NextTok();
-    if (tok_.kind == Tok::kRBrace) {
+    if (tok_.kind == Tok::RBrace) {
       Next();
       return std::make_unique<DictExpr>(lbrace);
     }
     ExprPtr x = ParseDictEntry();
-    if (tok_.kind == Tok::kFor) return ParseComprehensionSuffix(lbrace, std::move(x), Tok::kRBrace);
+    if (tok_.kind == Tok::For) return ParseComprehensionSuffix(lbrace, std::move(x), Tok::RBrace);
     auto d = std::make_unique<DictExpr>(lbrace);
     d->entries.push_back(std::move(x));
-    while (tok_.kind == Tok::kComma) {
+    while (tok_.kind == Tok::Comma) {
       Next();
-      if (tok_.kind == Tok::kRBrace) break;
+      if (tok_.kind == Tok::RBrace) break;
       d->entries.push_back(ParseDictEntry());
     }
-    Consume(Tok::kRBrace);
+    Consume(Tok::RBrace);
     for (auto& e : d->entries) d->depth = std::max(d->depth, D(e) + 1);
     return Check(std::move(d));
   }
 
   ExprPtr ParseDictEntry() {
     ExprPtr k = ParseTest();
-    Consume(Tok::kColon);
+    Consume(Tok::Colon);
     ExprPtr v = ParseTest();
     Pos p = k->pos;
     auto e = std::make_unique<DictEntry>(p, std::move(k), std::move(v));
@@ -595,18 +598,18 @@ class Parser {
   ExprPtr ParseComprehensionSuffix(Pos lbrace, ExprPtr body, Tok end) {
     // The clauses' operands may hold further comprehensions.
     Nest n(this, lbrace);
-    auto c = std::make_unique<Comprehension>(lbrace, end == Tok::kRBrace);
+    auto c = std::make_unique<Comprehension>(lbrace, end == Tok::RBrace);
     c->depth = 1 + D(body);
     c->body = std::move(body);
     while (tok_.kind != end) {
       Clause cl;
-      if (tok_.kind == Tok::kFor) {
-        cl.is_for = true;
+      if (tok_.kind == Tok::For) {
+        cl.isFor = true;
         cl.pos = NextTok();
         cl.vars = ParseForLoopVariables();
-        Consume(Tok::kIn);
+        Consume(Tok::In);
         cl.x = ParseTestPrec(0);
-      } else if (tok_.kind == Tok::kIf) {
+      } else if (tok_.kind == Tok::If) {
         cl.pos = NextTok();
         cl.x = ParseTestNoCond();
       } else {
@@ -623,10 +626,10 @@ class Parser {
 
   ExprPtr ParseForLoopVariables() {
     ExprPtr v = ParsePrimaryWithSuffix();
-    if (tok_.kind != Tok::kComma) return v;
+    if (tok_.kind != Tok::Comma) return v;
     auto t = std::make_unique<TupleExpr>(Start(v.get()));
     t->elems.push_back(std::move(v));
-    while (tok_.kind == Tok::kComma) {
+    while (tok_.kind == Tok::Comma) {
       Next();
       if (TerminatesExprList(tok_.kind)) break;
       t->elems.push_back(ParsePrimaryWithSuffix());
@@ -638,7 +641,7 @@ class Parser {
   Scanner sc_;
   Token tok_;
   int nest_ = 0;
-  uintptr_t stack_limit_ = StackLimit(kParseStackReserve);
+  uintptr_t stackLimit_ = StackLimit(kParseStackReserve);
 };
 
 }  // namespace

@@ -64,23 +64,23 @@ std::string QuoteString(std::string_view s) {
 namespace {
 
 void WriteScalar(std::string& out, const Value& v) {
-  switch (v.kind()) {
-    case Kind::kUnbound: out += "<unbound>"; break;
-    case Kind::kNone: out += "None"; break;
-    case Kind::kBool: out += v.bool_value() ? "True" : "False"; break;
-    case Kind::kInt: out += fmt::format("{}", v.int_value()); break;
-    case Kind::kBigInt: out += v.as<BigIntObj>()->v.ToString(); break;
-    case Kind::kFloat: out += FormatFloatStr(v.float_value()); break;
-    case Kind::kString: out += QuoteString(StrView(v)); break;
-    case Kind::kFunction: {
-      auto* f = v.as<FunctionObj>();
+  switch (v.GetKind()) {
+    case Kind::Unbound: out += "<unbound>"; break;
+    case Kind::None: out += "None"; break;
+    case Kind::Bool: out += v.BoolValue() ? "True" : "False"; break;
+    case Kind::Int: out += fmt::format("{}", v.IntValue()); break;
+    case Kind::BigInt: out += v.As<BigIntObj>()->v.ToString(); break;
+    case Kind::Float: out += FormatFloatStr(v.FloatValue()); break;
+    case Kind::String: out += QuoteString(StrView(v)); break;
+    case Kind::Function: {
+      auto* f = v.As<FunctionObj>();
       out += "<function ";
       out += FunctionName(f);
       out += '>';
       break;
     }
-    case Kind::kBuiltin: {
-      auto* b = v.as<BuiltinObj>();
+    case Kind::Builtin: {
+      auto* b = v.As<BuiltinObj>();
       if (b->self.IsUnbound()) {
         out += fmt::format("<built-in function {}>", b->name);
       } else {
@@ -88,8 +88,8 @@ void WriteScalar(std::string& out, const Value& v) {
       }
       break;
     }
-    case Kind::kRange: {
-      auto* r = v.as<RangeObj>();
+    case Kind::Range: {
+      auto* r = v.As<RangeObj>();
       if (r->step != 1) {
         out += fmt::format("range({}, {}, {})", r->start, r->stop, r->step);
       } else if (r->start != 0) {
@@ -99,15 +99,15 @@ void WriteScalar(std::string& out, const Value& v) {
       }
       break;
     }
-    case Kind::kModule: out += fmt::format("<module \"{}\">", v.as<ModuleObj>()->name); break;
-    case Kind::kStringIter: {
-      auto* it = v.as<StringIterObj>();
+    case Kind::Module: out += fmt::format("<module \"{}\">", v.As<ModuleObj>()->name); break;
+    case Kind::StringIter: {
+      auto* it = v.As<StringIterObj>();
       out += QuoteString(StrView(it->str));
       static const char* kNames[] = {".elems()", ".elem_ords()", ".codepoints()", ".codepoint_ords()"};
       out += kNames[it->mode];
       break;
     }
-    case Kind::kOpaque: out += v.as<OpaqueObj>()->Repr(); break;
+    case Kind::Opaque: out += v.As<OpaqueObj>()->Repr(); break;
     default: out += fmt::format("<{}>", TypeName(v)); break;
   }
 }
@@ -116,7 +116,7 @@ struct Pending {
   Value v;
   size_t i = 0;             // next element (entry position for dicts and sets)
   size_t written = 0;       // elements written so far
-  bool value_phase = false; // dicts: the key of entry i is written
+  bool valuePhase = false; // dicts: the key of entry i is written
 };
 
 }  // namespace
@@ -127,30 +127,30 @@ void WriteValue(std::string& out, const Value& root) {
 
   // Writes v, or opens it as a container to be continued from the stack.
   auto open = [&](const Value& v) {
-    switch (v.kind()) {
-      case Kind::kList:
-        if (path.count(v.obj())) {
+    switch (v.GetKind()) {
+      case Kind::List:
+        if (path.count(v.Obj())) {
           out += "[...]";
           return;
         }
-        path.insert(v.obj());
+        path.insert(v.Obj());
         out += '[';
         stack.push_back(Pending{v});
         return;
-      case Kind::kDict:
-        if (path.count(v.obj())) {
+      case Kind::Dict:
+        if (path.count(v.Obj())) {
           out += "{...}";
           return;
         }
-        path.insert(v.obj());
+        path.insert(v.Obj());
         out += '{';
         stack.push_back(Pending{v});
         return;
-      case Kind::kTuple:
+      case Kind::Tuple:
         out += '(';
         stack.push_back(Pending{v});
         return;
-      case Kind::kSet:
+      case Kind::Set:
         out += "set([";
         stack.push_back(Pending{v});
         return;
@@ -162,25 +162,25 @@ void WriteValue(std::string& out, const Value& root) {
   while (!stack.empty()) {
     if (out.size() > kMaxStringLen) CheckStringLen(out.size());
     Pending& p = stack.back();
-    switch (p.v.kind()) {
-      case Kind::kList: {
-        const auto& items = p.v.as<ListObj>()->items;
+    switch (p.v.GetKind()) {
+      case Kind::List: {
+        const auto& items = p.v.As<ListObj>()->items;
         if (p.i < items.size()) {
           if (p.i > 0) out += ", ";
           Value e = items[p.i++];
           open(e);
         } else {
           out += ']';
-          path.erase(p.v.obj());
+          path.erase(p.v.Obj());
           stack.pop_back();
         }
         break;
       }
-      case Kind::kTuple: {
-        auto* t = p.v.as<TupleObj>();
+      case Kind::Tuple: {
+        auto* t = p.v.As<TupleObj>();
         if (p.i < t->n) {
           if (p.i > 0) out += ", ";
-          Value e = t->items()[p.i++];
+          Value e = t->Items()[p.i++];
           open(e);
         } else {
           if (t->n == 1) out += ',';
@@ -189,8 +189,8 @@ void WriteValue(std::string& out, const Value& root) {
         }
         break;
       }
-      case Kind::kSet: {
-        const auto& entries = p.v.as<SetObj>()->ht.entries();
+      case Kind::Set: {
+        const auto& entries = p.v.As<SetObj>()->ht.Entries();
         while (p.i < entries.size() && entries[p.i].key.IsUnbound()) ++p.i;
         if (p.i < entries.size()) {
           if (p.written++ > 0) out += ", ";
@@ -202,11 +202,11 @@ void WriteValue(std::string& out, const Value& root) {
         }
         break;
       }
-      case Kind::kDict: {
-        const auto& entries = p.v.as<DictObj>()->ht.entries();
-        if (p.value_phase) {
+      case Kind::Dict: {
+        const auto& entries = p.v.As<DictObj>()->ht.Entries();
+        if (p.valuePhase) {
           out += ": ";
-          p.value_phase = false;
+          p.valuePhase = false;
           Value e = entries[p.i++].value;
           open(e);
           break;
@@ -214,12 +214,12 @@ void WriteValue(std::string& out, const Value& root) {
         while (p.i < entries.size() && entries[p.i].key.IsUnbound()) ++p.i;
         if (p.i < entries.size()) {
           if (p.written++ > 0) out += ", ";
-          p.value_phase = true;
+          p.valuePhase = true;
           Value e = entries[p.i].key;
           open(e);
         } else {
           out += '}';
-          path.erase(p.v.obj());
+          path.erase(p.v.Obj());
           stack.pop_back();
         }
         break;
@@ -230,7 +230,7 @@ void WriteValue(std::string& out, const Value& root) {
 }
 
 void WriteStr(std::string& out, const Value& v) {
-  if (v.kind() == Kind::kString) {
+  if (v.GetKind() == Kind::String) {
     out += StrView(v);
   } else {
     WriteValue(out, v);
@@ -244,7 +244,7 @@ std::string Repr(const Value& v) {
 }
 
 std::string Str(const Value& v) {
-  if (v.kind() == Kind::kString) return std::string(StrView(v));
+  if (v.GetKind() == Kind::String) return std::string(StrView(v));
   return Repr(v);
 }
 

@@ -10,13 +10,13 @@ namespace starlark {
 
 const char* ScopeName(Scope s) {
   switch (s) {
-    case Scope::kUndefined: return "undefined";
-    case Scope::kLocal: return "local";
-    case Scope::kCell: return "cell";
-    case Scope::kFree: return "free";
-    case Scope::kGlobal: return "global";
-    case Scope::kPredeclared: return "predeclared";
-    case Scope::kUniversal: return "universal";
+    case Scope::Undefined: return "undefined";
+    case Scope::Local: return "local";
+    case Scope::Cell: return "cell";
+    case Scope::Free: return "free";
+    case Scope::Global: return "global";
+    case Scope::Predeclared: return "predeclared";
+    case Scope::Universal: return "universal";
   }
   return "?";
 }
@@ -47,12 +47,12 @@ class Resolver {
   std::vector<ResolveError> Run() {
     file_->toplevel = std::make_unique<FunctionInfo>();
     file_->toplevel->name = "<toplevel>";
-    file_block_ = NewBlock(nullptr);
-    file_block_->function = file_->toplevel.get();
-    env_ = file_block_;
+    fileBlock_ = NewBlock(nullptr);
+    fileBlock_->function = file_->toplevel.get();
+    env_ = fileBlock_;
     Stmts(file_->stmts);
-    ResolveLocalUses(file_block_);
-    ResolveNonLocalUses(file_block_);
+    ResolveLocalUses(fileBlock_);
+    ResolveNonLocalUses(fileBlock_);
     std::stable_sort(errors_.begin(), errors_.end(), [](const ResolveError& a, const ResolveError& b) {
       return a.pos.line != b.pos.line ? a.pos.line < b.pos.line : a.pos.col < b.pos.col;
     });
@@ -80,7 +80,7 @@ class Resolver {
     while (b->comp) b = b->parent;
     return b;
   }
-  bool AtTopLevel() { return Container() == file_block_; }
+  bool AtTopLevel() { return Container() == fileBlock_; }
 
   std::string PosText(Pos p) { return fmt::format("{}:{}:{}", file_->name, p.line, p.col); }
 
@@ -89,10 +89,10 @@ class Resolver {
   // Binds id: a global at top level, a local elsewhere. Returns whether a
   // binding already existed.
   bool Bind(Ident* id) {
-    if (env_ == file_block_) {
+    if (env_ == fileBlock_) {
       Binding* b = nullptr;
-      auto fit = file_block_->bindings.find(id->name);
-      if (fit != file_block_->bindings.end()) {
+      auto fit = fileBlock_->bindings.find(id->name);
+      if (fit != fileBlock_->bindings.end()) {
         b = fit->second;
       } else {
         auto git = globals_.find(id->name);
@@ -100,7 +100,7 @@ class Resolver {
       }
       bool existed = b != nullptr;
       if (!existed) {
-        b = NewBinding(Scope::kGlobal, static_cast<int>(file_->globals.size()), id->pos, id->name);
+        b = NewBinding(Scope::Global, static_cast<int>(file_->globals.size()), id->pos, id->name);
         globals_[id->name] = b;
         file_->globals.push_back(b);
       } else {
@@ -117,7 +117,7 @@ class Resolver {
     bool existed = it != env_->bindings.end();
     if (!existed) {
       FunctionInfo* fn = Container()->function;
-      Binding* b = NewBinding(Scope::kLocal, static_cast<int>(fn->locals.size()), id->pos, id->name);
+      Binding* b = NewBinding(Scope::Local, static_cast<int>(fn->locals.size()), id->pos, id->name);
       env_->bindings[id->name] = b;
       fn->locals.push_back(b);
     }
@@ -142,7 +142,7 @@ class Resolver {
     std::vector<Use> unresolved;
     for (const Use& use : b->uses) {
       Binding* bind = LookupLocal(use);
-      if (bind != nullptr && (bind->scope == Scope::kLocal || bind->scope == Scope::kCell)) {
+      if (bind != nullptr && (bind->scope == Scope::Local || bind->scope == Scope::Cell)) {
         use.id->binding = bind;
       } else {
         unresolved.push_back(use);
@@ -157,17 +157,17 @@ class Resolver {
   }
 
   Binding* LookupLexical(const Use& use, Block* env) {
-    if (env == file_block_) return UseToplevel(use);
+    if (env == fileBlock_) return UseToplevel(use);
     auto it = env->bindings.find(use.id->name);
     if (it != env->bindings.end()) return it->second;
     Binding* bind = LookupLexical(use, env->parent);
     if (env->function != nullptr &&
-        (bind->scope == Scope::kLocal || bind->scope == Scope::kFree || bind->scope == Scope::kCell)) {
+        (bind->scope == Scope::Local || bind->scope == Scope::Free || bind->scope == Scope::Cell)) {
       // A variable of an enclosing function: capture it through a cell.
-      if (bind->scope == Scope::kLocal) bind->scope = Scope::kCell;
+      if (bind->scope == Scope::Local) bind->scope = Scope::Cell;
       int index = static_cast<int>(env->function->freevars.size());
       env->function->freevars.push_back(bind);
-      bind = NewBinding(Scope::kFree, index, bind->first, bind->name);
+      bind = NewBinding(Scope::Free, index, bind->first, bind->name);
     }
     env->bindings[use.id->name] = bind;
     return bind;
@@ -176,20 +176,20 @@ class Resolver {
   Binding* UseToplevel(const Use& use) {
     Ident* id = use.id;
     Binding* bind = nullptr;
-    if (auto it = file_block_->bindings.find(id->name); it != file_block_->bindings.end()) {
+    if (auto it = fileBlock_->bindings.find(id->name); it != fileBlock_->bindings.end()) {
       bind = it->second;
     } else if (auto git = globals_.find(id->name); git != globals_.end()) {
       bind = git->second;
     } else if (auto pit = predeclared_.find(id->name); pit != predeclared_.end()) {
       bind = pit->second;
-    } else if (opts_.is_predeclared && opts_.is_predeclared(id->name)) {
-      bind = NewBinding(Scope::kPredeclared, 0, Pos{}, id->name);
+    } else if (opts_.isPredeclared && opts_.isPredeclared(id->name)) {
+      bind = NewBinding(Scope::Predeclared, 0, Pos{}, id->name);
       predeclared_[id->name] = bind;
-    } else if (opts_.is_universal && opts_.is_universal(id->name)) {
-      bind = NewBinding(Scope::kUniversal, 0, Pos{}, id->name);
+    } else if (opts_.isUniversal && opts_.isUniversal(id->name)) {
+      bind = NewBinding(Scope::Universal, 0, Pos{}, id->name);
       predeclared_[id->name] = bind;
     } else {
-      bind = NewBinding(Scope::kUndefined, 0, Pos{}, id->name);
+      bind = NewBinding(Scope::Undefined, 0, Pos{}, id->name);
       std::string hint = SpellCheck(use);
       Errorf(id->pos, "undefined: " + id->name + (hint.empty() ? "" : " (did you mean " + hint + "?)"));
     }
@@ -214,14 +214,14 @@ class Resolver {
 
   void Stmt(starlark::Stmt* s) {
     switch (s->kind) {
-      case SK::kExpr: Expr(static_cast<ExprStmt*>(s)->x.get()); break;
-      case SK::kBranch: {
+      case SK::Expr: Expr(static_cast<ExprStmt*>(s)->x.get()); break;
+      case SK::Branch: {
         auto* b = static_cast<BranchStmt*>(s);
-        if (loops_ == 0 && (b->tok == Tok::kBreak || b->tok == Tok::kContinue))
+        if (loops_ == 0 && (b->tok == Tok::Break || b->tok == Tok::Continue))
           Errorf(b->pos, std::string(TokName(b->tok)) + " not in a loop");
         break;
       }
-      case SK::kIf: {
+      case SK::If: {
         auto* is = static_cast<IfStmt*>(s);
         if (AtTopLevel()) Errorf(is->pos, "if statement not within a function");
         ++ifstmts_;
@@ -229,17 +229,17 @@ class Resolver {
           Expr(br.cond.get());
           Stmts(br.body);
         }
-        Stmts(is->else_body);
+        Stmts(is->elseBody);
         --ifstmts_;
         break;
       }
-      case SK::kAssign: {
+      case SK::Assign: {
         auto* a = static_cast<AssignStmt*>(s);
         Expr(a->rhs.get());
-        Assign(a->lhs.get(), a->op != Tok::kEq);
+        Assign(a->lhs.get(), a->op != Tok::Eq);
         break;
       }
-      case SK::kDef: {
+      case SK::Def: {
         auto* d = static_cast<DefStmt*>(s);
         Bind(d->name.get());
         d->fn = std::make_unique<FunctionInfo>();
@@ -248,7 +248,7 @@ class Resolver {
         Function(d->fn.get(), &d->params, &d->body, nullptr);
         break;
       }
-      case SK::kFor: {
+      case SK::For: {
         auto* f = static_cast<ForStmt*>(s);
         if (AtTopLevel()) Errorf(f->pos, "for loop not within a function");
         Expr(f->x.get());
@@ -258,7 +258,7 @@ class Resolver {
         --loops_;
         break;
       }
-      case SK::kWhile: {
+      case SK::While: {
         auto* w = static_cast<WhileStmt*>(s);
         Errorf(w->pos, "this Starlark dialect does not support while loops");
         if (AtTopLevel()) Errorf(w->pos, "while loop not within a function");
@@ -268,15 +268,15 @@ class Resolver {
         --loops_;
         break;
       }
-      case SK::kReturn: {
+      case SK::Return: {
         auto* r = static_cast<ReturnStmt*>(s);
         if (AtTopLevel()) Errorf(r->pos, "return statement not within a function");
         if (r->result) Expr(r->result.get());
         break;
       }
-      case SK::kLoad: {
+      case SK::Load: {
         auto* l = static_cast<LoadStmt*>(s);
-        if (!opts_.allow_load) {
+        if (!opts_.allowLoad) {
           Errorf(l->pos, "load statements are not available in this dialect");
           break;
         }
@@ -304,45 +304,45 @@ class Resolver {
 
   void Assign(starlark::Expr* lhs, bool augmented) {
     switch (lhs->kind) {
-      case EK::kIdent: Bind(static_cast<Ident*>(lhs)); break;
-      case EK::kIndex: {
+      case EK::Ident: Bind(static_cast<Ident*>(lhs)); break;
+      case EK::Index: {
         auto* ix = static_cast<IndexExpr*>(lhs);
         Expr(ix->x.get());
         Expr(ix->y.get());
         break;
       }
-      case EK::kDot: Expr(static_cast<DotExpr*>(lhs)->x.get()); break;
-      case EK::kTuple:
+      case EK::Dot: Expr(static_cast<DotExpr*>(lhs)->x.get()); break;
+      case EK::Tuple:
         if (augmented) Errorf(Start(lhs), "can't use tuple expression in augmented assignment");
         for (auto& e : static_cast<TupleExpr*>(lhs)->elems) Assign(e.get(), augmented);
         break;
-      case EK::kList:
+      case EK::List:
         if (augmented) Errorf(Start(lhs), "can't use list expression in augmented assignment");
         for (auto& e : static_cast<ListExpr*>(lhs)->elems) Assign(e.get(), augmented);
         break;
-      case EK::kParen: Assign(static_cast<ParenExpr*>(lhs)->x.get(), augmented); break;
+      case EK::Paren: Assign(static_cast<ParenExpr*>(lhs)->x.get(), augmented); break;
       default: Errorf(Start(lhs), std::string("can't assign to ") + ExprKindName(lhs)); break;
     }
   }
 
   static const char* ExprKindName(const starlark::Expr* e) {
     switch (e->kind) {
-      case EK::kIdent: return "ident";
-      case EK::kLiteral: return "literal";
-      case EK::kList: return "listexpr";
-      case EK::kDict: return "dictexpr";
-      case EK::kDictEntry: return "dictentry";
-      case EK::kTuple: return "tupleexpr";
-      case EK::kParen: return "parenexpr";
-      case EK::kUnary: return "unaryexpr";
-      case EK::kBinary: return "binaryexpr";
-      case EK::kCond: return "condexpr";
-      case EK::kCall: return "callexpr";
-      case EK::kDot: return "dotexpr";
-      case EK::kIndex: return "indexexpr";
-      case EK::kSlice: return "sliceexpr";
-      case EK::kLambda: return "lambdaexpr";
-      case EK::kComp: return "comprehension";
+      case EK::Ident: return "ident";
+      case EK::Literal: return "literal";
+      case EK::List: return "listexpr";
+      case EK::Dict: return "dictexpr";
+      case EK::DictEntry: return "dictentry";
+      case EK::Tuple: return "tupleexpr";
+      case EK::Paren: return "parenexpr";
+      case EK::Unary: return "unaryexpr";
+      case EK::Binary: return "binaryexpr";
+      case EK::Cond: return "condexpr";
+      case EK::Call: return "callexpr";
+      case EK::Dot: return "dotexpr";
+      case EK::Index: return "indexexpr";
+      case EK::Slice: return "sliceexpr";
+      case EK::Lambda: return "lambdaexpr";
+      case EK::Comp: return "comprehension";
     }
     return "expression";
   }
@@ -351,50 +351,50 @@ class Resolver {
 
   void Expr(starlark::Expr* e) {
     switch (e->kind) {
-      case EK::kIdent: UseIdent(static_cast<Ident*>(e)); break;
-      case EK::kLiteral: break;
-      case EK::kList:
+      case EK::Ident: UseIdent(static_cast<Ident*>(e)); break;
+      case EK::Literal: break;
+      case EK::List:
         for (auto& x : static_cast<ListExpr*>(e)->elems) Expr(x.get());
         break;
-      case EK::kDict:
+      case EK::Dict:
         for (auto& x : static_cast<DictExpr*>(e)->entries) Expr(x.get());
         break;
-      case EK::kDictEntry: {
+      case EK::DictEntry: {
         auto* d = static_cast<DictEntry*>(e);
         Expr(d->key.get());
         Expr(d->value.get());
         break;
       }
-      case EK::kTuple:
+      case EK::Tuple:
         for (auto& x : static_cast<TupleExpr*>(e)->elems) Expr(x.get());
         break;
-      case EK::kParen: Expr(static_cast<ParenExpr*>(e)->x.get()); break;
-      case EK::kUnary: {
+      case EK::Paren: Expr(static_cast<ParenExpr*>(e)->x.get()); break;
+      case EK::Unary: {
         auto* u = static_cast<UnaryExpr*>(e);
         if (u->x) Expr(u->x.get());
         break;
       }
-      case EK::kBinary: {
+      case EK::Binary: {
         auto* b = static_cast<BinaryExpr*>(e);
         Expr(b->x.get());
         Expr(b->y.get());
         break;
       }
-      case EK::kCond: {
+      case EK::Cond: {
         auto* c = static_cast<CondExpr*>(e);
         Expr(c->cond.get());
         Expr(c->t.get());
         Expr(c->f.get());
         break;
       }
-      case EK::kDot: Expr(static_cast<DotExpr*>(e)->x.get()); break;
-      case EK::kIndex: {
+      case EK::Dot: Expr(static_cast<DotExpr*>(e)->x.get()); break;
+      case EK::Index: {
         auto* ix = static_cast<IndexExpr*>(e);
         Expr(ix->x.get());
         Expr(ix->y.get());
         break;
       }
-      case EK::kSlice: {
+      case EK::Slice: {
         auto* sl = static_cast<SliceExpr*>(e);
         Expr(sl->x.get());
         if (sl->lo) Expr(sl->lo.get());
@@ -402,8 +402,8 @@ class Resolver {
         if (sl->step) Expr(sl->step.get());
         break;
       }
-      case EK::kCall: Call(static_cast<CallExpr*>(e)); break;
-      case EK::kLambda: {
+      case EK::Call: Call(static_cast<CallExpr*>(e)); break;
+      case EK::Lambda: {
         auto* l = static_cast<LambdaExpr*>(e);
         l->fn = std::make_unique<FunctionInfo>();
         l->fn->name = "lambda";
@@ -411,7 +411,7 @@ class Resolver {
         Function(l->fn.get(), &l->params, nullptr, l->body.get());
         break;
       }
-      case EK::kComp: {
+      case EK::Comp: {
         auto* c = static_cast<Comprehension*>(e);
         Expr(c->clauses[0].x.get());
         Block* b = NewBlock(env_);
@@ -420,7 +420,7 @@ class Resolver {
         Assign(c->clauses[0].vars.get(), false);
         for (size_t i = 1; i < c->clauses.size(); ++i) {
           Clause& cl = c->clauses[i];
-          if (cl.is_for) {
+          if (cl.isFor) {
             Assign(cl.vars.get(), false);
             Expr(cl.x.get());
           } else {
@@ -436,42 +436,42 @@ class Resolver {
 
   void Call(CallExpr* c) {
     Expr(c->fn.get());
-    bool seen_varargs = false, seen_kwargs = false;
-    std::vector<std::string> seen_names;
+    bool seenVarargs = false, seenKwargs = false;
+    std::vector<std::string> seenNames;
     for (auto& arg : c->args) {
       Pos pos = Start(arg.get());
-      if (arg->kind == EK::kUnary && static_cast<UnaryExpr*>(arg.get())->op == Tok::kStarStar) {
-        if (seen_kwargs) Errorf(pos, "multiple **kwargs not allowed");
-        seen_kwargs = true;
+      if (arg->kind == EK::Unary && static_cast<UnaryExpr*>(arg.get())->op == Tok::StarStar) {
+        if (seenKwargs) Errorf(pos, "multiple **kwargs not allowed");
+        seenKwargs = true;
         Expr(arg.get());
-      } else if (arg->kind == EK::kUnary && static_cast<UnaryExpr*>(arg.get())->op == Tok::kStar) {
-        if (seen_kwargs) {
+      } else if (arg->kind == EK::Unary && static_cast<UnaryExpr*>(arg.get())->op == Tok::Star) {
+        if (seenKwargs) {
           Errorf(pos, "*args may not follow **kwargs");
-        } else if (seen_varargs) {
+        } else if (seenVarargs) {
           Errorf(pos, "multiple *args not allowed");
         }
-        seen_varargs = true;
+        seenVarargs = true;
         Expr(arg.get());
-      } else if (arg->kind == EK::kBinary && static_cast<BinaryExpr*>(arg.get())->op == Tok::kEq) {
+      } else if (arg->kind == EK::Binary && static_cast<BinaryExpr*>(arg.get())->op == Tok::Eq) {
         auto* b = static_cast<BinaryExpr*>(arg.get());
-        if (seen_kwargs) {
+        if (seenKwargs) {
           Errorf(pos, "keyword argument may not follow **kwargs");
-        } else if (seen_varargs) {
+        } else if (seenVarargs) {
           Errorf(pos, "keyword argument may not follow *args");
         }
         auto* name = static_cast<Ident*>(b->x.get());
-        if (std::find(seen_names.begin(), seen_names.end(), name->name) != seen_names.end()) {
+        if (std::find(seenNames.begin(), seenNames.end(), name->name) != seenNames.end()) {
           Errorf(name->pos, "keyword argument \"" + name->name + "\" is repeated");
         } else {
-          seen_names.push_back(name->name);
+          seenNames.push_back(name->name);
         }
         Expr(b->y.get());
       } else {
-        if (seen_varargs) {
+        if (seenVarargs) {
           Errorf(pos, "positional argument may not follow *args");
-        } else if (seen_kwargs) {
+        } else if (seenKwargs) {
           Errorf(pos, "positional argument may not follow **kwargs");
-        } else if (!seen_names.empty()) {
+        } else if (!seenNames.empty()) {
           Errorf(pos, "positional argument may not follow named");
         }
         Expr(arg.get());
@@ -479,65 +479,65 @@ class Resolver {
     }
   }
 
-  void Function(FunctionInfo* fn, const std::vector<ExprPtr>* params, const StmtList* body, starlark::Expr* lambda_body) {
+  void Function(FunctionInfo* fn, const std::vector<ExprPtr>* params, const StmtList* body, starlark::Expr* lambdaBody) {
     fn->params = params;
     // Defaults are evaluated in the enclosing block.
     for (const auto& p : *params) {
-      if (p->kind == EK::kBinary) Expr(static_cast<BinaryExpr*>(p.get())->y.get());
+      if (p->kind == EK::Binary) Expr(static_cast<BinaryExpr*>(p.get())->y.get());
     }
     Block* b = NewBlock(env_);
     b->function = fn;
-    Block* saved_env = env_;
-    int saved_loops = loops_, saved_ifs = ifstmts_;
+    Block* savedEnv = env_;
+    int savedLoops = loops_, savedIfs = ifstmts_;
     env_ = b;
     loops_ = 0;
     ifstmts_ = 0;
 
-    bool seen_optional = false;
+    bool seenOptional = false;
     UnaryExpr* star = nullptr;
-    Ident* star_star = nullptr;
-    int num_kwonly = 0, num_params = 0;
+    Ident* starStar = nullptr;
+    int numKwonly = 0, numParams = 0;
     for (const auto& p : *params) {
       switch (p->kind) {
-        case EK::kIdent: {
+        case EK::Ident: {
           auto* id = static_cast<Ident*>(p.get());
-          if (star_star != nullptr) {
-            Errorf(id->pos, "required parameter may not follow **" + star_star->name);
+          if (starStar != nullptr) {
+            Errorf(id->pos, "required parameter may not follow **" + starStar->name);
           } else if (star != nullptr) {
-            ++num_kwonly;
-          } else if (seen_optional) {
+            ++numKwonly;
+          } else if (seenOptional) {
             Errorf(id->pos, "required parameter may not follow optional");
           }
           if (BindLocal(id)) Errorf(id->pos, "duplicate parameter: " + id->name);
-          ++num_params;
+          ++numParams;
           break;
         }
-        case EK::kBinary: {
+        case EK::Binary: {
           auto* bin = static_cast<BinaryExpr*>(p.get());
-          if (star_star != nullptr) {
-            Errorf(bin->pos, "optional parameter may not follow **" + star_star->name);
+          if (starStar != nullptr) {
+            Errorf(bin->pos, "optional parameter may not follow **" + starStar->name);
           } else if (star != nullptr) {
-            ++num_kwonly;
+            ++numKwonly;
           }
           auto* id = static_cast<Ident*>(bin->x.get());
           if (BindLocal(id)) Errorf(bin->pos, "duplicate parameter: " + id->name);
-          seen_optional = true;
-          ++num_params;
+          seenOptional = true;
+          ++numParams;
           break;
         }
-        case EK::kUnary: {
+        case EK::Unary: {
           auto* u = static_cast<UnaryExpr*>(p.get());
-          if (u->op == Tok::kStar) {
-            if (star_star != nullptr) {
-              Errorf(u->pos, "* parameter may not follow **" + star_star->name);
+          if (u->op == Tok::Star) {
+            if (starStar != nullptr) {
+              Errorf(u->pos, "* parameter may not follow **" + starStar->name);
             } else if (star != nullptr) {
               Errorf(u->pos, "multiple * parameters not allowed");
             } else {
               star = u;
             }
           } else {
-            if (star_star != nullptr) Errorf(u->pos, "multiple ** parameters not allowed");
-            star_star = static_cast<Ident*>(u->x.get());
+            if (starStar != nullptr) Errorf(u->pos, "multiple ** parameters not allowed");
+            starStar = static_cast<Ident*>(u->x.get());
           }
           break;
         }
@@ -548,33 +548,33 @@ class Resolver {
       if (star->x) {
         auto* id = static_cast<Ident*>(star->x.get());
         if (BindLocal(id)) Errorf(id->pos, "duplicate parameter: " + id->name);
-        fn->has_varargs = true;
-      } else if (num_kwonly == 0) {
+        fn->hasVarargs = true;
+      } else if (numKwonly == 0) {
         Errorf(star->pos, "bare * must be followed by keyword-only parameters");
       }
     }
-    if (star_star != nullptr) {
-      if (BindLocal(star_star)) Errorf(star_star->pos, "duplicate parameter: " + star_star->name);
-      fn->has_kwargs = true;
+    if (starStar != nullptr) {
+      if (BindLocal(starStar)) Errorf(starStar->pos, "duplicate parameter: " + starStar->name);
+      fn->hasKwargs = true;
     }
-    fn->num_kwonly = num_kwonly;
-    fn->num_params = num_params;
+    fn->numKwonly = numKwonly;
+    fn->numParams = numParams;
 
     if (body != nullptr) {
       Stmts(*body);
     } else {
-      Expr(lambda_body);
+      Expr(lambdaBody);
     }
     ResolveLocalUses(b);
-    env_ = saved_env;
-    loops_ = saved_loops;
-    ifstmts_ = saved_ifs;
+    env_ = savedEnv;
+    loops_ = savedLoops;
+    ifstmts_ = savedIfs;
   }
 
   File* file_;
   const ResolveOptions& opts_;
   std::deque<Block> blocks_;
-  Block* file_block_ = nullptr;
+  Block* fileBlock_ = nullptr;
   Block* env_ = nullptr;
   std::unordered_map<std::string, Binding*> globals_;
   std::unordered_map<std::string, Binding*> predeclared_;

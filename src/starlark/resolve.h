@@ -16,18 +16,18 @@
 namespace starlark {
 
 enum class Scope : uint8_t {
-  kUndefined,
-  kLocal,        // a local slot of the enclosing function
-  kCell,         // a local slot holding a cell shared with nested functions
-  kFree,         // a variable of an enclosing function, through a cell
-  kGlobal,       // a global of the file
-  kPredeclared,  // supplied by the host
-  kUniversal,    // a built-in name
+  Undefined,
+  Local,        // a local slot of the enclosing function
+  Cell,         // a local slot holding a cell shared with nested functions
+  Free,         // a variable of an enclosing function, through a cell
+  Global,       // a global of the file
+  Predeclared,  // supplied by the host
+  Universal,    // a built-in name
 };
 const char* ScopeName(Scope s);
 
 struct Binding {
-  Scope scope = Scope::kUndefined;
+  Scope scope = Scope::Undefined;
   int index = 0;  // slot of locals, cells, free variables and globals
   Pos first;      // where the name is first bound
   std::string name;
@@ -38,18 +38,18 @@ struct FunctionInfo {
   std::string name;
   Pos pos;
   const std::vector<ExprPtr>* params = nullptr;
-  int num_params = 0;  // named parameters, keyword-only ones included
-  int num_kwonly = 0;
-  bool has_varargs = false;
-  bool has_kwargs = false;
+  int numParams = 0;  // named parameters, keyword-only ones included
+  int numKwonly = 0;
+  bool hasVarargs = false;
+  bool hasKwargs = false;
   std::vector<Binding*> locals;    // parameters first, then *args, **kwargs, then the rest
   std::vector<Binding*> freevars;  // bindings of the enclosing function, in order
 };
 
 struct ResolveOptions {
-  std::function<bool(std::string_view)> is_predeclared;
-  std::function<bool(std::string_view)> is_universal;
-  bool allow_load = false;
+  std::function<bool(std::string_view)> isPredeclared;
+  std::function<bool(std::string_view)> isUniversal;
+  bool allowLoad = false;
 };
 
 struct ResolveError {

@@ -10,80 +10,80 @@ namespace starlark {
 
 const char* TokName(Tok t) {
   switch (t) {
-    case Tok::kIllegal: return "illegal token";
-    case Tok::kEOF: return "end of file";
-    case Tok::kNewline: return "newline";
-    case Tok::kIndent: return "indent";
-    case Tok::kOutdent: return "outdent";
-    case Tok::kIdent: return "identifier";
-    case Tok::kInt: return "int literal";
-    case Tok::kFloat: return "float literal";
-    case Tok::kString: return "string literal";
-    case Tok::kBytes: return "bytes literal";
-    case Tok::kPlus: return "+";
-    case Tok::kMinus: return "-";
-    case Tok::kStar: return "*";
-    case Tok::kSlash: return "/";
-    case Tok::kSlashSlash: return "//";
-    case Tok::kPercent: return "%";
-    case Tok::kAmp: return "&";
-    case Tok::kPipe: return "|";
-    case Tok::kCaret: return "^";
-    case Tok::kLtLt: return "<<";
-    case Tok::kGtGt: return ">>";
-    case Tok::kTilde: return "~";
-    case Tok::kDot: return ".";
-    case Tok::kComma: return ",";
-    case Tok::kEq: return "=";
-    case Tok::kSemi: return ";";
-    case Tok::kColon: return ":";
-    case Tok::kLParen: return "(";
-    case Tok::kRParen: return ")";
-    case Tok::kLBrack: return "[";
-    case Tok::kRBrack: return "]";
-    case Tok::kLBrace: return "{";
-    case Tok::kRBrace: return "}";
-    case Tok::kLt: return "<";
-    case Tok::kGt: return ">";
-    case Tok::kGe: return ">=";
-    case Tok::kLe: return "<=";
-    case Tok::kEql: return "==";
-    case Tok::kNeq: return "!=";
-    case Tok::kPlusEq: return "+=";
-    case Tok::kMinusEq: return "-=";
-    case Tok::kStarEq: return "*=";
-    case Tok::kSlashEq: return "/=";
-    case Tok::kSlashSlashEq: return "//=";
-    case Tok::kPercentEq: return "%=";
-    case Tok::kAmpEq: return "&=";
-    case Tok::kPipeEq: return "|=";
-    case Tok::kCaretEq: return "^=";
-    case Tok::kLtLtEq: return "<<=";
-    case Tok::kGtGtEq: return ">>=";
-    case Tok::kStarStar: return "**";
-    case Tok::kAnd: return "and";
-    case Tok::kBreak: return "break";
-    case Tok::kContinue: return "continue";
-    case Tok::kDef: return "def";
-    case Tok::kElif: return "elif";
-    case Tok::kElse: return "else";
-    case Tok::kFor: return "for";
-    case Tok::kIf: return "if";
-    case Tok::kIn: return "in";
-    case Tok::kLambda: return "lambda";
-    case Tok::kLoad: return "load";
-    case Tok::kNot: return "not";
-    case Tok::kNotIn: return "not in";
-    case Tok::kOr: return "or";
-    case Tok::kPass: return "pass";
-    case Tok::kReturn: return "return";
-    case Tok::kWhile: return "while";
+    case Tok::Illegal: return "illegal token";
+    case Tok::Eof: return "end of file";
+    case Tok::Newline: return "newline";
+    case Tok::Indent: return "indent";
+    case Tok::Outdent: return "outdent";
+    case Tok::Ident: return "identifier";
+    case Tok::Int: return "int literal";
+    case Tok::Float: return "float literal";
+    case Tok::String: return "string literal";
+    case Tok::Bytes: return "bytes literal";
+    case Tok::Plus: return "+";
+    case Tok::Minus: return "-";
+    case Tok::Star: return "*";
+    case Tok::Slash: return "/";
+    case Tok::SlashSlash: return "//";
+    case Tok::Percent: return "%";
+    case Tok::Amp: return "&";
+    case Tok::Pipe: return "|";
+    case Tok::Caret: return "^";
+    case Tok::LtLt: return "<<";
+    case Tok::GtGt: return ">>";
+    case Tok::Tilde: return "~";
+    case Tok::Dot: return ".";
+    case Tok::Comma: return ",";
+    case Tok::Eq: return "=";
+    case Tok::Semi: return ";";
+    case Tok::Colon: return ":";
+    case Tok::LParen: return "(";
+    case Tok::RParen: return ")";
+    case Tok::LBrack: return "[";
+    case Tok::RBrack: return "]";
+    case Tok::LBrace: return "{";
+    case Tok::RBrace: return "}";
+    case Tok::Lt: return "<";
+    case Tok::Gt: return ">";
+    case Tok::Ge: return ">=";
+    case Tok::Le: return "<=";
+    case Tok::Eql: return "==";
+    case Tok::Neq: return "!=";
+    case Tok::PlusEq: return "+=";
+    case Tok::MinusEq: return "-=";
+    case Tok::StarEq: return "*=";
+    case Tok::SlashEq: return "/=";
+    case Tok::SlashSlashEq: return "//=";
+    case Tok::PercentEq: return "%=";
+    case Tok::AmpEq: return "&=";
+    case Tok::PipeEq: return "|=";
+    case Tok::CaretEq: return "^=";
+    case Tok::LtLtEq: return "<<=";
+    case Tok::GtGtEq: return ">>=";
+    case Tok::StarStar: return "**";
+    case Tok::And: return "and";
+    case Tok::Break: return "break";
+    case Tok::Continue: return "continue";
+    case Tok::Def: return "def";
+    case Tok::Elif: return "elif";
+    case Tok::Else: return "else";
+    case Tok::For: return "for";
+    case Tok::If: return "if";
+    case Tok::In: return "in";
+    case Tok::Lambda: return "lambda";
+    case Tok::Load: return "load";
+    case Tok::Not: return "not";
+    case Tok::NotIn: return "not in";
+    case Tok::Or: return "or";
+    case Tok::Pass: return "pass";
+    case Tok::Return: return "return";
+    case Tok::While: return "while";
   }
   return "?";
 }
 
 std::string TokDesc(Tok t) {
-  if (t >= Tok::kPlus && t <= Tok::kStarStar) return std::string("'") + TokName(t) + "'";
+  if (t >= Tok::Plus && t <= Tok::StarStar) return std::string("'") + TokName(t) + "'";
   return TokName(t);
 }
 
@@ -95,10 +95,10 @@ struct Keyword {
 };
 
 const Keyword kKeywords[] = {
-    {"and", Tok::kAnd},       {"break", Tok::kBreak}, {"continue", Tok::kContinue}, {"def", Tok::kDef},
-    {"elif", Tok::kElif},     {"else", Tok::kElse},   {"for", Tok::kFor},           {"if", Tok::kIf},
-    {"in", Tok::kIn},         {"lambda", Tok::kLambda}, {"load", Tok::kLoad},       {"not", Tok::kNot},
-    {"or", Tok::kOr},         {"pass", Tok::kPass},   {"return", Tok::kReturn},     {"while", Tok::kWhile},
+    {"and", Tok::And},       {"break", Tok::Break}, {"continue", Tok::Continue}, {"def", Tok::Def},
+    {"elif", Tok::Elif},     {"else", Tok::Else},   {"for", Tok::For},           {"if", Tok::If},
+    {"in", Tok::In},         {"lambda", Tok::Lambda}, {"load", Tok::Load},       {"not", Tok::Not},
+    {"or", Tok::Or},         {"pass", Tok::Pass},   {"return", Tok::Return},     {"while", Tok::While},
 };
 
 // Words kept back for future use; they cannot name anything.
@@ -122,7 +122,7 @@ Scanner::Scanner(std::string_view src) : src_(src) {}
 void Scanner::Error(Pos p, std::string msg) { throw SyntaxError{p, std::move(msg)}; }
 
 Pos Scanner::PosAt(size_t i) const {
-  return Pos{line_, static_cast<uint32_t>(i - line_start_ + 1)};
+  return Pos{line_, static_cast<uint32_t>(i - lineStart_ + 1)};
 }
 
 int Scanner::Peek(size_t k) const {
@@ -131,15 +131,15 @@ int Scanner::Peek(size_t k) const {
 
 Token Scanner::Next() {
   Token t;
-  if (pending_outdents_ > 0) {
-    --pending_outdents_;
-    t.kind = Tok::kOutdent;
+  if (pendingOutdents_ > 0) {
+    --pendingOutdents_;
+    t.kind = Tok::Outdent;
     t.pos = PosAt(i_);
     last_ = t.kind;
     return t;
   }
   for (;;) {
-    if (at_line_start_ && depth_ == 0) {
+    if (atLineStart_ && depth_ == 0) {
       // Measure the indentation of a new logical line; skip blank lines.
       size_t j = i_;
       int col = 0;
@@ -161,18 +161,18 @@ Token Scanner::Next() {
         if (j < src_.size()) {
           i_ = j + 1;
           ++line_;
-          line_start_ = i_;
+          lineStart_ = i_;
           continue;
         }
         i_ = j;  // comment at end of file
       } else {
         i_ = j;
       }
-      at_line_start_ = false;
+      atLineStart_ = false;
       if (i_ < src_.size()) {
         if (col > indents_.back()) {
           indents_.push_back(col);
-          t.kind = Tok::kIndent;
+          t.kind = Tok::Indent;
           t.pos = PosAt(i_);
           last_ = t.kind;
           return t;
@@ -184,8 +184,8 @@ Token Scanner::Next() {
             ++n;
           }
           if (col != indents_.back()) Error(PosAt(i_), "unindent does not match any outer indentation level");
-          pending_outdents_ = n - 1;
-          t.kind = Tok::kOutdent;
+          pendingOutdents_ = n - 1;
+          t.kind = Tok::Outdent;
           t.pos = PosAt(i_);
           last_ = t.kind;
           return t;
@@ -200,7 +200,7 @@ Token Scanner::Next() {
     if (c == '\\' && (Peek(1) == '\n' || (Peek(1) == '\r' && Peek(2) == '\n'))) {
       i_ += Peek(1) == '\n' ? 2 : 3;
       ++line_;
-      line_start_ = i_;
+      lineStart_ = i_;
       continue;
     }
     if (c == '#') {
@@ -211,33 +211,33 @@ Token Scanner::Next() {
       if (depth_ > 0) {
         ++i_;
         ++line_;
-        line_start_ = i_;
+        lineStart_ = i_;
         continue;
       }
-      t.kind = Tok::kNewline;
+      t.kind = Tok::Newline;
       t.pos = PosAt(i_);
       ++i_;
       ++line_;
-      line_start_ = i_;
-      at_line_start_ = true;
+      lineStart_ = i_;
+      atLineStart_ = true;
       last_ = t.kind;
       return t;
     }
     if (c < 0) {
       t.pos = PosAt(i_);
-      if (depth_ == 0 && last_ != Tok::kNewline && last_ != Tok::kOutdent && last_ != Tok::kIndent &&
-          last_ != Tok::kEOF) {
-        t.kind = Tok::kNewline;
+      if (depth_ == 0 && last_ != Tok::Newline && last_ != Tok::Outdent && last_ != Tok::Indent &&
+          last_ != Tok::Eof) {
+        t.kind = Tok::Newline;
         last_ = t.kind;
         return t;
       }
       if (indents_.size() > 1) {
         indents_.pop_back();
-        t.kind = Tok::kOutdent;
+        t.kind = Tok::Outdent;
         last_ = t.kind;
         return t;
       }
-      t.kind = Tok::kEOF;
+      t.kind = Tok::Eof;
       last_ = t.kind;
       return t;
     }
@@ -258,18 +258,18 @@ Token Scanner::Next() {
   if (IsIdentStart(c)) {
     // String prefixes: r, b, rb, br (any case).
     int c1 = Peek(1), c2 = Peek(2);
-    auto is_quote = [](int q) { return q == '"' || q == '\''; };
+    auto isQuote = [](int q) { return q == '"' || q == '\''; };
     bool raw = false, bytes = false;
     size_t prefix = 0;
-    if ((c == 'r' || c == 'R') && is_quote(c1)) {
+    if ((c == 'r' || c == 'R') && isQuote(c1)) {
       raw = true;
       prefix = 1;
-    } else if ((c == 'b' || c == 'B') && is_quote(c1)) {
+    } else if ((c == 'b' || c == 'B') && isQuote(c1)) {
       bytes = true;
       prefix = 1;
     } else if (((c == 'r' || c == 'R') && (c1 == 'b' || c1 == 'B')) ||
                ((c == 'b' || c == 'B') && (c1 == 'r' || c1 == 'R'))) {
-      if (is_quote(c2)) {
+      if (isQuote(c2)) {
         raw = bytes = true;
         prefix = 2;
       }
@@ -277,17 +277,17 @@ Token Scanner::Next() {
     if (prefix > 0) {
       i_ += prefix;
       ScanString(&t, raw);
-      if (bytes) t.kind = Tok::kBytes;
+      if (bytes) t.kind = Tok::Bytes;
       last_ = t.kind;
       return t;
     }
     while (IsIdentChar(Peek())) ++i_;
     t.text = std::string(src_.substr(start, i_ - start));
-    t.kind = Tok::kIdent;
+    t.kind = Tok::Ident;
     for (const auto& k : kKeywords) {
       if (t.text == k.name) t.kind = k.tok;
     }
-    if (t.kind == Tok::kIdent) {
+    if (t.kind == Tok::Ident) {
       for (const char* r : kReserved) {
         if (t.text == r) Error(t.pos, "keyword " + t.text + " is reserved");
       }
@@ -312,29 +312,29 @@ Token Scanner::Next() {
     Tok tok;
   };
   static const Punct kPuncts[] = {
-      {"//=", Tok::kSlashSlashEq}, {"<<=", Tok::kLtLtEq}, {">>=", Tok::kGtGtEq}, {"**", Tok::kStarStar},
-      {"//", Tok::kSlashSlash},    {"<<", Tok::kLtLt},    {">>", Tok::kGtGt},    {"+=", Tok::kPlusEq},
-      {"-=", Tok::kMinusEq},       {"*=", Tok::kStarEq},  {"/=", Tok::kSlashEq}, {"%=", Tok::kPercentEq},
-      {"&=", Tok::kAmpEq},         {"|=", Tok::kPipeEq},  {"^=", Tok::kCaretEq}, {"==", Tok::kEql},
-      {"!=", Tok::kNeq},           {"<=", Tok::kLe},      {">=", Tok::kGe},      {"+", Tok::kPlus},
-      {"-", Tok::kMinus},          {"*", Tok::kStar},     {"/", Tok::kSlash},    {"%", Tok::kPercent},
-      {"&", Tok::kAmp},            {"|", Tok::kPipe},     {"^", Tok::kCaret},    {"~", Tok::kTilde},
-      {".", Tok::kDot},            {",", Tok::kComma},    {"=", Tok::kEq},       {";", Tok::kSemi},
-      {":", Tok::kColon},          {"(", Tok::kLParen},   {")", Tok::kRParen},   {"[", Tok::kLBrack},
-      {"]", Tok::kRBrack},         {"{", Tok::kLBrace},   {"}", Tok::kRBrace},   {"<", Tok::kLt},
-      {">", Tok::kGt},
+      {"//=", Tok::SlashSlashEq}, {"<<=", Tok::LtLtEq}, {">>=", Tok::GtGtEq}, {"**", Tok::StarStar},
+      {"//", Tok::SlashSlash},    {"<<", Tok::LtLt},    {">>", Tok::GtGt},    {"+=", Tok::PlusEq},
+      {"-=", Tok::MinusEq},       {"*=", Tok::StarEq},  {"/=", Tok::SlashEq}, {"%=", Tok::PercentEq},
+      {"&=", Tok::AmpEq},         {"|=", Tok::PipeEq},  {"^=", Tok::CaretEq}, {"==", Tok::Eql},
+      {"!=", Tok::Neq},           {"<=", Tok::Le},      {">=", Tok::Ge},      {"+", Tok::Plus},
+      {"-", Tok::Minus},          {"*", Tok::Star},     {"/", Tok::Slash},    {"%", Tok::Percent},
+      {"&", Tok::Amp},            {"|", Tok::Pipe},     {"^", Tok::Caret},    {"~", Tok::Tilde},
+      {".", Tok::Dot},            {",", Tok::Comma},    {"=", Tok::Eq},       {";", Tok::Semi},
+      {":", Tok::Colon},          {"(", Tok::LParen},   {")", Tok::RParen},   {"[", Tok::LBrack},
+      {"]", Tok::RBrack},         {"{", Tok::LBrace},   {"}", Tok::RBrace},   {"<", Tok::Lt},
+      {">", Tok::Gt},
   };
   for (const auto& p : kPuncts) {
     if (match(p.s)) {
       t.kind = p.tok;
       i_ += std::strlen(p.s);
       switch (t.kind) {
-        case Tok::kLParen:
-        case Tok::kLBrack:
-        case Tok::kLBrace: ++depth_; break;
-        case Tok::kRParen:
-        case Tok::kRBrack:
-        case Tok::kRBrace:
+        case Tok::LParen:
+        case Tok::LBrack:
+        case Tok::LBrace: ++depth_; break;
+        case Tok::RParen:
+        case Tok::RBrack:
+        case Tok::RBrace:
           if (depth_ == 0) Error(t.pos, std::string("unexpected '") + static_cast<char>(c) + "'");
           --depth_;
           break;
@@ -351,7 +351,7 @@ Token Scanner::Next() {
 void Scanner::ScanNumber(Token* t) {
   size_t start = i_;
   int c = Peek();
-  bool is_float = false;
+  bool isFloat = false;
   if (c == '0' && (Peek(1) == 'x' || Peek(1) == 'X' || Peek(1) == 'o' || Peek(1) == 'O' || Peek(1) == 'b' ||
                    Peek(1) == 'B')) {
     int p = Peek(1) | 0x20;
@@ -363,12 +363,12 @@ void Scanner::ScanNumber(Token* t) {
   } else {
     while (IsDigitChar(Peek())) ++i_;
     if (Peek() == '.') {
-      is_float = true;
+      isFloat = true;
       ++i_;
       while (IsDigitChar(Peek())) ++i_;
     }
     if (Peek() == 'e' || Peek() == 'E') {
-      is_float = true;
+      isFloat = true;
       ++i_;
       if (Peek() == '+' || Peek() == '-') ++i_;
       if (!IsDigitChar(Peek())) Error(t->pos, "invalid float literal");
@@ -378,15 +378,15 @@ void Scanner::ScanNumber(Token* t) {
   }
   t->text = std::string(src_.substr(start, i_ - start));
   if (IsIdentChar(Peek())) Error(t->pos, "invalid numeric literal " + t->text + std::string(1, static_cast<char>(Peek())));
-  if (is_float) {
+  if (isFloat) {
     FloatParse fp = ParseFloatText(t->text);
-    if (fp.status == FloatParseStatus::kTooLarge) Error(t->pos, "floating-point literal too large: " + t->text);
-    if (fp.status != FloatParseStatus::kOk) Error(t->pos, "invalid float literal " + t->text);
-    t->kind = Tok::kFloat;
-    t->float_value = fp.value;
+    if (fp.status == FloatParseStatus::TooLarge) Error(t->pos, "floating-point literal too large: " + t->text);
+    if (fp.status != FloatParseStatus::Ok) Error(t->pos, "invalid float literal " + t->text);
+    t->kind = Tok::Float;
+    t->floatValue = fp.value;
     return;
   }
-  t->kind = Tok::kInt;
+  t->kind = Tok::Int;
   if (t->base == 10 && t->digits.size() > 1 && t->digits[0] == '0') {
     if (t->digits.find_first_not_of('0') != std::string::npos)
       Error(t->pos, "obsolete form of octal literal; use 0o" + t->digits.substr(1));
@@ -408,19 +408,19 @@ void Scanner::ScanNumber(Token* t) {
     if (!IntDigitsFit(t->digits.size(), t->base)) Error(t->pos, "int literal too large: " + t->text.substr(0, 20) + "...");
     t->big = true;
   } else {
-    t->int_value = static_cast<int64_t>(v);
+    t->intValue = static_cast<int64_t>(v);
   }
 }
 
 void Scanner::ScanString(Token* t, bool raw) {
-  Pos start_pos = PosAt(i_);
+  Pos startPos = PosAt(i_);
   size_t start = i_;
   char quote = src_[i_];
   bool triple = Peek(1) == quote && Peek(2) == quote;
   i_ += triple ? 3 : 1;
   std::string& out = t->str;
   for (;;) {
-    if (i_ >= src_.size()) Error(start_pos, "unexpected EOF in string");
+    if (i_ >= src_.size()) Error(startPos, "unexpected EOF in string");
     char c = src_[i_];
     if (c == quote) {
       if (!triple) {
@@ -436,11 +436,11 @@ void Scanner::ScanString(Token* t, bool raw) {
       continue;
     }
     if (c == '\n') {
-      if (!triple) Error(start_pos, "unexpected newline in string");
+      if (!triple) Error(startPos, "unexpected newline in string");
       out += '\n';
       ++i_;
       ++line_;
-      line_start_ = i_;
+      lineStart_ = i_;
       continue;
     }
     if (c == '\r' && triple && Peek(1) == '\n') {
@@ -453,7 +453,7 @@ void Scanner::ScanString(Token* t, bool raw) {
       continue;
     }
     // A backslash.
-    if (i_ + 1 >= src_.size()) Error(start_pos, "unexpected EOF in string");
+    if (i_ + 1 >= src_.size()) Error(startPos, "unexpected EOF in string");
     char e = src_[i_ + 1];
     if (raw) {
       out += '\\';
@@ -461,7 +461,7 @@ void Scanner::ScanString(Token* t, bool raw) {
       i_ += 2;
       if (e == '\n') {
         ++line_;
-        line_start_ = i_;
+        lineStart_ = i_;
       }
       continue;
     }
@@ -470,7 +470,7 @@ void Scanner::ScanString(Token* t, bool raw) {
       case '\n':
         i_ += 2;
         ++line_;
-        line_start_ = i_;
+        lineStart_ = i_;
         continue;
       case 'a': out += '\a'; break;
       case 'b': out += '\b'; break;
@@ -537,7 +537,7 @@ void Scanner::ScanString(Token* t, bool raw) {
     }
     i_ += 2;
   }
-  t->kind = Tok::kString;
+  t->kind = Tok::String;
   t->text = std::string(src_.substr(start, i_ - start));
 }
 

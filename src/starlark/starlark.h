@@ -24,21 +24,21 @@ namespace starlark {
 struct Options {
   // Execution steps allowed (statements, loop iterations and calls each
   // count one); <= 0 means no limit.
-  int64_t max_steps = 1000000;
+  int64_t maxSteps = 1000000;
   // Bytes all script values together may hold (roughly: strings, elements,
   // and a fixed cost per value), checked at every step; <= 0 means no limit.
-  int64_t max_memory = int64_t{1} << 30;
+  int64_t maxMemory = int64_t{1} << 30;
   // Serves load statements; when empty, load is a static error.
   LoadFn load;
 };
 
 using NamedValues = std::vector<std::pair<std::string, Value>>;
 
-enum class ErrorPhase { kNone, kSyntax, kResolve, kRuntime };
+enum class ErrorPhase { None, Syntax, Resolve, Runtime };
 
 struct ExecResult {
   bool ok = false;
-  ErrorPhase phase = ErrorPhase::kNone;  // where the error arose
+  ErrorPhase phase = ErrorPhase::None;  // where the error arose
   // On failure: "file:line:col: message" (position omitted when unknown).
   std::string error;
   std::string message;  // the message alone

@@ -20,10 +20,10 @@ struct Outcome {
   std::string output;
 };
 
-Outcome Exec(std::string_view src, const NamedValues& predeclared = {}, int64_t max_steps = 1000000) {
+Outcome Exec(std::string_view src, const NamedValues& predeclared = {}, int64_t maxSteps = 1000000) {
   Outcome run;
   Options opts;
-  opts.max_steps = max_steps;
+  opts.maxSteps = maxSteps;
   PrintFn print = [&run](std::string_view msg) {
     run.output.append(msg);
     run.output += '\n';
@@ -66,10 +66,10 @@ TEST(ExecFileTest, ErrorsCarryPositions) {
     const char* error;
   };
   const Case cases[] = {
-      {"x = 1 +\n", ErrorPhase::kSyntax, "script.star:1:8: got newline, want primary expression"},
-      {"def f():\n    return y\n", ErrorPhase::kResolve, "script.star:2:12: undefined: y"},
-      {"def f():\n    return 1 // 0\nf()\n", ErrorPhase::kRuntime, "script.star:2:14: floored division by zero"},
-      {"x = [1][5]\n", ErrorPhase::kRuntime, "script.star:1:8: list index 5 out of range [-1:0]"},
+      {"x = 1 +\n", ErrorPhase::Syntax, "script.star:1:8: got newline, want primary expression"},
+      {"def f():\n    return y\n", ErrorPhase::Resolve, "script.star:2:12: undefined: y"},
+      {"def f():\n    return 1 // 0\nf()\n", ErrorPhase::Runtime, "script.star:2:14: floored division by zero"},
+      {"x = [1][5]\n", ErrorPhase::Runtime, "script.star:1:8: list index 5 out of range [-1:0]"},
   };
   for (const auto& c : cases) {
     Outcome run = Exec(c.src);
@@ -166,8 +166,8 @@ TEST(LimitsTest, HugeValuesFailCleanly) {
 // Many values, each within bounds, cannot together exceed the memory budget.
 TEST(LimitsTest, MemoryBudget) {
   Options opts;
-  opts.max_steps = 0;
-  opts.max_memory = 64 << 20;
+  opts.maxSteps = 0;
+  opts.maxMemory = 64 << 20;
   PrintFn print = [](std::string_view) {};
   const char* srcs[] = {
       "def f():\n    l = []\n    for i in range(100):\n        l.append('x' * (1 << 22) + str(i))\nf()\n",
@@ -196,7 +196,7 @@ TEST(LimitsTest, DeepSourceNestingIsASyntaxError) {
   for (const auto& src : deep) {
     Outcome run = Exec(src);
     EXPECT_FALSE(run.result.ok);
-    EXPECT_EQ(run.result.phase, ErrorPhase::kSyntax);
+    EXPECT_EQ(run.result.phase, ErrorPhase::Syntax);
     EXPECT_NE(run.result.message.find("nested too deeply"), std::string::npos) << run.result.error;
   }
   std::string comp = "x = [0";
@@ -298,7 +298,7 @@ TEST(LimitsTest, DeepestAcceptedSourceFitsASmallStack) {
       overLimit = Exec(beyond).result;
     });
     EXPECT_EQ(atLimit.message.find("nested too deeply"), std::string::npos) << lo << ": " << atLimit.error;
-    EXPECT_EQ(overLimit.phase, ErrorPhase::kSyntax) << hi << ": " << overLimit.error;
+    EXPECT_EQ(overLimit.phase, ErrorPhase::Syntax) << hi << ": " << overLimit.error;
   }
 }
 
@@ -389,11 +389,11 @@ TEST(RangeTest, SlicedRangeReprAndElements) {
 TEST(HeapTest, CyclesAreCollected) {
   CollectCycles(true);
   HeapStats before = GetHeapStats();
-  int64_t bytes_before = 0;
+  int64_t bytesBefore = 0;
   for (int round = 0; round < 3; ++round) {
     if (round == 1) {  // the first round created the interpreter's permanent values
       CollectCycles(true);
-      bytes_before = live_value_bytes;
+      bytesBefore = liveValueBytes;
     }
     Outcome run = Exec(
         "def f():\n"
@@ -410,7 +410,7 @@ TEST(HeapTest, CyclesAreCollected) {
   CollectCycles(true);
   HeapStats after = GetHeapStats();
   EXPECT_LT(after.young + after.old, before.young + before.old + 100);
-  EXPECT_LT(live_value_bytes, bytes_before + 10000);  // the accounting balances
+  EXPECT_LT(liveValueBytes, bytesBefore + 10000);  // the accounting balances
 
   // Each run leaves a function and its globals referring to each other;
   // once the caller drops them, later runs reclaim them without an explicit

@@ -13,17 +13,17 @@ std::string_view Self(const Value& self) { return StrView(self); }
 
 // Start and end of s[start:end] for the optional index arguments of find,
 // count, startswith, ...; clamped to [0, n].
-void SubIndices(const Value& start_v, const Value& end_v, size_t n, size_t* start, size_t* end) {
+void SubIndices(const Value& startV, const Value& endV, size_t n, size_t* start, size_t* end) {
   auto sn = static_cast<int64_t>(n);
   auto get = [&](const Value& v, const char* what, int64_t dflt) -> int64_t {
     if (v.IsUnbound() || v.IsNone()) return dflt;
-    if (v.kind() != Kind::kInt) Failf("invalid {} index: got {}, want int", what, TypeName(v));
-    int64_t i = v.int_value();
+    if (v.GetKind() != Kind::Int) Failf("invalid {} index: got {}, want int", what, TypeName(v));
+    int64_t i = v.IntValue();
     if (i < 0) i += sn;
     return std::clamp<int64_t>(i, 0, sn);
   };
-  int64_t s = get(start_v, "start", 0);
-  int64_t e = get(end_v, "end", sn);
+  int64_t s = get(startV, "start", 0);
+  int64_t e = get(endV, "end", sn);
   if (e < s) e = s;
   *start = static_cast<size_t>(s);
   *end = static_cast<size_t>(e);
@@ -92,11 +92,11 @@ Value StringIter(const Value& self, const Args& a, StringIterObj::Mode m) {
   NoArgs(a);
   return Value::Obj(new StringIterObj(self, m));
 }
-Value Elems(Thread&, const Value& self, const Args& a) { return StringIter(self, a, StringIterObj::kElems); }
-Value ElemOrds(Thread&, const Value& self, const Args& a) { return StringIter(self, a, StringIterObj::kElemOrds); }
-Value Codepoints(Thread&, const Value& self, const Args& a) { return StringIter(self, a, StringIterObj::kCodepoints); }
+Value Elems(Thread&, const Value& self, const Args& a) { return StringIter(self, a, StringIterObj::Elems); }
+Value ElemOrds(Thread&, const Value& self, const Args& a) { return StringIter(self, a, StringIterObj::ElemOrds); }
+Value Codepoints(Thread&, const Value& self, const Args& a) { return StringIter(self, a, StringIterObj::Codepoints); }
 Value CodepointOrds(Thread&, const Value& self, const Args& a) {
-  return StringIter(self, a, StringIterObj::kCodepointOrds);
+  return StringIter(self, a, StringIterObj::CodepointOrds);
 }
 
 Value Count(Thread&, const Value& self, const Args& a) {
@@ -126,16 +126,16 @@ Value AffixMatch(const Value& self, const Args& a, bool prefix) {
     if (affix.size() > s.size()) return false;
     return prefix ? s.substr(0, affix.size()) == affix : s.substr(s.size() - affix.size()) == affix;
   };
-  if (x.kind() == Kind::kTuple) {
-    auto* t = x.as<TupleObj>();
+  if (x.GetKind() == Kind::Tuple) {
+    auto* t = x.As<TupleObj>();
     for (size_t i = 0; i < t->n; ++i) {
-      const Value& v = t->items()[i];
-      if (v.kind() != Kind::kString) Failf("want string, got {}, for element {}", TypeName(v), i);
+      const Value& v = t->Items()[i];
+      if (v.GetKind() != Kind::String) Failf("want string, got {}, for element {}", TypeName(v), i);
       if (test(StrView(v))) return Value::Bool(true);
     }
     return Value::Bool(false);
   }
-  if (x.kind() == Kind::kString) return Value::Bool(test(StrView(x)));
+  if (x.GetKind() == Kind::String) return Value::Bool(test(StrView(x)));
   Failf("got {}, want string or tuple of string", TypeName(x));
 }
 Value StartsWith(Thread&, const Value& self, const Args& a) { return AffixMatch(self, a, true); }
@@ -189,20 +189,20 @@ Value IsUpperM(Thread&, const Value& self, const Args& a) {
 Value IsTitleM(Thread&, const Value& self, const Args& a) {
   NoArgs(a);
   std::string_view s = Self(self);
-  bool cased = false, prev_cased = false;
+  bool cased = false, prevCased = false;
   for (size_t i = 0; i < s.size();) {
     uint32_t c;
     i += DecodeRune(s, i, &c);
     if (IsUpper(c) || IsTitle(c)) {
       // A word must start with a letter in title case (so not with the
       // upper-case digraph U+01C4, whose title form is U+01C5).
-      if (prev_cased || ToTitle(c) != c) return Value::Bool(false);
-      prev_cased = cased = true;
+      if (prevCased || ToTitle(c) != c) return Value::Bool(false);
+      prevCased = cased = true;
     } else if (IsLower(c)) {
-      if (!prev_cased) return Value::Bool(false);
-      prev_cased = cased = true;
+      if (!prevCased) return Value::Bool(false);
+      prevCased = cased = true;
     } else {
-      prev_cased = false;
+      prevCased = false;
     }
   }
   return Value::Bool(cased);
@@ -216,12 +216,12 @@ Value Join(Thread&, const Value& self, const Args& a) {
   std::vector<Value> items;
   const Value* begin;
   size_t n;
-  if (x.kind() == Kind::kList) {
-    begin = x.as<ListObj>()->items.data();
-    n = x.as<ListObj>()->items.size();
-  } else if (x.kind() == Kind::kTuple) {
-    begin = x.as<TupleObj>()->items();
-    n = x.as<TupleObj>()->n;
+  if (x.GetKind() == Kind::List) {
+    begin = x.As<ListObj>()->items.data();
+    n = x.As<ListObj>()->items.size();
+  } else if (x.GetKind() == Kind::Tuple) {
+    begin = x.As<TupleObj>()->Items();
+    n = x.As<TupleObj>()->n;
   } else {
     items = CollectIterable(x);
     begin = items.data();
@@ -229,8 +229,8 @@ Value Join(Thread&, const Value& self, const Args& a) {
   }
   size_t total = n > 0 ? sep.size() * (n - 1) : 0;
   for (size_t i = 0; i < n; ++i) {
-    if (begin[i].kind() != Kind::kString) Failf("in list, want string, got {}", TypeName(begin[i]));
-    total += begin[i].as<StrObj>()->len;
+    if (begin[i].GetKind() != Kind::String) Failf("in list, want string, got {}", TypeName(begin[i]));
+    total += begin[i].As<StrObj>()->len;
   }
   if (n == 1) return begin[0];
   StrObj* r = StrObj::Alloc(total);
@@ -241,7 +241,7 @@ Value Join(Thread&, const Value& self, const Args& a) {
       std::memcpy(p, sep.data(), sep.size());
       p += sep.size();
     }
-    auto* s = begin[i].as<StrObj>();
+    auto* s = begin[i].As<StrObj>();
     std::memcpy(p, s->data(), s->len);
     p += s->len;
   }
@@ -260,12 +260,12 @@ Value Title(Thread&, const Value& self, const Args& a) {
   NoArgs(a);
   std::string_view s = Self(self);
   std::string out;
-  bool prev_cased = false;
+  bool prevCased = false;
   for (size_t i = 0; i < s.size();) {
     uint32_t c;
     i += DecodeRune(s, i, &c);
-    c = prev_cased ? ToLower(c) : ToTitle(c);
-    prev_cased = IsCased(c);
+    c = prevCased ? ToLower(c) : ToTitle(c);
+    prevCased = IsCased(c);
     AppendRune(out, c);
   }
   return NewString(out);
@@ -323,16 +323,16 @@ Value LStrip(Thread&, const Value& self, const Args& a) { return StripImpl(self,
 Value RStrip(Thread&, const Value& self, const Args& a) { return StripImpl(self, a, false, true); }
 
 Value PartitionImpl(const Value& self, const Args& a, bool last) {
-  Value sep_v;
-  UnpackPositional(a, 1, {&sep_v});
-  std::string_view s = Self(self), sep = WantString(sep_v, "sep");
+  Value sepV;
+  UnpackPositional(a, 1, {&sepV});
+  std::string_view s = Self(self), sep = WantString(sepV, "sep");
   if (sep.empty()) Fail("empty separator");
   size_t p = last ? s.rfind(sep) : s.find(sep);
   if (p == std::string_view::npos) {
     if (last) return NewTuple({NewString(""), NewString(""), self});
     return NewTuple({self, NewString(""), NewString("")});
   }
-  return NewTuple({NewString(s.substr(0, p)), sep_v, NewString(s.substr(p + sep.size()))});
+  return NewTuple({NewString(s.substr(0, p)), sepV, NewString(s.substr(p + sep.size()))});
 }
 Value Partition(Thread&, const Value& self, const Args& a) { return PartitionImpl(self, a, false); }
 Value RPartition(Thread&, const Value& self, const Args& a) { return PartitionImpl(self, a, true); }
@@ -354,10 +354,10 @@ Value RemoveSuffix(Thread&, const Value& self, const Args& a) {
 }
 
 Value Replace(Thread&, const Value& self, const Args& a) {
-  Value old_v, new_v, count_v = Value::Int(-1);
-  UnpackPositional(a, 2, {&old_v, &new_v, &count_v});
-  std::string_view s = Self(self), from = WantString(old_v, "old"), to = WantString(new_v, "new");
-  int64_t count = WantInt(count_v, "count");
+  Value oldV, newV, countV = Value::Int(-1);
+  UnpackPositional(a, 2, {&oldV, &newV, &countV});
+  std::string_view s = Self(self), from = WantString(oldV, "old"), to = WantString(newV, "new");
+  int64_t count = WantInt(countV, "count");
   if (count < 0) count = INT64_MAX;
   std::string out;
   size_t i = 0;
@@ -408,12 +408,12 @@ bool SpaceAt(std::string_view s, size_t i, size_t* width) {
 }
 
 Value SplitImpl(const Value& self, const Args& a, bool right) {
-  Value sep_v = Value::None(), max_v = Value::Int(-1);
-  UnpackPositional(a, 0, {&sep_v, &max_v});
+  Value sepV = Value::None(), maxV = Value::Int(-1);
+  UnpackPositional(a, 0, {&sepV, &maxV});
   std::string_view s = Self(self);
-  int64_t maxsplit = WantInt(max_v, "maxsplit");
+  int64_t maxsplit = WantInt(maxV, "maxsplit");
   std::vector<std::string_view> parts;
-  if (sep_v.IsNone()) {
+  if (sepV.IsNone()) {
     if (!right) {
       size_t i = 0, w;
       for (;;) {
@@ -429,7 +429,7 @@ Value SplitImpl(const Value& self, const Args& a, bool right) {
       }
     } else {
       // Scan from the right, one byte at a time over ASCII and whole runes otherwise.
-      auto prev_rune = [&](size_t end, size_t* start) {
+      auto prevRune = [&](size_t end, size_t* start) {
         size_t k = end - 1;
         while (k > 0 && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80 && end - k < 4) --k;
         uint32_t c;
@@ -443,22 +443,22 @@ Value SplitImpl(const Value& self, const Args& a, bool right) {
       };
       size_t e = s.size(), k;
       for (;;) {
-        while (e > 0 && prev_rune(e, &k)) e = k;
+        while (e > 0 && prevRune(e, &k)) e = k;
         if (e == 0) break;
         if (maxsplit >= 0 && static_cast<int64_t>(parts.size()) == maxsplit) {
           parts.push_back(s.substr(0, e));
           break;
         }
         size_t end = e;
-        while (e > 0 && !prev_rune(e, &k)) e = k;
+        while (e > 0 && !prevRune(e, &k)) e = k;
         parts.push_back(s.substr(e, end - e));
       }
       std::reverse(parts.begin(), parts.end());
     }
     return NewList(ToValues(parts));
   }
-  if (sep_v.kind() != Kind::kString) Failf("got {} for separator, want string", TypeName(sep_v));
-  std::string_view sep = StrView(sep_v);
+  if (sepV.GetKind() != Kind::String) Failf("got {} for separator, want string", TypeName(sepV));
+  std::string_view sep = StrView(sepV);
   if (sep.empty()) Fail("empty separator");
   if (!right || maxsplit < 0) {
     size_t i = 0;
@@ -489,9 +489,9 @@ Value Split(Thread&, const Value& self, const Args& a) { return SplitImpl(self, 
 Value RSplit(Thread&, const Value& self, const Args& a) { return SplitImpl(self, a, true); }
 
 Value SplitLines(Thread&, const Value& self, const Args& a) {
-  Value keep_v = Value::Bool(false);
-  UnpackArgs(a, {"keepends?"}, {&keep_v});
-  bool keep = WantBool(keep_v, "keepends");
+  Value keepV = Value::Bool(false);
+  UnpackArgs(a, {"keepends?"}, {&keepV});
+  bool keep = WantBool(keepV, "keepends");
   std::string_view s = Self(self);
   std::vector<std::string_view> parts;
   size_t i = 0;
@@ -512,7 +512,7 @@ Value Format(Thread& th, const Value& self, const Args& a) { return FormatMethod
 }  // namespace
 
 const std::vector<MethodDef>& StringMethodTable() {
-  static const std::vector<MethodDef> table = {
+  static const std::vector<MethodDef> kTable = {
       {"capitalize", Capitalize},
       {"codepoint_ords", CodepointOrds},
       {"codepoints", Codepoints},
@@ -549,7 +549,7 @@ const std::vector<MethodDef>& StringMethodTable() {
       {"title", Title},
       {"upper", Upper},
   };
-  return table;
+  return kTable;
 }
 
 }  // namespace starlark

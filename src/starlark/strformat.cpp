@@ -14,8 +14,8 @@ namespace starlark {
 namespace {
 
 void WriteIntConv(std::string& out, const Value& v, char conv) {
-  if (v.kind() == Kind::kInt) {
-    int64_t i = v.int_value();
+  if (v.GetKind() == Kind::Int) {
+    int64_t i = v.IntValue();
     switch (conv) {
       case 'o': out += fmt::format("{:o}", i); return;
       case 'x': out += fmt::format("{:x}", i); return;
@@ -23,7 +23,7 @@ void WriteIntConv(std::string& out, const Value& v, char conv) {
       default: out += fmt::format("{}", i); return;
     }
   }
-  const BigInt& b = v.as<BigIntObj>()->v;
+  const BigInt& b = v.As<BigIntObj>()->v;
   switch (conv) {
     case 'o': out += b.ToString(8); return;
     case 'x': out += b.ToString(16); return;
@@ -47,7 +47,7 @@ Value Interpolate(std::string_view format, const Value& x) {
   std::string out;
   out.reserve(format.size() + 16);
   size_t index = 0;
-  size_t nargs = x.kind() == Kind::kTuple ? x.as<TupleObj>()->n : 1;
+  size_t nargs = x.GetKind() == Kind::Tuple ? x.As<TupleObj>()->n : 1;
   size_t i = 0;
   while (i < format.size()) {
     size_t p = format.find('%', i);
@@ -67,14 +67,14 @@ Value Interpolate(std::string_view format, const Value& x) {
       size_t close = format.find(')', i + 1);
       if (close == std::string_view::npos) Fail("incomplete format key");
       std::string_view key = format.substr(i + 1, close - i - 1);
-      if (x.kind() != Kind::kDict) Fail("format requires a mapping");
-      Value* v = x.as<DictObj>()->ht.Find(NewString(key));
+      if (x.GetKind() != Kind::Dict) Fail("format requires a mapping");
+      Value* v = x.As<DictObj>()->ht.Find(NewString(key));
       if (v == nullptr) Failf("key not found: {}", key);
       arg = *v;
       i = close + 1;
     } else {
       if (index >= nargs) Fail("not enough arguments for format string");
-      arg = x.kind() == Kind::kTuple ? x.as<TupleObj>()->items()[index] : x;
+      arg = x.GetKind() == Kind::Tuple ? x.As<TupleObj>()->Items()[index] : x;
     }
     if (i >= format.size()) Fail("incomplete format");
     char c = format[i];
@@ -93,9 +93,9 @@ Value Interpolate(std::string_view format, const Value& x) {
         Value iv;
         if (arg.IsAnyInt()) {
           iv = arg;
-        } else if (arg.kind() == Kind::kFloat) {
+        } else if (arg.GetKind() == Kind::Float) {
           try {
-            iv = FloatToInt(arg.float_value());
+            iv = FloatToInt(arg.FloatValue());
           } catch (EvalError& e) {
             Failf("%{} format requires integer: {}", c, e.msg);
           }
@@ -112,10 +112,10 @@ Value Interpolate(std::string_view format, const Value& x) {
       case 'F':
       case 'G': {
         double f;
-        if (arg.kind() == Kind::kFloat) {
-          f = arg.float_value();
+        if (arg.GetKind() == Kind::Float) {
+          f = arg.FloatValue();
         } else if (arg.IsAnyInt()) {
-          f = arg.kind() == Kind::kInt ? static_cast<double>(arg.int_value()) : arg.as<BigIntObj>()->v.ToDouble();
+          f = arg.GetKind() == Kind::Int ? static_cast<double>(arg.IntValue()) : arg.As<BigIntObj>()->v.ToDouble();
         } else {
           Failf("%{} format requires float, not {}", c, TypeName(arg));
         }
@@ -125,11 +125,11 @@ Value Interpolate(std::string_view format, const Value& x) {
       case 'c': {
         if (arg.IsAnyInt()) {
           int64_t cp = -1;
-          if (arg.kind() == Kind::kInt) cp = arg.int_value();
+          if (arg.GetKind() == Kind::Int) cp = arg.IntValue();
           if (cp < 0 || cp > static_cast<int64_t>(kMaxRune))
             Failf("%c format requires a valid Unicode code point, got {}", Str(arg));
           AppendRune(out, static_cast<uint32_t>(cp));
-        } else if (arg.kind() == Kind::kString) {
+        } else if (arg.GetKind() == Kind::String) {
           std::string_view s = StrView(arg);
           uint32_t cp;
           if (s.empty() || DecodeRune(s, 0, &cp) != s.size()) Fail("%c format requires a single-character string");
@@ -150,7 +150,7 @@ Value Interpolate(std::string_view format, const Value& x) {
     ++i;
     ++index;
   }
-  if (index < nargs && x.kind() != Kind::kDict) Fail("too many arguments for format string");
+  if (index < nargs && x.GetKind() != Kind::Dict) Fail("too many arguments for format string");
   return NewString(out);
 }
 

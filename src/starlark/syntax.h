@@ -19,22 +19,22 @@ struct FunctionInfo;
 // ---- expressions ----
 
 enum class EK : uint8_t {
-  kIdent,
-  kLiteral,
-  kList,
-  kDict,
-  kDictEntry,
-  kTuple,
-  kParen,
-  kUnary,
-  kBinary,
-  kCond,
-  kCall,
-  kDot,
-  kIndex,
-  kSlice,
-  kLambda,
-  kComp,
+  Ident,
+  Literal,
+  List,
+  Dict,
+  DictEntry,
+  Tuple,
+  Paren,
+  Unary,
+  Binary,
+  Cond,
+  Call,
+  Dot,
+  Index,
+  Slice,
+  Lambda,
+  Comp,
 };
 
 struct Expr {
@@ -47,85 +47,85 @@ struct Expr {
 using ExprPtr = std::unique_ptr<Expr>;
 
 struct Ident : Expr {
-  Ident(Pos p, std::string n) : Expr(EK::kIdent, p), name(std::move(n)) {}
+  Ident(Pos p, std::string n) : Expr(EK::Ident, p), name(std::move(n)) {}
   std::string name;
   Binding* binding = nullptr;
 };
 
 struct Literal : Expr {
-  explicit Literal(const Token& t) : Expr(EK::kLiteral, t.pos), tok(t) {}
+  explicit Literal(const Token& t) : Expr(EK::Literal, t.pos), tok(t) {}
   Token tok;
 };
 
 struct ListExpr : Expr {
-  explicit ListExpr(Pos p) : Expr(EK::kList, p) {}
+  explicit ListExpr(Pos p) : Expr(EK::List, p) {}
   std::vector<ExprPtr> elems;
 };
 
 struct DictEntry : Expr {
-  DictEntry(Pos p, ExprPtr k, ExprPtr v) : Expr(EK::kDictEntry, p), key(std::move(k)), value(std::move(v)) {}
+  DictEntry(Pos p, ExprPtr k, ExprPtr v) : Expr(EK::DictEntry, p), key(std::move(k)), value(std::move(v)) {}
   ExprPtr key, value;
 };
 
 struct DictExpr : Expr {
-  explicit DictExpr(Pos p) : Expr(EK::kDict, p) {}
+  explicit DictExpr(Pos p) : Expr(EK::Dict, p) {}
   std::vector<ExprPtr> entries;  // DictEntry
 };
 
 struct TupleExpr : Expr {
-  explicit TupleExpr(Pos p) : Expr(EK::kTuple, p) {}
+  explicit TupleExpr(Pos p) : Expr(EK::Tuple, p) {}
   std::vector<ExprPtr> elems;
 };
 
 struct ParenExpr : Expr {
-  ParenExpr(Pos p, ExprPtr e) : Expr(EK::kParen, p), x(std::move(e)) {}
+  ParenExpr(Pos p, ExprPtr e) : Expr(EK::Paren, p), x(std::move(e)) {}
   ExprPtr x;
 };
 
 struct UnaryExpr : Expr {
-  UnaryExpr(Pos p, Tok o, ExprPtr e) : Expr(EK::kUnary, p), op(o), x(std::move(e)) {}
+  UnaryExpr(Pos p, Tok o, ExprPtr e) : Expr(EK::Unary, p), op(o), x(std::move(e)) {}
   Tok op;
   ExprPtr x;  // null for a bare `*` parameter
 };
 
 struct BinaryExpr : Expr {
-  BinaryExpr(Pos p, Tok o, ExprPtr a, ExprPtr b) : Expr(EK::kBinary, p), op(o), x(std::move(a)), y(std::move(b)) {}
+  BinaryExpr(Pos p, Tok o, ExprPtr a, ExprPtr b) : Expr(EK::Binary, p), op(o), x(std::move(a)), y(std::move(b)) {}
   Tok op;
   ExprPtr x, y;
 };
 
 struct CondExpr : Expr {
   CondExpr(Pos p, ExprPtr c, ExprPtr a, ExprPtr b)
-      : Expr(EK::kCond, p), cond(std::move(c)), t(std::move(a)), f(std::move(b)) {}
+      : Expr(EK::Cond, p), cond(std::move(c)), t(std::move(a)), f(std::move(b)) {}
   ExprPtr cond, t, f;
 };
 
 struct CallExpr : Expr {
-  CallExpr(Pos lparen, ExprPtr f) : Expr(EK::kCall, lparen), fn(std::move(f)) {}
+  CallExpr(Pos lparen, ExprPtr f) : Expr(EK::Call, lparen), fn(std::move(f)) {}
   ExprPtr fn;
   std::vector<ExprPtr> args;  // x, name=x (BinaryExpr kEq), *x, **x (UnaryExpr)
 };
 
 struct DotExpr : Expr {
   DotExpr(Pos dot, ExprPtr e, std::string n, Pos npos)
-      : Expr(EK::kDot, dot), x(std::move(e)), name(std::move(n)), name_pos(npos) {}
+      : Expr(EK::Dot, dot), x(std::move(e)), name(std::move(n)), namePos(npos) {}
   ExprPtr x;
   std::string name;
-  Pos name_pos;
+  Pos namePos;
 };
 
 struct IndexExpr : Expr {
-  IndexExpr(Pos lbrack, ExprPtr a, ExprPtr b) : Expr(EK::kIndex, lbrack), x(std::move(a)), y(std::move(b)) {}
+  IndexExpr(Pos lbrack, ExprPtr a, ExprPtr b) : Expr(EK::Index, lbrack), x(std::move(a)), y(std::move(b)) {}
   ExprPtr x, y;
 };
 
 struct SliceExpr : Expr {
-  explicit SliceExpr(Pos lbrack) : Expr(EK::kSlice, lbrack) {}
+  explicit SliceExpr(Pos lbrack) : Expr(EK::Slice, lbrack) {}
   ExprPtr x, lo, hi, step;
 };
 
 struct LambdaExpr : Expr {
-  explicit LambdaExpr(Pos p) : Expr(EK::kLambda, p) {}
+  explicit LambdaExpr(Pos p) : Expr(EK::Lambda, p) {}
   ~LambdaExpr() override;
   std::vector<ExprPtr> params;
   ExprPtr body;
@@ -133,14 +133,14 @@ struct LambdaExpr : Expr {
 };
 
 struct Clause {
-  bool is_for = false;
+  bool isFor = false;
   Pos pos;
   ExprPtr vars;  // for clauses
   ExprPtr x;     // the iterable, or the condition of an if clause
 };
 
 struct Comprehension : Expr {
-  Comprehension(Pos p, bool c) : Expr(EK::kComp, p), curly(c) {}
+  Comprehension(Pos p, bool c) : Expr(EK::Comp, p), curly(c) {}
   bool curly;    // dict comprehension
   ExprPtr body;  // DictEntry when curly
   std::vector<Clause> clauses;
@@ -151,7 +151,7 @@ Pos Start(const Expr* e);
 
 // ---- statements ----
 
-enum class SK : uint8_t { kExpr, kAssign, kDef, kFor, kWhile, kIf, kReturn, kBranch, kLoad };
+enum class SK : uint8_t { Expr, Assign, Def, For, While, If, Return, Branch, Load };
 
 struct Stmt {
   Stmt(SK k, Pos p) : kind(k), pos(p) {}
@@ -163,18 +163,18 @@ using StmtPtr = std::unique_ptr<Stmt>;
 using StmtList = std::vector<StmtPtr>;
 
 struct ExprStmt : Stmt {
-  ExprStmt(Pos p, ExprPtr e) : Stmt(SK::kExpr, p), x(std::move(e)) {}
+  ExprStmt(Pos p, ExprPtr e) : Stmt(SK::Expr, p), x(std::move(e)) {}
   ExprPtr x;
 };
 
 struct AssignStmt : Stmt {
-  AssignStmt(Pos op_pos, Tok o, ExprPtr l, ExprPtr r) : Stmt(SK::kAssign, op_pos), op(o), lhs(std::move(l)), rhs(std::move(r)) {}
+  AssignStmt(Pos opPos, Tok o, ExprPtr l, ExprPtr r) : Stmt(SK::Assign, opPos), op(o), lhs(std::move(l)), rhs(std::move(r)) {}
   Tok op;  // kEq or an augmented operator
   ExprPtr lhs, rhs;
 };
 
 struct DefStmt : Stmt {
-  explicit DefStmt(Pos p) : Stmt(SK::kDef, p) {}
+  explicit DefStmt(Pos p) : Stmt(SK::Def, p) {}
   ~DefStmt() override;
   std::unique_ptr<Ident> name;
   std::vector<ExprPtr> params;
@@ -183,41 +183,41 @@ struct DefStmt : Stmt {
 };
 
 struct ForStmt : Stmt {
-  explicit ForStmt(Pos p) : Stmt(SK::kFor, p) {}
+  explicit ForStmt(Pos p) : Stmt(SK::For, p) {}
   ExprPtr vars, x;
   StmtList body;
 };
 
 struct WhileStmt : Stmt {
-  explicit WhileStmt(Pos p) : Stmt(SK::kWhile, p) {}
+  explicit WhileStmt(Pos p) : Stmt(SK::While, p) {}
   ExprPtr cond;
   StmtList body;
 };
 
 // if/elif chains are kept flat: one branch per condition.
 struct IfStmt : Stmt {
-  explicit IfStmt(Pos p) : Stmt(SK::kIf, p) {}
+  explicit IfStmt(Pos p) : Stmt(SK::If, p) {}
   struct Branch {
     Pos pos;
     ExprPtr cond;
     StmtList body;
   };
   std::vector<Branch> branches;
-  StmtList else_body;
+  StmtList elseBody;
 };
 
 struct ReturnStmt : Stmt {
-  ReturnStmt(Pos p, ExprPtr r) : Stmt(SK::kReturn, p), result(std::move(r)) {}
+  ReturnStmt(Pos p, ExprPtr r) : Stmt(SK::Return, p), result(std::move(r)) {}
   ExprPtr result;  // may be null
 };
 
 struct BranchStmt : Stmt {  // break, continue, pass
-  BranchStmt(Pos p, Tok t) : Stmt(SK::kBranch, p), tok(t) {}
+  BranchStmt(Pos p, Tok t) : Stmt(SK::Branch, p), tok(t) {}
   Tok tok;
 };
 
 struct LoadStmt : Stmt {
-  explicit LoadStmt(Pos p) : Stmt(SK::kLoad, p) {}
+  explicit LoadStmt(Pos p) : Stmt(SK::Load, p) {}
   std::string module;
   std::vector<std::unique_ptr<Ident>> from;  // names in the module
   std::vector<std::unique_ptr<Ident>> to;    // local names

@@ -28,18 +28,18 @@ constexpr int kMaxCallDepth = 1000;
 
 struct Thread {
   uint64_t steps = 0;
-  int call_depth = 0;  // script function calls active
-  uint64_t max_steps = UINT64_MAX;
-  int64_t max_bytes = INT64_MAX;  // budget of live_value_bytes
+  int callDepth = 0;  // script function calls active
+  uint64_t maxSteps = UINT64_MAX;
+  int64_t maxBytes = INT64_MAX;  // budget of liveValueBytes
   const PrintFn* print = nullptr;
   const LoadFn* load = nullptr;
-  uintptr_t stack_limit = 0;  // lowest stack address calls may use
+  uintptr_t stackLimit = 0;  // lowest stack address calls may use
   const Pos* pos = nullptr;   // position in the innermost script frame
 
   // Counts one step; fails when the step limit or the memory budget is
   // exceeded.
   void Step() {
-    if (++steps > max_steps || live_value_bytes > max_bytes) Cancel();
+    if (++steps > maxSteps || liveValueBytes > maxBytes) Cancel();
   }
   [[noreturn]] void Cancel();
   // Fails when calls nest more than kMaxCallDepth deep or the machine stack

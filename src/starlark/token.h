@@ -12,76 +12,76 @@
 namespace starlark {
 
 enum class Tok : uint8_t {
-  kIllegal,
-  kEOF,
-  kNewline,
-  kIndent,
-  kOutdent,
-  kIdent,
-  kInt,
-  kFloat,
-  kString,
-  kBytes,
+  Illegal,
+  Eof,
+  Newline,
+  Indent,
+  Outdent,
+  Ident,
+  Int,
+  Float,
+  String,
+  Bytes,
   // Punctuation.
-  kPlus,
-  kMinus,
-  kStar,
-  kSlash,
-  kSlashSlash,
-  kPercent,
-  kAmp,
-  kPipe,
-  kCaret,
-  kLtLt,
-  kGtGt,
-  kTilde,
-  kDot,
-  kComma,
-  kEq,
-  kSemi,
-  kColon,
-  kLParen,
-  kRParen,
-  kLBrack,
-  kRBrack,
-  kLBrace,
-  kRBrace,
-  kLt,
-  kGt,
-  kGe,
-  kLe,
-  kEql,
-  kNeq,
-  kPlusEq,
-  kMinusEq,
-  kStarEq,
-  kSlashEq,
-  kSlashSlashEq,
-  kPercentEq,
-  kAmpEq,
-  kPipeEq,
-  kCaretEq,
-  kLtLtEq,
-  kGtGtEq,
-  kStarStar,
+  Plus,
+  Minus,
+  Star,
+  Slash,
+  SlashSlash,
+  Percent,
+  Amp,
+  Pipe,
+  Caret,
+  LtLt,
+  GtGt,
+  Tilde,
+  Dot,
+  Comma,
+  Eq,
+  Semi,
+  Colon,
+  LParen,
+  RParen,
+  LBrack,
+  RBrack,
+  LBrace,
+  RBrace,
+  Lt,
+  Gt,
+  Ge,
+  Le,
+  Eql,
+  Neq,
+  PlusEq,
+  MinusEq,
+  StarEq,
+  SlashEq,
+  SlashSlashEq,
+  PercentEq,
+  AmpEq,
+  PipeEq,
+  CaretEq,
+  LtLtEq,
+  GtGtEq,
+  StarStar,
   // Keywords.
-  kAnd,
-  kBreak,
-  kContinue,
-  kDef,
-  kElif,
-  kElse,
-  kFor,
-  kIf,
-  kIn,
-  kLambda,
-  kLoad,
-  kNot,
-  kNotIn,  // made by the parser from "not in"
-  kOr,
-  kPass,
-  kReturn,
-  kWhile,
+  And,
+  Break,
+  Continue,
+  Def,
+  Elif,
+  Else,
+  For,
+  If,
+  In,
+  Lambda,
+  Load,
+  Not,
+  NotIn,  // made by the parser from "not in"
+  Or,
+  Pass,
+  Return,
+  While,
 };
 
 // The token's text: "+", "for", "identifier", "newline", ...
@@ -95,15 +95,15 @@ struct SyntaxError {
 };
 
 struct Token {
-  Tok kind = Tok::kIllegal;
+  Tok kind = Tok::Illegal;
   Pos pos;
   std::string text;     // identifier name, or the literal's source text
   std::string str;      // decoded string literal
-  int64_t int_value = 0;
+  int64_t intValue = 0;
   bool big = false;     // int literal beyond int64_t: digits in `digits`, base in `base`
   std::string digits;
   int base = 10;
-  double float_value = 0;
+  double floatValue = 0;
 };
 
 class Scanner {
@@ -122,12 +122,12 @@ class Scanner {
   std::string_view src_;
   size_t i_ = 0;
   uint32_t line_ = 1;
-  size_t line_start_ = 0;
+  size_t lineStart_ = 0;
   int depth_ = 0;
   std::vector<int> indents_{0};
-  int pending_outdents_ = 0;
-  bool at_line_start_ = true;
-  Tok last_ = Tok::kNewline;
+  int pendingOutdents_ = 0;
+  bool atLineStart_ = true;
+  Tok last_ = Tok::Newline;
 };
 
 }  // namespace starlark

@@ -17,45 +17,45 @@
 namespace starlark {
 
 enum class Kind : uint8_t {
-  kUnbound,  // internal: a variable slot that holds no value yet
-  kNone,
-  kBool,
-  kInt,    // fits in int64_t
-  kFloat,
+  Unbound,  // internal: a variable slot that holds no value yet
+  None,
+  Bool,
+  Int,    // fits in int64_t
+  Float,
   // Heap kinds from here on.
-  kString,
-  kBigInt,  // outside the int64_t range
-  kList,
-  kTuple,
-  kDict,
-  kSet,
-  kFunction,
-  kBuiltin,
-  kRange,
-  kModule,
-  kStringIter,
-  kCell,     // internal: a captured variable
-  kEnv,      // internal: the global variables of one executed file
-  kOpaque,   // host-defined types
+  String,
+  BigInt,  // outside the int64_t range
+  List,
+  Tuple,
+  Dict,
+  Set,
+  Function,
+  Builtin,
+  Range,
+  Module,
+  StringIter,
+  Cell,     // internal: a captured variable
+  Env,      // internal: the global variables of one executed file
+  Opaque,   // host-defined types
 };
-constexpr Kind kFirstHeapKind = Kind::kString;
-constexpr int kNumKinds = static_cast<int>(Kind::kOpaque) + 1;
+constexpr Kind kFirstHeapKind = Kind::String;
+constexpr int kNumKinds = static_cast<int>(Kind::Opaque) + 1;
 
 // Approximate bytes held by all live script values (see heap.h).
-extern int64_t live_value_bytes;
+extern int64_t liveValueBytes;
 // What an object costs besides its payload (header, allocator overhead).
 constexpr int64_t kObjectOverhead = 48;
 
 struct Object {
-  explicit Object(Kind k) : kind(k) { live_value_bytes += kObjectOverhead; }
-  virtual ~Object() { live_value_bytes -= kObjectOverhead; }
+  explicit Object(Kind k) : kind(k) { liveValueBytes += kObjectOverhead; }
+  virtual ~Object() { liveValueBytes -= kObjectOverhead; }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
   uint32_t refs = 0;
   Kind kind;
   bool frozen = false;
-  uint8_t gc_flags = 0;  // owned by the collector
+  uint8_t gcFlags = 0;  // owned by the collector
   bool tracked = false;  // in the collector's list (containers only)
 };
 
@@ -73,11 +73,11 @@ constexpr uint32_t kImmortalRefs = 1u << 30;
 
 class Value {
  public:
-  Value() noexcept : kind_(Kind::kNone) { u_.i = 0; }
+  Value() noexcept : kind_(Kind::None) { u_.i = 0; }
   Value(const Value& o) noexcept : kind_(o.kind_), u_(o.u_) {
     if (IsHeap()) IncRef(u_.o);
   }
-  Value(Value&& o) noexcept : kind_(o.kind_), u_(o.u_) { o.kind_ = Kind::kNone; }
+  Value(Value&& o) noexcept : kind_(o.kind_), u_(o.u_) { o.kind_ = Kind::None; }
   ~Value() {
     if (IsHeap()) DecRef(u_.o);
   }
@@ -93,7 +93,7 @@ class Value {
       Reset();
       kind_ = o.kind_;
       u_ = o.u_;
-      o.kind_ = Kind::kNone;
+      o.kind_ = Kind::None;
     }
     return *this;
   }
@@ -101,24 +101,24 @@ class Value {
   static Value None() { return Value(); }
   static Value Unbound() {
     Value v;
-    v.kind_ = Kind::kUnbound;
+    v.kind_ = Kind::Unbound;
     return v;
   }
   static Value Bool(bool b) {
     Value v;
-    v.kind_ = Kind::kBool;
+    v.kind_ = Kind::Bool;
     v.u_.i = b ? 1 : 0;
     return v;
   }
   static Value Int(int64_t i) {
     Value v;
-    v.kind_ = Kind::kInt;
+    v.kind_ = Kind::Int;
     v.u_.i = i;
     return v;
   }
   static Value Float(double f) {
     Value v;
-    v.kind_ = Kind::kFloat;
+    v.kind_ = Kind::Float;
     v.u_.f = f;
     return v;
   }
@@ -131,22 +131,22 @@ class Value {
     return v;
   }
 
-  Kind kind() const { return kind_; }
+  Kind GetKind() const { return kind_; }
   bool IsHeap() const { return kind_ >= kFirstHeapKind; }
-  bool IsNone() const { return kind_ == Kind::kNone; }
-  bool IsUnbound() const { return kind_ == Kind::kUnbound; }
-  bool IsInt() const { return kind_ == Kind::kInt; }
-  bool IsFloat() const { return kind_ == Kind::kFloat; }
-  bool IsBool() const { return kind_ == Kind::kBool; }
-  bool IsString() const { return kind_ == Kind::kString; }
-  bool IsAnyInt() const { return kind_ == Kind::kInt || kind_ == Kind::kBigInt; }
+  bool IsNone() const { return kind_ == Kind::None; }
+  bool IsUnbound() const { return kind_ == Kind::Unbound; }
+  bool IsInt() const { return kind_ == Kind::Int; }
+  bool IsFloat() const { return kind_ == Kind::Float; }
+  bool IsBool() const { return kind_ == Kind::Bool; }
+  bool IsString() const { return kind_ == Kind::String; }
+  bool IsAnyInt() const { return kind_ == Kind::Int || kind_ == Kind::BigInt; }
 
-  int64_t int_value() const { return u_.i; }
-  double float_value() const { return u_.f; }
-  bool bool_value() const { return u_.i != 0; }
-  Object* obj() const { return u_.o; }
+  int64_t IntValue() const { return u_.i; }
+  double FloatValue() const { return u_.f; }
+  bool BoolValue() const { return u_.i != 0; }
+  Object* Obj() const { return u_.o; }
   template <typename T>
-  T* as() const {
+  T* As() const {
     return static_cast<T*>(u_.o);
   }
 
@@ -156,10 +156,10 @@ class Value {
   void Reset() {
     if (IsHeap()) {
       Object* o = u_.o;
-      kind_ = Kind::kNone;
+      kind_ = Kind::None;
       DecRef(o);
     }
-    kind_ = Kind::kNone;
+    kind_ = Kind::None;
   }
 
  private:

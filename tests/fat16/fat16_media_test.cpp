@@ -29,8 +29,8 @@ TEST(MediaTest, MountFailures) {
   auto fat16 = [](TempDir& d) { return MakeSuperfloppy(d.Path("card.img"), 4096, 1).image; };
   const std::vector<Case> cases = {
       {"no card", [](TempDir&) { return std::string(); }, {}, "M02"},
-      {"card never ready", fat16, {.idle_polls = 1 << 30}, "M04"},
-      {"card answering reads with an error token", fat16, {.read_error_token = 0x08}, "M06"},
+      {"card never ready", fat16, {.idlePolls = 1 << 30}, "M04"},
+      {"card answering reads with an error token", fat16, {.readErrorToken = 0x08}, "M06"},
       {"blank card",
        [](TempDir& d) {
          std::ofstream(d.Path("card.img"), std::ios::binary) << std::string(1 << 20, '\0');

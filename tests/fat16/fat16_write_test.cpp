@@ -165,7 +165,7 @@ TEST(WriteRefusedTest, WriteProtectedCardAndReadOnlyLibrary) {
   Put(v, "KEEP.BIN", Pattern(100, 1));
   const std::vector<uint8_t> before = ReadFile(v.image);
   {
-    auto sd = OpenCard(v.image, sim::SdCardOptions{.write_protected = true});
+    auto sd = OpenCard(v.image, sim::SdCardOptions{.writeProtected = true});
     ShellRun r = RunShell(Config::Speed, sd.get(), "M0\nO01NEW     BIN\nO00KEEP    BIN\nR04000\n");
     EXPECT_EQ(r.output, "M00\nO08-\nO00+\n" + ReadLine(100) + "\n");
   }

@@ -99,7 +99,7 @@ ShellRun RunShell(Config config, sim::SdCard* card, const std::string& commands)
 }
 
 std::unique_ptr<sim::SdCard> OpenCard(const std::string& image, sim::SdCardOptions options, bool keep_file) {
-  auto storage = sim::CardStorage::OpenFile(image, options.write_protected || keep_file);
+  auto storage = sim::CardStorage::OpenFile(image, options.writeProtected || keep_file);
   if (!storage.ok()) {
     ADD_FAILURE() << storage.error().message;
     return nullptr;

@@ -73,16 +73,16 @@ bool NamesSymbolList(const std::string& text) {
 
 RunResult RunLoaded(const sim::Prg& prg, const RunOptions& options, RunResult result) {
   sim::C64RunResult run = sim::RunC64(
-      prg, sim::C64RunOptions{.input = options.input, .max_cycles = options.max_cycles, .card = options.card});
+      prg, sim::C64RunOptions{.input = options.input, .maxCycles = options.max_cycles, .card = options.card});
   result.stop = run.reason;
   result.error = run.message;
   result.raw_output = run.output;
   result.output = sim::PetsciiToText(run.output);
   result.cycles = run.cycles;
   result.instructions = run.instructions;
-  result.load_address = prg.load_address;
-  result.start_address = run.start_address;
-  result.mmc64_overruns = run.mmc64_overruns;
+  result.load_address = prg.loadAddress;
+  result.start_address = run.startAddress;
+  result.mmc64_overruns = run.mmc64Overruns;
   result.regs = run.regs;
   result.memory = std::move(run.memory);
   return result;

@@ -240,9 +240,9 @@ TEST_F(Mmc64DriverTest, TalksToTheCardWithAnyTiming) {
     sim::SdCardOptions options;
   };
   const Case cases[] = {
-      {"quickest card", {.response_delay = 0, .read_delay = 0, .busy_bytes = 0, .idle_polls = 0}},
+      {"quickest card", {.responseDelay = 0, .readDelay = 0, .busyBytes = 0, .idlePolls = 0}},
       {"usual card", {}},
-      {"slow card", {.response_delay = 8, .read_delay = 100, .busy_bytes = 200, .idle_polls = 30}},
+      {"slow card", {.responseDelay = 8, .readDelay = 100, .busyBytes = 200, .idlePolls = 30}},
   };
   const std::vector<uint8_t> image = Pattern();
   const std::vector<uint8_t> block1(image.begin() + 512, image.begin() + 1024);
@@ -256,7 +256,7 @@ TEST_F(Mmc64DriverTest, TalksToTheCardWithAnyTiming) {
     EXPECT_EQ(r.PeekSymbol("r_ident"), 0x64);
     EXPECT_EQ(r.PeekSymbol("r_cmd0"), 0x01);
     EXPECT_EQ(r.PeekSymbol("r_cmd1"), 0x00);
-    EXPECT_EQ(r.PeekSymbol("r_cmd1_tries"), c.options.idle_polls + 1);
+    EXPECT_EQ(r.PeekSymbol("r_cmd1_tries"), c.options.idlePolls + 1);
     EXPECT_EQ(r.PeekSymbol("r_cmd16"), 0x00);
     EXPECT_EQ(r.PeekSymbol("r_cmd17"), 0x00);
     EXPECT_EQ(r.PeekSymbol("r_token"), 0xfe);
@@ -266,11 +266,11 @@ TEST_F(Mmc64DriverTest, TalksToTheCardWithAnyTiming) {
     EXPECT_EQ(r.PeekSymbol("r_past_end"), 0x40);
     EXPECT_EQ(r.PeekSymbol("r_cmd24"), 0x00);
     EXPECT_EQ(r.PeekSymbol("r_data_response"), 0x05);
-    EXPECT_EQ(r.PeekSymbol("r_busy"), c.options.busy_bytes + 1);
+    EXPECT_EQ(r.PeekSymbol("r_busy"), c.options.busyBytes + 1);
     std::vector<uint8_t> expected = image;
     const std::vector<uint8_t> written = WrittenBlock();
     std::copy(written.begin(), written.end(), expected.begin() + 1024);
-    EXPECT_EQ(card.storage().bytes(), expected);
+    EXPECT_EQ(card.Storage().Bytes(), expected);
   }
 }
 
@@ -282,12 +282,12 @@ TEST_F(Mmc64DriverTest, EmptySlotAndWriteProtectedCard) {
   EXPECT_EQ(empty.PeekSymbol("r_cmd0"), 0xff);
   EXPECT_EQ(empty.PeekSymbol("r_token"), 0xff);
 
-  sim::SdCard locked(sim::CardStorage::FromBytes(Pattern()), sim::SdCardOptions{.write_protected = true});
+  sim::SdCard locked(sim::CardStorage::FromBytes(Pattern()), sim::SdCardOptions{.writeProtected = true});
   RunResult r = Run(&locked);
   ASSERT_TRUE(r.ok()) << r;
   EXPECT_EQ(r.PeekSymbol("r_status"), 0x16);
   EXPECT_EQ(r.PeekSymbol("r_data_response"), 0x0d);
-  EXPECT_EQ(locked.storage().bytes(), Pattern());
+  EXPECT_EQ(locked.Storage().Bytes(), Pattern());
 }
 
 // tevix-run --mmc64: the block written reaches the image file, unless the

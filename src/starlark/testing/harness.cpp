@@ -17,10 +17,10 @@ std::vector<Chunk> SplitChunks(std::string_view file) {
   for (;;) {
     size_t sep = file.find("\n---\n", start);
     std::string_view body = file.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
-    size_t lines_before = static_cast<size_t>(std::count(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+    size_t linesBefore = static_cast<size_t>(std::count(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
     Chunk c;
-    c.first_line = static_cast<int>(lines_before) + 1;
-    c.text = std::string(lines_before, '\n') + std::string(body);
+    c.firstLine = static_cast<int>(linesBefore) + 1;
+    c.text = std::string(linesBefore, '\n') + std::string(body);
     chunks.push_back(std::move(c));
     if (sep == std::string_view::npos) break;
     start = sep + 5;
@@ -222,7 +222,7 @@ struct HasFields final : OpaqueObj {
     return names;
   }
   bool Binary(BinOp op, const Value& x, const Value&, bool right, Value* out) override {
-    if (op == BinOp::kAdd && right && x.kind() == Kind::kList) {
+    if (op == BinOp::Add && right && x.GetKind() == Kind::List) {
       *out = Value::Int(42);
       return true;
     }

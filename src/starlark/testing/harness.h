@@ -15,7 +15,7 @@
 namespace starlark::testing {
 
 struct Chunk {
-  int first_line = 1;  // line of the whole file where the chunk starts
+  int firstLine = 1;  // line of the whole file where the chunk starts
   std::string text;    // prefixed with a newline per line before it
 };
 

@@ -6,7 +6,7 @@
 namespace starlark::testing {
 
 struct MiniRegex::Node {
-  enum Kind { kChar, kAny, kClass, kGroup, kStart, kEnd } kind = kChar;
+  enum Kind { Char, Any, Class, Group, Start, End } kind = Char;
   char c = 0;
   std::vector<std::pair<unsigned char, unsigned char>> ranges;  // kClass
   bool negated = false;
@@ -45,7 +45,7 @@ class RegexParser {
       Node n;
       if (!Atom(&n, err)) return false;
       if (i_ < p_.size() && (p_[i_] == '*' || p_[i_] == '+' || p_[i_] == '?')) {
-        if (n.kind == Node::kStart || n.kind == Node::kEnd) {
+        if (n.kind == Node::Start || n.kind == Node::End) {
           *err = "missing argument to repetition operator";
           return false;
         }
@@ -61,14 +61,14 @@ class RegexParser {
   bool Atom(Node* n, std::string* err) {
     char c = p_[i_++];
     switch (c) {
-      case '.': n->kind = Node::kAny; return true;
-      case '^': n->kind = Node::kStart; return true;
-      case '$': n->kind = Node::kEnd; return true;
+      case '.': n->kind = Node::Any; return true;
+      case '^': n->kind = Node::Start; return true;
+      case '$': n->kind = Node::End; return true;
       case '*':
       case '+':
       case '?': *err = "missing argument to repetition operator"; return false;
       case '(':
-        n->kind = Node::kGroup;
+        n->kind = Node::Group;
         if (!Alternatives(&n->alts, err)) return false;
         if (i_ >= p_.size()) {
           *err = "missing )";
@@ -93,7 +93,7 @@ class RegexParser {
   }
 
   bool Class(Node* n, std::string* err) {
-    n->kind = Node::kClass;
+    n->kind = Node::Class;
     if (i_ < p_.size() && p_[i_] == '^') {
       n->negated = true;
       ++i_;
@@ -129,21 +129,21 @@ bool MatchSeq(const Seq& seq, size_t k, std::string_view text, size_t pos, const
 // Matches one occurrence of node n at pos.
 bool MatchOne(const Node& n, std::string_view text, size_t pos, const Cont& cont) {
   switch (n.kind) {
-    case Node::kChar: return pos < text.size() && text[pos] == n.c && cont(pos + 1);
-    case Node::kAny: return pos < text.size() && text[pos] != '\n' && cont(pos + 1);
-    case Node::kClass: {
+    case Node::Char: return pos < text.size() && text[pos] == n.c && cont(pos + 1);
+    case Node::Any: return pos < text.size() && text[pos] != '\n' && cont(pos + 1);
+    case Node::Class: {
       if (pos >= text.size()) return false;
       auto c = static_cast<unsigned char>(text[pos]);
       bool in = false;
       for (const auto& r : n.ranges) in = in || (c >= r.first && c <= r.second);
       return in != n.negated && cont(pos + 1);
     }
-    case Node::kGroup:
+    case Node::Group:
       for (const Seq& alt : n.alts)
         if (MatchSeq(alt, 0, text, pos, cont)) return true;
       return false;
-    case Node::kStart: return pos == 0 && cont(pos);
-    case Node::kEnd: return pos == text.size() && cont(pos);
+    case Node::Start: return pos == 0 && cont(pos);
+    case Node::End: return pos == text.size() && cont(pos);
   }
   return false;
 }

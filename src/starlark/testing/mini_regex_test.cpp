@@ -51,9 +51,9 @@ TEST(MiniRegexTest, SearchSemantics) {
 TEST(HarnessTest, ChunksAndExpectations) {
   std::vector<Chunk> chunks = SplitChunks("a = 1\n---\nb = 2 ### \"oops\"\nc = 3\n---\n# option:x\nd ### `raw\\d`");
   ASSERT_EQ(chunks.size(), 3u);
-  EXPECT_EQ(chunks[1].first_line, 3);
+  EXPECT_EQ(chunks[1].firstLine, 3);
   EXPECT_EQ(chunks[1].text, "\n\nb = 2 ### \"oops\"\nc = 3");
-  EXPECT_EQ(chunks[2].first_line, 6);
+  EXPECT_EQ(chunks[2].firstLine, 6);
 
   std::vector<std::string> errors;
   std::vector<Expectation> exps = ParseExpectations(chunks[1].text, &errors);
