@@ -42,7 +42,7 @@ Compiled compile(const std::string& source, bool optimize = false) {
   ctx->Diagnostics = DiagnosticSink::CollectInto(c.diagnostics);
   ctx->Optimize = optimize;
   Compiler compiler(*ctx);
-  RegisterCommands(compiler);
+  EXPECT_TRUE(RegisterCommands(compiler).ok());
   auto out = compiler.CompileToOutput(c.pre.lines);
   EXPECT_TRUE(out.ok()) << out.error().message;
   if (out.ok()) c.out = std::move(*out);

@@ -195,7 +195,7 @@ TEST_F(DiagnosticsTest, OptimizedBranchesReachAsAcmeFinds) {
   auto prg = sim::ReadPrgFile(dir_ / "prog.prg");
   ASSERT_TRUE(prg.ok()) << prg.error().message;
   sim::C64RunResult run = sim::RunC64(*prg, {});
-  ASSERT_TRUE(run.returned()) << run.message;
+  ASSERT_TRUE(run.Returned()) << run.message;
   EXPECT_EQ((*run.memory)[0xc000], 7);
 }
 
