@@ -15,7 +15,7 @@ struct File {
   std::vector<std::string> lines;
 };
 
-void save(const std::string& dir, const File& f, ProgramInfo& info) {
+void Save(const std::string& dir, const File& f, ProgramInfo& info) {
   std::ofstream out(dir + "/" + f.name, std::ios::trunc);
   for (const auto& l : f.lines) out << l << '\n';
   if (!out) throw std::runtime_error("cannot write " + dir + "/" + f.name);
@@ -85,10 +85,10 @@ ProgramInfo WriteProgram(const std::string& dir, const ProgramShape& shape) {
             {"// generated benchmark program", "#INCLUDE <c64start.tvx>", "#INCLUDE \"defs.tvx\"",
              "#INCLUDE \"level1.tvx\"", "ASM", "\trts", "ENDASM"}};
 
-  save(dir, defs, info);
-  save(dir, defs2, info);
-  for (const auto& p : parts) save(dir, p, info);
-  save(dir, main, info);
+  Save(dir, defs, info);
+  Save(dir, defs2, info);
+  for (const auto& p : parts) Save(dir, p, info);
+  Save(dir, main, info);
   info.mainFile = dir + "/main.tvx";
   return info;
 }

@@ -60,9 +60,9 @@ struct RunStats {
   long peakKiB = 0;
 };
 
-double toSeconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; }
+double ToSeconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; }
 
-std::string readFile(const std::string& path) {
+std::string ReadFile(const std::string& path) {
   std::ifstream f(path);
   std::stringstream ss;
   ss << f.rdbuf();
@@ -77,7 +77,7 @@ struct Run {
 
 // Runs path with args in the current directory, its standard output and
 // error in the given files (opened with openFlags), and waits for it.
-Run spawnAndWait(const std::string& path, const std::vector<std::string>& args, const char* out, const char* err,
+Run SpawnAndWait(const std::string& path, const std::vector<std::string>& args, const char* out, const char* err,
                  int openFlags) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -101,7 +101,7 @@ Run spawnAndWait(const std::string& path, const std::vector<std::string>& args, 
     if (errno != EINTR) break;
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return {status, {wall, toSeconds(ru.ru_utime) + toSeconds(ru.ru_stime), ru.ru_minflt + ru.ru_majflt, ru.ru_maxrss}};
+  return {status, {wall, ToSeconds(ru.ru_utime) + ToSeconds(ru.ru_stime), ru.ru_minflt + ru.ru_majflt, ru.ru_maxrss}};
 }
 
 // Runs path with args in the current directory, timed, its output going to
@@ -110,19 +110,19 @@ Run spawnAndWait(const std::string& path, const std::vector<std::string>& args, 
 // bookkeeping charged to whichever program prints. When the program fails,
 // it runs again with its output in log files, which are shown, and the
 // benchmark ends.
-RunStats runTimed(const std::string& path, const std::vector<std::string>& args, const std::string& what) {
-  Run r = spawnAndWait(path, args, "/dev/null", "/dev/null", O_WRONLY);
+RunStats RunTimed(const std::string& path, const std::vector<std::string>& args, const std::string& what) {
+  Run r = SpawnAndWait(path, args, "/dev/null", "/dev/null", O_WRONLY);
   if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
-    spawnAndWait(path, args, "bench_stdout.log", "bench_stderr.log", O_WRONLY | O_CREAT | O_TRUNC);
-    fmt::print(stderr, "{} failed (status {}):\n{}{}\n", what, r.status, readFile("bench_stdout.log"),
-               readFile("bench_stderr.log"));
+    SpawnAndWait(path, args, "bench_stdout.log", "bench_stderr.log", O_WRONLY | O_CREAT | O_TRUNC);
+    fmt::print(stderr, "{} failed (status {}):\n{}{}\n", what, r.status, ReadFile("bench_stdout.log"),
+               ReadFile("bench_stderr.log"));
     std::exit(1);
   }
   return r.stats;
 }
 
 template <typename T>
-T median(std::vector<T> v) {
+T Median(std::vector<T> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
@@ -130,27 +130,27 @@ T median(std::vector<T> v) {
 // The runs of one program: medians of each figure.
 struct Series {
   std::vector<RunStats> runs;
-  void add(const RunStats& r) { runs.push_back(r); }
+  void Add(const RunStats& r) { runs.push_back(r); }
   template <typename F>
-  auto med(F field) const {
+  auto Med(F field) const {
     std::vector<decltype(field(runs[0]))> v;
     for (const auto& r : runs) v.push_back(field(r));
-    return median(v);
+    return Median(v);
   }
-  double cpu() const { return med([](const RunStats& r) { return r.cpu; }); }
-  double wall() const { return med([](const RunStats& r) { return r.wall; }); }
-  long faults() const { return med([](const RunStats& r) { return r.faults; }); }
-  long peakKiB() const { return med([](const RunStats& r) { return r.peakKiB; }); }
+  double Cpu() const { return Med([](const RunStats& r) { return r.cpu; }); }
+  double Wall() const { return Med([](const RunStats& r) { return r.wall; }); }
+  long Faults() const { return Med([](const RunStats& r) { return r.faults; }); }
+  long PeakKiB() const { return Med([](const RunStats& r) { return r.peakKiB; }); }
 };
 
-void printRow(const char* name, const Series& s) {
-  fmt::print("  {:<15} {:>8.2f} {:>9.2f} {:>12} {:>10.1f}\n", name, s.cpu() * 1e3, s.wall() * 1e3, s.faults(),
-             static_cast<double>(s.peakKiB()) / 1024.0);
+void PrintRow(const char* name, const Series& s) {
+  fmt::print("  {:<15} {:>8.2f} {:>9.2f} {:>12} {:>10.1f}\n", name, s.Cpu() * 1e3, s.Wall() * 1e3, s.Faults(),
+             static_cast<double>(s.PeakKiB()) / 1024.0);
 }
 
-const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 
-int intArg(const char* text, const char* name) {
+int IntArg(const char* text, const char* name) {
   char* end = nullptr;
   long v = std::strtol(text, &end, 10);
   if (*text == '\0' || *end != '\0' || v < 1 || v > 10000000) {
@@ -160,7 +160,7 @@ int intArg(const char* text, const char* name) {
   return static_cast<int>(v);
 }
 
-size_t countLines(const std::string& path) {
+size_t CountLines(const std::string& path) {
   std::ifstream f(path);
   std::string line;
   size_t n = 0;
@@ -169,7 +169,7 @@ size_t countLines(const std::string& path) {
 }
 
 // Makes (and enters) a fresh directory below base.
-std::string enterDir(const std::string& base, const std::string& name) {
+std::string EnterDir(const std::string& base, const std::string& name) {
   std::string dir = base + "/" + name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -177,50 +177,50 @@ std::string enterDir(const std::string& base, const std::string& name) {
   return dir;
 }
 
-void compareWithAcme(const std::string& base, const std::string& acme, const std::string& against,
+void CompareWithAcme(const std::string& base, const std::string& acme, const std::string& against,
                      tvx::bench::ProgramShape shape, int runs) {
-  std::string dir = enterDir(base, fmt::format("acme{}", shape.statements));
+  std::string dir = EnterDir(base, fmt::format("acme{}", shape.statements));
   tvx::bench::ProgramInfo info = tvx::bench::WriteProgram(dir, shape);
   const std::vector<std::string> compileArgs{"compile", "-i", "main.tvx", "-o", "bench.asm"};
   const std::vector<std::string> acmeArgs{"-f", "cbm", "-o", "bench.prg", "bench.asm"};
-  runTimed(TEVIX_BINARY, compileArgs, "tevix compile");  // warm-up pair
-  runTimed(acme, acmeArgs, "acme");
-  if (!against.empty()) runTimed(against, compileArgs, "other tevix compile");
+  RunTimed(TEVIX_BINARY, compileArgs, "tevix compile");  // warm-up pair
+  RunTimed(acme, acmeArgs, "acme");
+  if (!against.empty()) RunTimed(against, compileArgs, "other tevix compile");
   Series compile, assemble, other;
   std::vector<double> ratios, otherRatios;
   for (int r = 0; r < runs; ++r) {
     RunStats o;
-    if (!against.empty() && r % 2 == 1) o = runTimed(against, compileArgs, "other tevix compile");
-    RunStats c = runTimed(TEVIX_BINARY, compileArgs, "tevix compile");
-    if (!against.empty() && r % 2 == 0) o = runTimed(against, compileArgs, "other tevix compile");
-    RunStats a = runTimed(acme, acmeArgs, "acme");
-    compile.add(c);
-    assemble.add(a);
+    if (!against.empty() && r % 2 == 1) o = RunTimed(against, compileArgs, "other tevix compile");
+    RunStats c = RunTimed(TEVIX_BINARY, compileArgs, "tevix compile");
+    if (!against.empty() && r % 2 == 0) o = RunTimed(against, compileArgs, "other tevix compile");
+    RunStats a = RunTimed(acme, acmeArgs, "acme");
+    compile.Add(c);
+    assemble.Add(a);
     ratios.push_back(a.cpu > 0 ? c.cpu / a.cpu : 0.0);
     if (!against.empty()) {
-      other.add(o);
+      other.Add(o);
       otherRatios.push_back(c.cpu > 0 ? o.cpu / c.cpu : 0.0);
     }
   }
-  double ratio = median(ratios);
+  double ratio = Median(ratios);
   fmt::print("program: {} statements, {} defines, {} include levels, {} files, {} source lines\n", info.statements,
              shape.defines, shape.levels + 1, info.files, info.sourceLines);
-  fmt::print("output: {} assembler lines, {} bytes of program\n", countLines("bench.asm"),
+  fmt::print("output: {} assembler lines, {} bytes of program\n", CountLines("bench.asm"),
              std::filesystem::file_size("bench.prg"));
   fmt::print("  {:<15} {:>8} {:>9} {:>12} {:>10}   (medians of {} runs)\n", "", "cpu ms", "wall ms", "page faults",
              "peak MiB", runs);
-  printRow("tevix compile", compile);
-  printRow("acme assemble", assemble);
-  if (!against.empty()) printRow("other compile", other);
+  PrintRow("tevix compile", compile);
+  PrintRow("acme assemble", assemble);
+  if (!against.empty()) PrintRow("other compile", other);
   fmt::print("ratio compile/assemble, cpu: {:.2f} (median of pairs; target <= {}: {})\n\n", ratio, kTargetRatio,
-             verdict(ratio <= kTargetRatio));
+             Verdict(ratio <= kTargetRatio));
   if (!against.empty()) {
-    fmt::print("ratio other/this compile, cpu: {:.3f} (median of pairs; other: {})\n\n", median(otherRatios),
+    fmt::print("ratio other/this compile, cpu: {:.3f} (median of pairs; other: {})\n\n", Median(otherRatios),
                against);
   }
 }
 
-void checkScaling(const std::string& base, int lines, int runs) {
+void CheckScaling(const std::string& base, int lines, int runs) {
   struct Program {
     std::string dir;
     tvx::bench::ProgramInfo info;
@@ -228,37 +228,37 @@ void checkScaling(const std::string& base, int lines, int runs) {
   };
   std::vector<Program> programs;
   for (int n : {lines / 10, lines}) {
-    std::string dir = enterDir(base, fmt::format("lines{}", n));
+    std::string dir = EnterDir(base, fmt::format("lines{}", n));
     programs.push_back({dir, tvx::bench::WriteLargeProgram(dir, n), {}});
   }
   const std::vector<std::string> args{"compile", "-i", "main.tvx", "-o", "bench.asm"};
   for (int r = -1; r < runs; ++r) {  // run -1 is the warm-up
     for (auto& p : programs) {
       std::filesystem::current_path(p.dir);
-      RunStats s = runTimed(TEVIX_BINARY, args, "tevix compile");
-      if (r >= 0) p.compile.add(s);
+      RunStats s = RunTimed(TEVIX_BINARY, args, "tevix compile");
+      if (r >= 0) p.compile.Add(s);
     }
   }
   fmt::print("cost per source line, compile only (medians of {} runs):\n", runs);
   std::vector<double> perLine;
   for (auto& p : programs) {
     std::filesystem::current_path(p.dir);
-    double us = p.compile.cpu() * 1e6 / p.info.sourceLines;
+    double us = p.compile.Cpu() * 1e6 / p.info.sourceLines;
     perLine.push_back(us);
     fmt::print("  {:>7} source lines in {:>3} files: {:>8.2f} ms cpu, {:.3f} us per line, {} page faults, "
                "peak {:.1f} MiB, {} assembler lines\n",
-               p.info.sourceLines, p.info.files, p.compile.cpu() * 1e3, us, p.compile.faults(),
-               static_cast<double>(p.compile.peakKiB()) / 1024.0, countLines("bench.asm"));
+               p.info.sourceLines, p.info.files, p.compile.Cpu() * 1e3, us, p.compile.Faults(),
+               static_cast<double>(p.compile.PeakKiB()) / 1024.0, CountLines("bench.asm"));
   }
   double growth = perLine[1] / perLine[0];
-  double peak = static_cast<double>(programs[1].compile.peakKiB()) / 1024.0;
+  double peak = static_cast<double>(programs[1].compile.PeakKiB()) / 1024.0;
   fmt::print("growth of the cost per line: {:.2f} (target <= {}: {})\n", growth, kTargetGrowth,
-             verdict(growth <= kTargetGrowth));
+             Verdict(growth <= kTargetGrowth));
   fmt::print("peak memory of the large compile: {:.1f} MiB (target < {} MiB: {})\n", peak, kTargetPeakMiB,
-             verdict(peak < kTargetPeakMiB));
+             Verdict(peak < kTargetPeakMiB));
 }
 
-void usage() {
+void Usage() {
   fmt::print(stderr,
              "usage: compile_bench [--statements N]... [--lines N] [--runs N] [--keep DIR] [--defines N] "
              "[--levels N] [--only acme|scaling] [--against PATH]\n");
@@ -275,20 +275,20 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (i + 1 >= argc) {
-      usage();
+      Usage();
       return 2;
     }
     const char* v = argv[++i];
     if (a == "--statements") {
-      statements.push_back(intArg(v, "--statements"));
+      statements.push_back(IntArg(v, "--statements"));
     } else if (a == "--lines") {
-      lines = std::max(intArg(v, "--lines"), 1000);
+      lines = std::max(IntArg(v, "--lines"), 1000);
     } else if (a == "--defines") {
-      shape.defines = intArg(v, "--defines");
+      shape.defines = IntArg(v, "--defines");
     } else if (a == "--levels") {
-      shape.levels = intArg(v, "--levels");
+      shape.levels = IntArg(v, "--levels");
     } else if (a == "--runs") {
-      runs = intArg(v, "--runs");
+      runs = IntArg(v, "--runs");
     } else if (a == "--against") {
       against = std::filesystem::absolute(v).string();
     } else if (a == "--keep") {
@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
     } else if (a == "--only" && (std::string(v) == "acme" || std::string(v) == "scaling")) {
       only = v;
     } else {
-      usage();
+      Usage();
       return 2;
     }
   }
@@ -324,10 +324,10 @@ int main(int argc, char** argv) {
   if (only != "scaling") {
     for (int n : statements) {
       shape.statements = n;
-      compareWithAcme(base, acme, against, shape, runs);
+      CompareWithAcme(base, acme, against, shape, runs);
     }
   }
-  if (only != "acme") checkScaling(base, lines, runs);
+  if (only != "acme") CheckScaling(base, lines, runs);
 
   std::filesystem::current_path("/");
   if (keep.empty()) std::filesystem::remove_all(base);

@@ -47,11 +47,11 @@ bool Tool(const std::string& command, const std::string& out = "/dev/null") {
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 // A fresh card image with BENCH.BIN (64 KiB) on it.
-bool MakeImage(const std::string& image, unsigned spc, const std::string& host_file) {
+bool MakeImage(const std::string& image, unsigned spc, const std::string& hostFile) {
   fs::remove(image);
   unsigned kib = spc == 1 ? 8192 : 32768;
   return Tool(fmt::format("mkfs.fat -F 16 -s {} --invariant -C {} {}", spc, Quote(image), kib)) &&
-         Tool(fmt::format("mcopy -i {} {} ::BENCH.BIN", Quote(image), Quote(host_file)));
+         Tool(fmt::format("mcopy -i {} {} ::BENCH.BIN", Quote(image), Quote(hostFile)));
 }
 
 struct Run {
@@ -85,12 +85,12 @@ Run RunWithCard(const std::string& source, const std::string& image) {
 
 // Cycles of `measured` between `setup` and the status check, on a fresh image each run.
 bool Measure(const std::string& prelude, const std::string& setup, const std::string& measured, unsigned spc,
-             const std::string& dir, const std::string& host_file, uint64_t* cycles, std::string* image_out) {
+             const std::string& dir, const std::string& hostFile, uint64_t* cycles, std::string* imageOut) {
   const std::string image = dir + "/card.img";
   const std::string tail = "POKE $c001 WITH st\n";
   uint64_t base = 0;
   for (bool with : {false, true}) {
-    if (!MakeImage(image, spc, host_file)) {
+    if (!MakeImage(image, spc, hostFile)) {
       fmt::print(stderr, "fat16_bench: cannot make a card image (mkfs.fat, mcopy)\n");
       return false;
     }
@@ -102,7 +102,7 @@ bool Measure(const std::string& prelude, const std::string& setup, const std::st
     if (!with) base = run.cycles;
     *cycles = run.cycles - base;
   }
-  *image_out = image;
+  *imageOut = image;
   return true;
 }
 
@@ -114,17 +114,17 @@ int main() {
   char pattern[] = "/tmp/tevix-fat16-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string dir = pattern;
-  const std::string host_file = dir + "/bench.bin";
+  const std::string hostFile = dir + "/bench.bin";
   std::vector<uint8_t> data(kFileSize);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 512);
-  std::ofstream(host_file, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), kFileSize);
+  std::ofstream(hostFile, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), kFileSize);
 
   const std::string vars = "WORD fd\nWORD count\nBYTE st\nBYTE i\n";
-  const std::string read_setup = "lib_fat16_mount_partition(0, st)\nlib_fat16_fopen(fd, \"BENCH   BIN\", 0, st)\n";
-  const std::string read_lines =
+  const std::string readSetup = "lib_fat16_mount_partition(0, st)\nlib_fat16_fopen(fd, \"BENCH   BIN\", 0, st)\n";
+  const std::string readLines =
       "count = 512\nWHILE count = 512\n  lib_fat16_fblockread(fd, $4000, count, st)\nWEND\n";
-  const std::string write_setup = "lib_fat16_mount_partition(0, st)\nlib_fat16_fopen(fd, \"OUT     BIN\", 1, st)\n";
-  const std::string write_lines =
+  const std::string writeSetup = "lib_fat16_mount_partition(0, st)\nlib_fat16_fopen(fd, \"OUT     BIN\", 1, st)\n";
+  const std::string writeLines =
       "FOR i = 1 TO 128\n  lib_fat16_fblockwrite(fd, $4000, 512, st)\nNEXT\nlib_fat16_fcloses(fd, st)\n";
 
   struct Config {
@@ -140,10 +140,10 @@ int main() {
   for (const Config& c : configs) {
     const std::string prelude = c.defines + "#INCLUDE <c64start.tvx>\n#INCLUDE <fat16/fat16lib.tvx>\n" + vars;
     for (unsigned spc : {1u, 4u}) {
-      uint64_t read_cycles = 0, write_cycles = 0;
+      uint64_t readCycles = 0, writeCycles = 0;
       std::string image;
-      if (!Measure(prelude, read_setup, read_lines, spc, dir, host_file, &read_cycles, &image) ||
-          !Measure(prelude, write_setup, write_lines, spc, dir, host_file, &write_cycles, &image)) {
+      if (!Measure(prelude, readSetup, readLines, spc, dir, hostFile, &readCycles, &image) ||
+          !Measure(prelude, writeSetup, writeLines, spc, dir, hostFile, &writeCycles, &image)) {
         ok = false;
         continue;
       }
@@ -155,7 +155,7 @@ int main() {
                    c.name, spc);
         ok = false;
       }
-      double read = BytesPerSecond(read_cycles), write = BytesPerSecond(write_cycles);
+      double read = BytesPerSecond(readCycles), write = BytesPerSecond(writeCycles);
       fmt::print("{:<6} {:>12} {:>8.0f} B/s ({:>5.1f} KiB/s) {:>8.0f} B/s ({:>5.1f} KiB/s)\n", c.name, spc, read,
                  read / 1024, write, write / 1024);
       if (c.targets && (read < kReadTarget || write < kWriteTarget)) ok = false;

@@ -14,7 +14,7 @@ constexpr int kFunctionsPerModule = 8;
 // One function of module m: a few locals, a loop of each kind, arithmetic,
 // and a call of a function of the module before (or of the module's first
 // function), so that every function is called.
-void writeFunction(std::vector<std::string>& out, int m, int f) {
+void WriteFunction(std::vector<std::string>& out, int m, int f) {
   std::string name = fmt::format("m{}_f{}", m, f);
   out.push_back(fmt::format("// {}: adds up a little table and keeps the result", name));
   out.push_back(fmt::format("FUNC {} ( {{BYTE a}} {{BYTE b}} out:m{}_total )", name, m));
@@ -47,7 +47,7 @@ void writeFunction(std::vector<std::string>& out, int m, int f) {
 }
 
 // A SCRIPT block that prints a few assembler lines.
-void writeScript(std::vector<std::string>& out, int m, int s) {
+void WriteScript(std::vector<std::string>& out, int m, int s) {
   out.push_back(fmt::format("// table {} of module {}, made by a script", s, m));
   out.push_back(fmt::format("LABEL m{}_table{}", m, s));
   out.push_back("SCRIPT");
@@ -58,7 +58,7 @@ void writeScript(std::vector<std::string>& out, int m, int s) {
   out.push_back("");
 }
 
-std::vector<std::string> module(int m) {
+std::vector<std::string> Module(int m) {
   std::vector<std::string> out;
   out.push_back(fmt::format("// Module {}: generated functions for the compile benchmark.", m));
   out.push_back("// Each module has the same shape, so the cost per line stays comparable");
@@ -76,8 +76,8 @@ std::vector<std::string> module(int m) {
   // The functions jump over their tables: GOTO past the module's code.
   out.push_back(fmt::format("GOTO m{}_end", m));
   for (int f = 0; f < kFunctionsPerModule; ++f) {
-    writeFunction(out, m, f);
-    if (f % 3 == 2) writeScript(out, m, f / 3);
+    WriteFunction(out, m, f);
+    if (f % 3 == 2) WriteScript(out, m, f / 3);
   }
   out.push_back(fmt::format("LABEL m{}_end", m));
   out.push_back(fmt::format("m{}_f{}(m{}_flag, 3, m{}_total)", m, kFunctionsPerModule - 1, m, m));
@@ -85,7 +85,7 @@ std::vector<std::string> module(int m) {
   return out;
 }
 
-void save(const std::string& dir, const std::string& name, const std::vector<std::string>& lines,
+void Save(const std::string& dir, const std::string& name, const std::vector<std::string>& lines,
           ProgramInfo& info) {
   std::ofstream out(dir + "/" + name, std::ios::trunc);
   for (const auto& l : lines) out << l << '\n';
@@ -98,19 +98,19 @@ void save(const std::string& dir, const std::string& name, const std::vector<std
 
 ProgramInfo WriteLargeProgram(const std::string& dir, int lines) {
   ProgramInfo info;
-  const int perModule = static_cast<int>(module(1).size());
+  const int perModule = static_cast<int>(Module(1).size());
   const int modules = std::max(1, lines / perModule);
   std::vector<std::string> main{"// generated program of many modules", "#INCLUDE <c64start.tvx>",
                                 "BYTE m_count = 0", ""};
   for (int m = 0; m < modules; ++m) {
     std::string name = fmt::format("module{}.tvx", m);
-    save(dir, name, module(m), info);
+    Save(dir, name, Module(m), info);
     main.push_back(fmt::format("#INCLUDE \"{}\"", name));
   }
   main.push_back("ASM");
   main.push_back("\trts");
   main.push_back("ENDASM");
-  save(dir, "main.tvx", main, info);
+  Save(dir, "main.tvx", main, info);
   info.mainFile = dir + "/main.tvx";
   info.statements = 0;
   return info;

@@ -110,7 +110,7 @@ long long Cycles(const std::string& source) {
     if (r.compiled) {
       std::fprintf(stderr, "%s\n", r.Describe().c_str());
     } else {
-      std::fprintf(stderr, "%s\n%s", r.compile_error.c_str(), r.compiler_stderr.c_str());
+      std::fprintf(stderr, "%s\n%s", r.compileError.c_str(), r.compilerStderr.c_str());
     }
     return -1;
   }

@@ -25,17 +25,17 @@
 
 namespace {
 
-using json = nlohmann::json;
+using Json = nlohmann::json;
 
 // The process's CPU time in milliseconds: on a busy machine the wall time
 // also counts the time other processes had the CPU.
-double cpuMs() {
+double CpuMs() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-long residentKiB() {
+long ResidentKiB() {
   std::ifstream f("/proc/self/status");
   std::string line;
   while (std::getline(f, line)) {
@@ -44,7 +44,7 @@ long residentKiB() {
   return 0;
 }
 
-int number(const char* name, const char* text) {
+int Number(const char* name, const char* text) {
   char* end = nullptr;
   long v = std::strtol(text, &end, 10);
   if (*text == '\0' || *end != '\0' || v < 1 || v > 1000000) {
@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--statements" && i + 1 < argc) {
-      shape.statements = number("--statements", argv[++i]);
+      shape.statements = Number("--statements", argv[++i]);
     } else if (a == "--edits" && i + 1 < argc) {
-      edits = number("--edits", argv[++i]);
+      edits = Number("--edits", argv[++i]);
     } else {
       fmt::print(stderr, "usage: lsp_bench [--statements N] [--edits N]\n");
       return 2;
@@ -89,14 +89,14 @@ int main(int argc, char** argv) {
   options.cacheDir = tmpl + "/cache";
   tvx::lsp::Server server(
       [&](const std::string& body) {
-        json m = json::parse(body);
+        Json m = Json::parse(body);
         if (m.value("method", "") != "textDocument/publishDiagnostics") return;
         ++published;
-        for (const json& d : m["params"]["diagnostics"]) errors += d["severity"] == 1;
+        for (const Json& d : m["params"]["diagnostics"]) errors += d["severity"] == 1;
       },
       options);
   server.Handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
-  server.Handle(json({{"jsonrpc", "2.0"},
+  server.Handle(Json({{"jsonrpc", "2.0"},
                       {"method", "textDocument/didOpen"},
                       {"params", {{"textDocument", {{"uri", uri}, {"languageId", "tevix"}, {"version", 1}, {"text", text}}}}}})
                     .dump());
@@ -109,23 +109,23 @@ int main(int argc, char** argv) {
   std::vector<std::pair<int, long>> rss;
   for (int i = 1; i <= edits; ++i) {
     std::string edited = text + "// edit " + std::to_string(i) + "\n" + (i % 2 == 0 ? "BYTE broken =\n" : "");
-    json change = {{"jsonrpc", "2.0"},
+    Json change = {{"jsonrpc", "2.0"},
                    {"method", "textDocument/didChange"},
                    {"params", {{"textDocument", {{"uri", uri}, {"version", i + 1}}},
-                               {"contentChanges", json::array({{{"text", edited}}})}}}};
+                               {"contentChanges", Json::array({{{"text", edited}}})}}}};
     std::string body = change.dump();
     int before = published;
-    double cpuStart = cpuMs();
+    double cpuStart = CpuMs();
     auto start = std::chrono::steady_clock::now();
     server.Handle(body);
     auto end = std::chrono::steady_clock::now();
-    cpu.push_back(cpuMs() - cpuStart);
+    cpu.push_back(CpuMs() - cpuStart);
     if (published == before) {
       fmt::print(stderr, "edit {}: no diagnostics published\n", i);
       return 1;
     }
     ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    if (i == 1 || i == 10 || i == 100 || i % 250 == 0 || i == edits) rss.emplace_back(i, residentKiB());
+    if (i == 1 || i == 10 || i == 100 || i % 250 == 0 || i == edits) rss.emplace_back(i, ResidentKiB());
   }
   std::vector<double> sorted = ms;
   std::sort(sorted.begin(), sorted.end());

@@ -60,16 +60,16 @@ int main(int argc, char** argv) {
   // Best of several runs of the functional test (plain 6502, no traps); the
   // second time with page $df as an I/O page that passes every access through
   // to memory, to show what the I/O checks of a cartridge cost.
-  PassThroughIo pass_through;
-  for (bool with_io : {false, true}) {
+  PassThroughIo passThrough;
+  for (bool withIo : {false, true}) {
     double best = 1e30;
     uint64_t instructions = 0, cycles = 0;
     for (int run = 0; run < runs; ++run) {
       tvx::sim::Memory mem;
       mem.Load(0, image);
-      pass_through.mem = &mem;
+      passThrough.mem = &mem;
       tvx::sim::Cpu cpu(mem, tvx::sim::CpuOptions{.stopOnBrk = false, .stopOnSelfLoop = true});
-      if (with_io) cpu.SetIoPages(0xdf, 0xdf, &pass_through);
+      if (withIo) cpu.SetIoPages(0xdf, 0xdf, &passThrough);
       cpu.regs.pc = 0x0400;
       double start = Now();
       tvx::sim::StopReason reason = cpu.Run(1'000'000'000);
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
       }
       if (seconds < best) best = seconds, instructions = cpu.Instructions(), cycles = cpu.Cycles();
     }
-    Report(with_io ? "functional test with an I/O page (best of runs)" : "functional test (best of runs)",
+    Report(withIo ? "functional test with an I/O page (best of runs)" : "functional test (best of runs)",
            instructions, cycles, best);
   }
 

@@ -36,13 +36,13 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string check_path, script_path;
+  std::string checkPath, scriptPath;
   int repeat = 1;
   long long steps = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--check" && i + 1 < argc) {
-      check_path = argv[++i];
+      checkPath = argv[++i];
     } else if (a == "--repeat" && i + 1 < argc) {
       repeat = std::atoi(argv[++i]);
     } else if (a == "--steps" && i + 1 < argc) {
@@ -50,13 +50,13 @@ int main(int argc, char** argv) {
     } else if (!a.empty() && a[0] == '-') {
       return Usage();
     } else {
-      script_path = a;
+      scriptPath = a;
     }
   }
-  if (script_path.empty() || repeat < 1) return Usage();
+  if (scriptPath.empty() || repeat < 1) return Usage();
   std::string source;
-  if (!ReadFile(script_path, &source)) {
-    std::cerr << "cannot read " << script_path << "\n";
+  if (!ReadFile(scriptPath, &source)) {
+    std::cerr << "cannot read " << scriptPath << "\n";
     return 2;
   }
   starlark::Options opts;
@@ -71,23 +71,23 @@ int main(int argc, char** argv) {
   for (int r = 0; r < repeat; ++r) {
     output.clear();
     auto start = std::chrono::steady_clock::now();
-    starlark::ExecResult res = starlark::ExecFile(script_path, source, predeclared, print, opts);
+    starlark::ExecResult res = starlark::ExecFile(scriptPath, source, predeclared, print, opts);
     auto end = std::chrono::steady_clock::now();
     double secs = std::chrono::duration<double>(end - start).count();
-    std::cerr << script_path << ": " << secs << " s\n";
+    std::cerr << scriptPath << ": " << secs << " s\n";
     if (!res.ok) {
       std::cerr << res.error << "\n";
       return 1;
     }
   }
-  if (!check_path.empty()) {
+  if (!checkPath.empty()) {
     std::string expected;
-    if (!ReadFile(check_path, &expected)) {
-      std::cerr << "cannot read " << check_path << "\n";
+    if (!ReadFile(checkPath, &expected)) {
+      std::cerr << "cannot read " << checkPath << "\n";
       return 2;
     }
     if (output != expected) {
-      std::cerr << "output differs from " << check_path << "\n--- got:\n" << output << "--- want:\n" << expected;
+      std::cerr << "output differs from " << checkPath << "\n--- got:\n" << output << "--- want:\n" << expected;
       status = 1;
     }
   } else {

@@ -15,11 +15,11 @@
 
 namespace {
 
-using json = nlohmann::json;
+using Json = nlohmann::json;
 
 constexpr const char* kUri = "file:///nonexistent-tevix-fuzz/main.tvx";
 
-void query(tvx::lsp::Server& server, std::string_view text) {
+void Query(tvx::lsp::Server& server, std::string_view text) {
   const char* methods[] = {"textDocument/hover",         "textDocument/definition",   "textDocument/references",
                            "textDocument/completion",    "textDocument/signatureHelp", "textDocument/prepareRename",
                            "textDocument/documentSymbol"};
@@ -31,14 +31,14 @@ void query(tvx::lsp::Server& server, std::string_view text) {
   for (int line = 0; line <= lines; line += step) {
     for (int character : {0, 5, 1000}) {
       for (const char* m : methods) {
-        json req = {{"jsonrpc", "2.0"}, {"id", ++id}, {"method", m},
+        Json req = {{"jsonrpc", "2.0"}, {"id", ++id}, {"method", m},
                     {"params", {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", line}, {"character", character}}},
                                 {"context", {{"includeDeclaration", true}}}}}};
-        server.Handle(req.dump(-1, ' ', false, json::error_handler_t::replace));
+        server.Handle(req.dump(-1, ' ', false, Json::error_handler_t::replace));
       }
     }
   }
-  json rename = {{"jsonrpc", "2.0"}, {"id", ++id}, {"method", "textDocument/rename"},
+  Json rename = {{"jsonrpc", "2.0"}, {"id", ++id}, {"method", "textDocument/rename"},
                  {"params", {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 0}, {"character", 1}}}, {"newName", "renamed"}}}};
   server.Handle(rename.dump());
 }
@@ -71,16 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tvx::lsp::Server editor([](const std::string&) {}, options);
   editor.Handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
   std::string text(input);
-  json open = {{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+  Json open = {{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
                {"params", {{"textDocument", {{"uri", kUri}, {"languageId", "tevix"}, {"version", 1}, {"text", text}}}}}};
-  editor.Handle(open.dump(-1, ' ', false, json::error_handler_t::replace));
-  query(editor, text);
-  json change = {{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"},
+  editor.Handle(open.dump(-1, ' ', false, Json::error_handler_t::replace));
+  Query(editor, text);
+  Json change = {{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"},
                  {"params", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
-                             {"contentChanges", json::array({{{"range", {{"start", {{"line", 0}, {"character", 0}}},
+                             {"contentChanges", Json::array({{{"range", {{"start", {{"line", 0}, {"character", 0}}},
                                                                          {"end", {{"line", 1}, {"character", 3}}}}},
                                                               {"text", text.substr(text.size() / 2)}}})}}}};
-  editor.Handle(change.dump(-1, ' ', false, json::error_handler_t::replace));
-  query(editor, text);
+  editor.Handle(change.dump(-1, ' ', false, Json::error_handler_t::replace));
+  Query(editor, text);
   return 0;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::map<std::string, std::string> splitFiles(std::string_view input) {
+std::map<std::string, std::string> SplitFiles(std::string_view input) {
   std::map<std::string, std::string> files;
   int n = 0;
   for (;;) {
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  tvx::MemoryFileReader reader(splitFiles(std::string_view(reinterpret_cast<const char*>(data), size)));
+  tvx::MemoryFileReader reader(SplitFiles(std::string_view(reinterpret_cast<const char*>(data), size)));
   tvx::Out progress = tvx::Out::Discard();
   auto lines = tvx::CompileToLines("main.tvx", &reader, progress);
   if (lines.ok() && lines->Empty()) __builtin_trap();  // a compiled program always has its frame

@@ -9,14 +9,14 @@
 #include "starlark/starlark.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const starlark::NamedValues predeclared = {{"math", starlark::MathModule()}};
+  static const starlark::NamedValues kPredeclared = {{"math", starlark::MathModule()}};
   starlark::Options opts;
   opts.maxSteps = tvx::kScriptStepLimit;
   opts.maxMemory = tvx::kScriptMemoryLimit;
   size_t printed = 0;
   starlark::PrintFn print = [&printed](std::string_view msg) { printed += msg.size(); };
   starlark::ExecResult r = starlark::ExecFile(
-      "fuzz.star", std::string_view(reinterpret_cast<const char*>(data), size), predeclared, print, opts);
+      "fuzz.star", std::string_view(reinterpret_cast<const char*>(data), size), kPredeclared, print, opts);
   if (!r.ok && r.error.empty()) __builtin_trap();  // every failure has a message
   return 0;
 }

@@ -2,30 +2,36 @@
 # Checks the house naming style (CONTRIBUTING.md, the rules in .clang-tidy)
 # with clang-tidy's identifier-naming check, and with --fix applies it.
 #
-#   bash scripts/naming.sh [--fix] [-j N] [folders...]
+#   bash scripts/naming.sh [--fix] [--no-tests] [-j N] [folders...]
 #
 # Folders are relative to the top of the project (default: src bench fuzz
 # tests). The check runs clang-tidy on the folders' source files as
-# build/compile_commands.json compiles them, in parallel, and fails listing
+# build/compile_commands.json compiles them (the fuzz targets with the
+# library's flags when that build has none), in parallel, and fails listing
 # every name that breaks a rule (declarations in the folders' headers
-# included). With --fix it renames the declarations of the folders and
-# every use of them in the whole project: clang-tidy then runs on every
-# source file that includes one of their headers, and only the renames of names declared in the folders are
+# included). --no-tests leaves out the test sources (*_test.cpp and
+# tests/; not with --fix): the part CI checks. With --fix it renames the
+# declarations of the folders and every use of them in the whole project:
+# clang-tidy then runs on every source file that includes one of their
+# headers, and only the renames of names declared in the folders are
 # applied, each once however many files include its header. Build, test
 # and check again after a --fix: a few renames need a hand (a name that
-# now clashes with a type, a call inside a template).
+# now clashes with a type or with a variable, a name used as a template
+# argument, a comment).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 
 fix=0
+tests=1
 jobs=$(nproc)
 folders=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --fix) fix=1 ;;
+    --no-tests) tests=0 ;;
     -j) jobs=$2; shift ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "naming.sh: unknown option $1" >&2; exit 2 ;;
     *) folders+=("${1%/}") ;;
   esac
@@ -53,7 +59,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 # The source files: the folders' own to check; to fix, also every other one
 # that includes a header of the folders (directly or through other headers).
-python3 - "$top" "$fix" "$folder_re" >"$tmp/files" <<'EOF'
+tmp=$tmp tests=$tests python3 - "$top" "$fix" "$folder_re" >"$tmp/files" <<'EOF'
 import functools, json, os, re, sys
 top, fix, folder_re = sys.argv[1], sys.argv[2] == "1", re.compile(sys.argv[3])
 include_re = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -84,10 +90,24 @@ def includes(path):
                 todo.append(header)
     return found
 
+# The fuzz targets are built only with clang and TEVIX_FUZZ; unless that
+# build made the database, they are added with the library's flags.
+entries = json.load(open(os.path.join(top, "build/compile_commands.json")))
+known = {os.path.normpath(os.path.join(e["directory"], e["file"])) for e in entries}
+fuzz = os.path.join(top, "fuzz")
+for name in sorted(os.listdir(fuzz)):
+    path = os.path.join(fuzz, name)
+    if name.endswith(".cpp") and path not in known:
+        entries.append({"directory": top, "file": path,
+                        "command": f"c++ -std=c++20 -DFMT_HEADER_ONLY=1 -I{top}/src -c {path}"})
+json.dump(entries, open(os.path.join(os.environ["tmp"], "compile_commands.json"), "w"))
+
 seen = set()
-for entry in json.load(open(os.path.join(top, "build/compile_commands.json"))):
+for entry in entries:
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
     if not path.startswith(top + "/") or path.startswith(top + "/build/") or path in seen:
+        continue
+    if os.environ["tests"] == "0" and not fix and (path.endswith("_test.cpp") or path.startswith(top + "/tests/")):
         continue
     if folder_re.match(path) or (fix and any(folder_re.match(h) for h in includes(path))):
         seen.add(path)
@@ -100,7 +120,7 @@ EOF
 mkdir "$tmp/out" "$tmp/fixes"
 export tidy tmp folder_re fix
 run_one() {
-  local n=$1 file=$2 args=(-p build --quiet "--header-filter=$folder_re")
+  local n=$1 file=$2 args=(-p "$tmp" --quiet "--header-filter=$folder_re")
   [ "$fix" = 1 ] && args+=("--export-fixes=$tmp/fixes/$n.yaml")
   "$tidy" "${args[@]}" "$file" >"$tmp/out/$n.txt" 2>&1 || echo "$file" >>"$tmp/failed"
 }
@@ -124,6 +144,20 @@ for name in glob.glob(sys.argv[1] + "/*.yaml"):
         doc = yaml.safe_load(f) or {}
     diags = [d for d in doc.get("Diagnostics") or []
              if folder_re.match(d["DiagnosticMessage"].get("FilePath", ""))]
+    # A use inside a template instantiation can be reported as a use of the
+    # function a template parameter stands for; such a replacement covers
+    # the parameter's name, not the old name, and is dropped.
+    for d in diags:
+        message = d["DiagnosticMessage"]
+        old = re.search(r"'([^']+)'", message.get("Message", ""))
+        kept = []
+        for r in message.get("Replacements") or []:
+            with open(r["FilePath"], "rb") as source:
+                source.seek(r["Offset"])
+                text = source.read(r["Length"]).decode(errors="replace")
+            if old and text == old.group(1):
+                kept.append(r)
+        message["Replacements"] = kept
     doc["Diagnostics"] = diags
     with open(name, "w") as f:
         yaml.safe_dump(doc, f)

@@ -45,9 +45,9 @@ bool OneOf(std::string_view word, const std::vector<const char*>& list) {
 }
 
 // A byte variable, or a constant or expression below 256.
-bool ByteSized(const OperandInfo& o) { return o.IsVar ? o.Kind == VarByte : o.Value < 256; }
+bool ByteSized(const OperandInfo& o) { return o.isVar ? o.kind == kVarByte : o.value < 256; }
 
-uint16_t fold(ArithOp op, uint16_t a, uint16_t b) {
+uint16_t Fold(ArithOp op, uint16_t a, uint16_t b) {
   switch (op) {
     case ArithOp::Add: return static_cast<uint16_t>(a + b);
     case ArithOp::Subtract: return static_cast<uint16_t>(a - b);
@@ -58,14 +58,14 @@ uint16_t fold(ArithOp op, uint16_t a, uint16_t b) {
   return 0;
 }
 
-std::string lowByte(const std::string& mn, const OperandInfo& o) {
-  if (o.IsVar) return Sprintf("\t%s %s", mn, o.VarName);
-  return Sprintf("\t%s #$%02x", mn, o.Value & 0xff);
+std::string LowByte(const std::string& mn, const OperandInfo& o) {
+  if (o.isVar) return Sprintf("\t%s %s", mn, o.varName);
+  return Sprintf("\t%s #$%02x", mn, o.value & 0xff);
 }
 
-std::string highByte(const std::string& mn, const OperandInfo& o) {
-  if (!o.IsVar) return Sprintf("\t%s #$%02x", mn, o.Value >> 8);
-  if (o.Kind == VarWord) return Sprintf("\t%s %s+1", mn, o.VarName);
+std::string HighByte(const std::string& mn, const OperandInfo& o) {
+  if (!o.isVar) return Sprintf("\t%s #$%02x", mn, o.value >> 8);
+  if (o.kind == kVarWord) return Sprintf("\t%s %s+1", mn, o.varName);
   return Sprintf("\t%s #0", mn);
 }
 
@@ -73,10 +73,10 @@ struct ArithRecord {
   const ArithSpec* spec;
   OperandInfo param1, param2;
   std::string dest;  // the destination's full name
-  VarKind destKind = VarByte;
+  VarKind destKind = kVarByte;
 };
 
-Result<ArithRecord> parseArith(const ArithSpec& spec, const SplitLine& p, CompilerContext& ctx) {
+Result<ArithRecord> ParseArith(const ArithSpec& spec, const SplitLine& p, CompilerContext& ctx) {
   const Line& line = p.line;
   ScopeList scope = ctx.CurrentScope();
   const char* n = spec.name;
@@ -113,47 +113,47 @@ Result<ArithRecord> parseArith(const ArithSpec& spec, const SplitLine& p, Compil
     src2 = p[4];
   }
 
-  Symbol* d = ctx.Symbols.Lookup(dest, scope);
+  Symbol* d = ctx.symbols.Lookup(dest, scope);
   if (!d) return WithNameHint(Errorf("%s: unknown variable %q", n, dest), dest, line, ctx);
   if (d->IsConst()) return Errorf("%s: cannot assign to constant %q", n, dest);
   ArithRecord r{&spec, {}, {}, d->FullName(), d->GetVarKind()};
 
-  ConstLookup lookup = ctx.Symbols.ConstantLookupFunc(scope);
-  auto o1 = ParseOperandParam(src1, ctx.Symbols, scope, lookup);
+  ConstLookup lookup = ctx.symbols.ConstantLookupFunc(scope);
+  auto o1 = ParseOperandParam(src1, ctx.symbols, scope, lookup);
   if (!o1) return Wrapf(o1.error(), "%s: %s: %w", n, err1);
   r.param1 = *o1;
-  auto o2 = ParseOperandParam(src2, ctx.Symbols, scope, lookup);
+  auto o2 = ParseOperandParam(src2, ctx.symbols, scope, lookup);
   if (!o2) return Wrapf(o2.error(), "%s: %s: %w", n, err2);
   r.param2 = *o2;
 
   // XOR is symmetric: keep a word variable first so that a byte-sized
   // second operand can leave the high byte alone.
-  if (spec.op == ArithOp::Xor && ByteSized(r.param1) && r.param2.IsVar && r.param2.Kind == VarWord) {
+  if (spec.op == ArithOp::Xor && ByteSized(r.param1) && r.param2.isVar && r.param2.kind == kVarWord) {
     std::swap(r.param1, r.param2);
   }
-  if (r.destKind == VarByte && !r.param1.IsVar && !r.param2.IsVar) {
+  if (r.destKind == kVarByte && !r.param1.isVar && !r.param2.isVar) {
     EmitWarning(ctx, line, kIgnoreTruncationPragma,
-                ByteTruncationWarning(line, n, fold(spec.op, r.param1.Value, r.param2.Value), dest));
+                ByteTruncationWarning(line, n, Fold(spec.op, r.param1.value, r.param2.value), dest));
   }
   return r;
 }
 
 template <const ArithSpec& kSpec>
-Result<ArithRecord> parseArithOf(const SplitLine& p, CompilerContext& ctx) {
-  return parseArith(kSpec, p, ctx);
+Result<ArithRecord> ParseArithOf(const SplitLine& p, CompilerContext& ctx) {
+  return ParseArith(kSpec, p, ctx);
 }
 
-Result<std::vector<std::string>> generateArith(const ArithRecord& r, CompilerContext&) {
+Result<std::vector<std::string>> GenerateArith(const ArithRecord& r, CompilerContext&) {
   const ArithSpec& spec = *r.spec;
   const OperandInfo& param1 = r.param1;
   const OperandInfo& param2 = r.param2;
   const std::string& dest = r.dest;
   std::vector<std::string> out;
-  if (!param1.IsVar && !param2.IsVar) {
-    uint16_t v = fold(spec.op, param1.Value, param2.Value);
+  if (!param1.isVar && !param2.isVar) {
+    uint16_t v = Fold(spec.op, param1.value, param2.value);
     out.push_back(Sprintf("\tlda #$%02x", v & 0xff));
     out.push_back(Sprintf("\tsta %s", dest));
-    if (r.destKind == VarWord) {
+    if (r.destKind == kVarWord) {
       out.push_back(Sprintf("\tlda #$%02x", v >> 8));
       out.push_back(Sprintf("\tsta %s+1", dest));
     }
@@ -161,24 +161,24 @@ Result<std::vector<std::string>> generateArith(const ArithRecord& r, CompilerCon
   }
   const std::string mn = spec.mnemonic;
   if (*spec.firstLine) out.push_back(spec.firstLine);
-  out.push_back(lowByte("lda", param1));
-  out.push_back(lowByte(mn, param2));
+  out.push_back(LowByte("lda", param1));
+  out.push_back(LowByte(mn, param2));
   out.push_back(Sprintf("\tsta %s", dest));
-  if (r.destKind != VarWord) return out;
+  if (r.destKind != kVarWord) return out;
 
   if (spec.op == ArithOp::Xor) {
-    if (dest == param1.VarName && (param2.IsVar ? param2.Kind == VarByte : (param2.Value >> 8) == 0)) {
+    if (dest == param1.varName && (param2.isVar ? param2.kind == kVarByte : (param2.value >> 8) == 0)) {
       return out;  // exclusive or with zero leaves the high byte as it is
     }
-    out.push_back(highByte("lda", param1));
-    if (param2.IsVar) {
-      if (param2.Kind == VarWord) out.push_back(Sprintf("\teor %s+1", param2.VarName));
-    } else if ((param2.Value >> 8) != 0) {
-      out.push_back(Sprintf("\teor #$%02x", param2.Value >> 8));
+    out.push_back(HighByte("lda", param1));
+    if (param2.isVar) {
+      if (param2.kind == kVarWord) out.push_back(Sprintf("\teor %s+1", param2.varName));
+    } else if ((param2.value >> 8) != 0) {
+      out.push_back(Sprintf("\teor #$%02x", param2.value >> 8));
     }
   } else {
-    out.push_back(highByte("lda", param1));
-    out.push_back(highByte(mn, param2));
+    out.push_back(HighByte("lda", param1));
+    out.push_back(HighByte(mn, param2));
   }
   out.push_back(Sprintf("\tsta %s+1", dest));
   return out;
@@ -187,8 +187,8 @@ Result<std::vector<std::string>> generateArith(const ArithRecord& r, CompilerCon
 // The statement of one operation: the keyword form "KW a JOIN b GIVING d"
 // and the short form "d = a OP b".
 template <const ArithSpec& kSpec>
-Statement arithStatement() {
-  return MakeStatement<parseArithOf<kSpec>, generateArith>({
+Statement ArithStatement() {
+  return MakeStatement<ParseArithOf<kSpec>, GenerateArith>({
       .name = kSpec.name,
       .keywords = kSpec.keywords,
       .keywordCounts = ParamCount(6),
@@ -199,10 +199,10 @@ Statement arithStatement() {
 
 }  // namespace
 
-Statement AddStatement() { return arithStatement<kAdd>(); }
-Statement SubtractStatement() { return arithStatement<kSubtract>(); }
-Statement AndStatement() { return arithStatement<kAnd>(); }
-Statement OrStatement() { return arithStatement<kOr>(); }
-Statement XorStatement() { return arithStatement<kXor>(); }
+Statement AddStatement() { return ArithStatement<kAdd>(); }
+Statement SubtractStatement() { return ArithStatement<kSubtract>(); }
+Statement AndStatement() { return ArithStatement<kAnd>(); }
+Statement OrStatement() { return ArithStatement<kOr>(); }
+Statement XorStatement() { return ArithStatement<kXor>(); }
 
 }  // namespace tvx

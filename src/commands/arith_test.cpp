@@ -133,7 +133,7 @@ TEST(ArithTest, ErrorMessages) {
 TEST(ArithTest, ShortFormMessagesOfTheHandler) {
   Pragma pragma;
   auto ctx = NewCompilerContext(pragma);
-  ASSERT_TRUE(ctx->Symbols.AddVar("c", "", VarByte, 0, Line{}).ok());
+  ASSERT_TRUE(ctx->symbols.AddVar("c", "", kVarByte, 0, Line{}).ok());
   struct Case {
     const char* statement;
     const char* text;

@@ -13,34 +13,34 @@ struct CallRecord {
   std::vector<std::string> code;
 };
 
-Result<CallRecord> parseCall(const SplitLine& p, CompilerContext& ctx) {
-  auto lines = ctx.Functions.HandleFuncCall(p.line);
+Result<CallRecord> ParseCall(const SplitLine& p, CompilerContext& ctx) {
+  auto lines = ctx.functions.HandleFuncCall(p.line);
   if (!lines) return lines.error();
   return CallRecord{std::move(*lines)};
 }
 
-Status generateCall(const CallRecord& r, CompilerContext&, AsmLines& out) {
+Status GenerateCall(const CallRecord& r, CompilerContext&, AsmLines& out) {
   out.Add(r.code);
   return Ok();
 }
 
 // "name" or "name(..." of a function declared earlier.
-bool namesFunction(const SplitLine& p, const CompilerContext& ctx) {
+bool NamesFunction(const SplitLine& p, const CompilerContext& ctx) {
   const std::string first(p[0]);
-  if (ctx.Functions.FuncExists(first)) return true;
+  if (ctx.functions.FuncExists(first)) return true;
   size_t paren = first.find('(');
-  return paren != std::string::npos && paren > 0 && ctx.Functions.FuncExists(first.substr(0, paren));
+  return paren != std::string::npos && paren > 0 && ctx.functions.FuncExists(first.substr(0, paren));
 }
 
 }  // namespace
 
 Statement CallStatement() {
-  return MakeStatement<parseCall, generateCall>({
+  return MakeStatement<ParseCall, GenerateCall>({
       .name = "CALL",
       .keywords = {"CALL"},
       .keywordCounts = kAnyParamCount,
       .shortCounts = kAnyParamCount & ~ParamCount(0),
-      .matches = namesFunction,
+      .matches = NamesFunction,
   });
 }
 

@@ -17,8 +17,8 @@ Result<ComparisonOp> ParseOperator(const std::string& text) {
 }
 
 VarKind OperandKind(const OperandInfo& op) {
-  if (op.IsVar) return op.Kind;
-  return op.Value >= 256 ? VarWord : VarByte;
+  if (op.isVar) return op.kind;
+  return op.value >= 256 ? kVarWord : kVarByte;
 }
 
 ComparisonGenerator ComparisonGenerator::New(int op, const OperandInfo& param1, const OperandInfo* param2,
@@ -36,36 +36,36 @@ Result<std::vector<std::string>> GenerateComparison(int op, const OperandInfo& p
   return ComparisonGenerator::New(op, param1, param2, useLongJump, compFlowStack, generalStack).Generate();
 }
 
-std::string ComparisonGenerator::tempLabel() {
+std::string ComparisonGenerator::TempLabel() {
   // Only the counter advances: the label is pushed and dropped at once.
   std::string l = general_->Push();
   (void)general_->Pop();
   return l;
 }
 
-void ComparisonGenerator::load(const OperandInfo& x, int i) {
-  if (x.IsVar) {
-    out_.push_back(i == 0 ? Sprintf("\tlda %s", x.VarName) : Sprintf("\tlda %s+%d", x.VarName, 1));
+void ComparisonGenerator::Load(const OperandInfo& x, int i) {
+  if (x.isVar) {
+    out_.push_back(i == 0 ? Sprintf("\tlda %s", x.varName) : Sprintf("\tlda %s+%d", x.varName, 1));
   } else {
-    out_.push_back(Sprintf("\tlda #$%02x", i == 0 ? (x.Value & 0xff) : (x.Value >> 8)));
+    out_.push_back(Sprintf("\tlda #$%02x", i == 0 ? (x.value & 0xff) : (x.value >> 8)));
   }
 }
 
-void ComparisonGenerator::cmp(const OperandInfo& x, int i) {
-  if (x.IsVar) {
-    out_.push_back(i == 0 ? Sprintf("\tcmp %s", x.VarName) : Sprintf("\tcmp %s+%d", x.VarName, 1));
+void ComparisonGenerator::Cmp(const OperandInfo& x, int i) {
+  if (x.isVar) {
+    out_.push_back(i == 0 ? Sprintf("\tcmp %s", x.varName) : Sprintf("\tcmp %s+%d", x.varName, 1));
   } else {
-    out_.push_back(Sprintf("\tcmp #$%02x", i == 0 ? (x.Value & 0xff) : (x.Value >> 8)));
+    out_.push_back(Sprintf("\tcmp #$%02x", i == 0 ? (x.value & 0xff) : (x.value >> 8)));
   }
 }
 
 // lda already sets the zero flag, so a test against the literal 0 needs no cmp.
-void ComparisonGenerator::loadAndTest(const OperandInfo& x, const OperandInfo& y, int i) {
-  load(x, i);
-  if (y.IsVar || y.Value != 0) cmp(y, i);
+void ComparisonGenerator::LoadAndTest(const OperandInfo& x, const OperandInfo& y, int i) {
+  Load(x, i);
+  if (y.isVar || y.value != 0) Cmp(y, i);
 }
 
-void ComparisonGenerator::branch(const char* mnemonic, const std::string& l) {
+void ComparisonGenerator::Branch(const char* mnemonic, const std::string& l) {
   out_.push_back(Sprintf("\t%s %s", mnemonic, l));
 }
 
@@ -78,35 +78,35 @@ Result<std::vector<std::string>> ComparisonGenerator::Generate() {
   end_.clear();
   drawT2_ = false;
   VarKind k1 = OperandKind(p1_), k2 = OperandKind(p2_);
-  if (!p1_.IsVar && !p2_.IsVar) return constantFold();
+  if (!p1_.isVar && !p2_.isVar) return ConstantFold();
   switch (op_) {
     case OpEqual:
-      genEqual(p1_, k1, p2_, k2);
+      GenEqual(p1_, k1, p2_, k2);
       break;
     case OpNotEqual:
-      genNotEqual(p1_, k1, p2_, k2);
+      GenNotEqual(p1_, k1, p2_, k2);
       break;
     case OpGreater:
-      genGreater(p1_, k1, p2_, k2);
+      GenGreater(p1_, k1, p2_, k2);
       break;
     case OpLess:  // a < b is b > a
-      genGreater(p2_, k2, p1_, k1);
+      GenGreater(p2_, k2, p1_, k1);
       break;
     case OpGreaterEqual:
-      genGreaterEqual(p1_, k1, p2_, k2);
+      GenGreaterEqual(p1_, k1, p2_, k2);
       break;
     case OpLessEqual:  // a <= b is b >= a
-      genGreaterEqual(p2_, k2, p1_, k1);
+      GenGreaterEqual(p2_, k2, p1_, k1);
       break;
     default:
       return Errorf("unsupported operator %d", op_);
   }
-  if (longJump_) lengthen(drawT2_);
+  if (longJump_) Lengthen(drawT2_);
   return std::move(out_);
 }
 
-Result<std::vector<std::string>> ComparisonGenerator::constantFold() const {
-  unsigned a = p1_.Value, b = p2_.Value;
+Result<std::vector<std::string>> ComparisonGenerator::ConstantFold() const {
+  unsigned a = p1_.value, b = p2_.value;
   bool holds = false;
   switch (op_) {
     case OpEqual: holds = a == b; break;
@@ -122,29 +122,29 @@ Result<std::vector<std::string>> ComparisonGenerator::constantFold() const {
 }
 
 // Each template below writes the short form: its branches to the skip label
-// go there directly (skipBranch). The long form is derived from it (see
+// go there directly (SkipBranch). The long form is derived from it (see
 // lengthen): out of range of a branch, the skip label is reached by a jmp.
 // T1 is the label where the comparison ends when the condition holds; a
-// template that needs it in the short form draws it (endLabel) before T2.
+// template that needs it in the short form draws it (EndLabel) before T2.
 
-std::string ComparisonGenerator::endLabel() {
-  if (end_.empty()) end_ = tempLabel();
+std::string ComparisonGenerator::EndLabel() {
+  if (end_.empty()) end_ = TempLabel();
   return end_;
 }
 
-void ComparisonGenerator::skipBranch(const char* mnemonic) {
+void ComparisonGenerator::SkipBranch(const char* mnemonic) {
   skips_.push_back({out_.size(), mnemonic});
-  branch(mnemonic, skip_);
+  Branch(mnemonic, skip_);
 }
 
 namespace {
 
-const char* inverted(std::string_view mnemonic) {
-  static const std::pair<const char*, const char*> pairs[] = {
+const char* Inverted(std::string_view mnemonic) {
+  static const std::pair<const char*, const char*> kPairs[] = {
       {"beq", "bne"}, {"bne", "beq"}, {"bcc", "bcs"}, {"bcs", "bcc"},
       {"bmi", "bpl"}, {"bpl", "bmi"}, {"bvc", "bvs"}, {"bvs", "bvc"},
   };
-  for (const auto& [from, to] : pairs) {
+  for (const auto& [from, to] : kPairs) {
     if (mnemonic == from) return to;
   }
   return nullptr;
@@ -156,147 +156,147 @@ const char* inverted(std::string_view mnemonic) {
 // label is inverted to branch to T1 over "jmp skip", and the others branch
 // to T2, a label on that jmp. T2 is drawn when there are such branches (or
 // when the template asks for it).
-void ComparisonGenerator::lengthen(bool drawT2) {
+void ComparisonGenerator::Lengthen(bool drawT2) {
   if (skips_.empty()) return;  // the template reaches the skip label by jmp in both forms
-  const std::string t1 = endLabel();
+  const std::string t1 = EndLabel();
   if (skips_.size() > 1) drawT2 = true;
-  const std::string t2 = drawT2 ? tempLabel() : std::string();
+  const std::string t2 = drawT2 ? TempLabel() : std::string();
   for (size_t k = 0; k + 1 < skips_.size(); ++k) out_[skips_[k].at] = Sprintf("\t%s %s", skips_[k].mnemonic, t2);
-  out_[skips_.back().at] = Sprintf("\t%s %s", inverted(skips_.back().mnemonic), t1);
+  out_[skips_.back().at] = Sprintf("\t%s %s", Inverted(skips_.back().mnemonic), t1);
   if (!out_.empty() && out_.back() == t1) out_.pop_back();
-  if (drawT2) label(t2);
-  branch("jmp", skip_);
-  label(t1);
+  if (drawT2) Label(t2);
+  Branch("jmp", skip_);
+  Label(t1);
 }
 
-void ComparisonGenerator::genEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb) {
-  if (ka == VarByte && kb == VarByte) {
-    loadAndTest(a, b, 0);
-    skipBranch("bne");
+void ComparisonGenerator::GenEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb) {
+  if (ka == kVarByte && kb == kVarByte) {
+    LoadAndTest(a, b, 0);
+    SkipBranch("bne");
     return;
   }
-  if (ka == VarWord && kb == VarWord) {
-    loadAndTest(a, b, 0);
-    skipBranch("bne");
-    loadAndTest(a, b, 1);
-    skipBranch("bne");
+  if (ka == kVarWord && kb == kVarWord) {
+    LoadAndTest(a, b, 0);
+    SkipBranch("bne");
+    LoadAndTest(a, b, 1);
+    SkipBranch("bne");
     return;
   }
   // Mixed: the byte operand's high byte is 0, so the word's must be too.
-  const OperandInfo& w = ka == VarWord ? a : b;
-  const OperandInfo& bb = ka == VarWord ? b : a;
-  load(w, 1);
-  skipBranch("bne");
-  loadAndTest(w, bb, 0);
-  skipBranch("bne");
+  const OperandInfo& w = ka == kVarWord ? a : b;
+  const OperandInfo& bb = ka == kVarWord ? b : a;
+  Load(w, 1);
+  SkipBranch("bne");
+  LoadAndTest(w, bb, 0);
+  SkipBranch("bne");
 }
 
-void ComparisonGenerator::genNotEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb) {
-  if (ka == VarByte && kb == VarByte) {
-    loadAndTest(a, b, 0);
-    skipBranch("beq");
+void ComparisonGenerator::GenNotEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb) {
+  if (ka == kVarByte && kb == kVarByte) {
+    LoadAndTest(a, b, 0);
+    SkipBranch("beq");
     return;
   }
-  if (ka == VarWord && kb == VarWord) {
+  if (ka == kVarWord && kb == kVarWord) {
     // Both bytes equal means skip: a jmp in both forms.
-    std::string t1 = endLabel();
-    loadAndTest(a, b, 0);
-    branch("bne", t1);
-    loadAndTest(a, b, 1);
-    branch("bne", t1);
-    branch("jmp", skip_);
-    label(t1);
+    std::string t1 = EndLabel();
+    LoadAndTest(a, b, 0);
+    Branch("bne", t1);
+    LoadAndTest(a, b, 1);
+    Branch("bne", t1);
+    Branch("jmp", skip_);
+    Label(t1);
     return;
   }
-  const OperandInfo& w = ka == VarWord ? a : b;
-  const OperandInfo& bb = ka == VarWord ? b : a;
-  std::string t1 = endLabel();
-  load(w, 1);
-  branch("bne", t1);
-  loadAndTest(w, bb, 0);
-  skipBranch("beq");
-  label(t1);
+  const OperandInfo& w = ka == kVarWord ? a : b;
+  const OperandInfo& bb = ka == kVarWord ? b : a;
+  std::string t1 = EndLabel();
+  Load(w, 1);
+  Branch("bne", t1);
+  LoadAndTest(w, bb, 0);
+  SkipBranch("beq");
+  Label(t1);
 }
 
 // a > b.
-void ComparisonGenerator::genGreater(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb) {
-  if (ka == VarByte && kb == VarByte) {
-    load(b, 0);
-    cmp(a, 0);
-    skipBranch("bcs");
+void ComparisonGenerator::GenGreater(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb) {
+  if (ka == kVarByte && kb == kVarByte) {
+    Load(b, 0);
+    Cmp(a, 0);
+    SkipBranch("bcs");
     drawT2_ = true;  // the long form has always placed T2 here
     return;
   }
-  if (ka == VarWord && kb == VarWord) {
-    std::string t1 = endLabel();
-    load(a, 1);
-    cmp(b, 1);
-    skipBranch("bcc");
-    branch("bne", t1);
-    load(b, 0);
-    cmp(a, 0);
-    skipBranch("bcs");
-    label(t1);
+  if (ka == kVarWord && kb == kVarWord) {
+    std::string t1 = EndLabel();
+    Load(a, 1);
+    Cmp(b, 1);
+    SkipBranch("bcc");
+    Branch("bne", t1);
+    Load(b, 0);
+    Cmp(a, 0);
+    SkipBranch("bcs");
+    Label(t1);
     return;
   }
-  if (ka == VarWord) {  // word a, byte b: a high byte other than 0 decides
-    std::string t1 = endLabel();
-    load(a, 1);
-    branch("bne", t1);
-    load(a, 0);
-    cmp(b, 0);
-    skipBranch("beq");
-    skipBranch("bcc");
-    label(t1);
+  if (ka == kVarWord) {  // word a, byte b: a high byte other than 0 decides
+    std::string t1 = EndLabel();
+    Load(a, 1);
+    Branch("bne", t1);
+    Load(a, 0);
+    Cmp(b, 0);
+    SkipBranch("beq");
+    SkipBranch("bcc");
+    Label(t1);
     return;
   }
   // byte a, word b: T1 is drawn in both forms but only the long form places it.
-  endLabel();
-  load(b, 1);
-  skipBranch("bne");
-  load(a, 0);
-  cmp(b, 0);
-  skipBranch("beq");
-  skipBranch("bcc");
+  EndLabel();
+  Load(b, 1);
+  SkipBranch("bne");
+  Load(a, 0);
+  Cmp(b, 0);
+  SkipBranch("beq");
+  SkipBranch("bcc");
 }
 
 // a >= b.
-void ComparisonGenerator::genGreaterEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb) {
-  if (ka == VarByte && kb == VarByte) {
-    load(a, 0);
-    cmp(b, 0);
-    skipBranch("bcc");
+void ComparisonGenerator::GenGreaterEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb) {
+  if (ka == kVarByte && kb == kVarByte) {
+    Load(a, 0);
+    Cmp(b, 0);
+    SkipBranch("bcc");
     return;
   }
-  if (ka == VarWord && kb == VarWord) {
-    std::string t1 = endLabel();
-    load(a, 1);
-    cmp(b, 1);
-    skipBranch("bcc");
-    branch("bne", t1);
-    load(a, 0);
-    cmp(b, 0);
-    skipBranch("bcc");
-    label(t1);
+  if (ka == kVarWord && kb == kVarWord) {
+    std::string t1 = EndLabel();
+    Load(a, 1);
+    Cmp(b, 1);
+    SkipBranch("bcc");
+    Branch("bne", t1);
+    Load(a, 0);
+    Cmp(b, 0);
+    SkipBranch("bcc");
+    Label(t1);
     return;
   }
-  if (ka == VarWord) {  // word a, byte b
-    std::string t1 = endLabel();
-    load(a, 1);
-    branch("bne", t1);
-    load(a, 0);
-    cmp(b, 0);
-    skipBranch("bcc");
-    label(t1);
+  if (ka == kVarWord) {  // word a, byte b
+    std::string t1 = EndLabel();
+    Load(a, 1);
+    Branch("bne", t1);
+    Load(a, 0);
+    Cmp(b, 0);
+    SkipBranch("bcc");
+    Label(t1);
     return;
   }
   // byte a, word b: T1 is drawn in both forms but only the long form places it.
-  endLabel();
-  load(b, 1);
-  skipBranch("bne");
-  load(a, 0);
-  cmp(b, 0);
-  skipBranch("bcc");
+  EndLabel();
+  Load(b, 1);
+  SkipBranch("bne");
+  Load(a, 0);
+  Cmp(b, 0);
+  SkipBranch("bcc");
 }
 
 }  // namespace tvx

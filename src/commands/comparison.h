@@ -45,25 +45,25 @@ class ComparisonGenerator {
                       LabelStack& general)
       : op_(op), p1_(std::move(p1)), p2_(std::move(p2)), longJump_(useLongJump), flow_(&flow), general_(&general) {}
 
-  std::string tempLabel();
-  Result<std::vector<std::string>> constantFold() const;
-  void genEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb);
-  void genNotEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb);
-  void genGreater(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb);
-  void genGreaterEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb);
+  std::string TempLabel();
+  Result<std::vector<std::string>> ConstantFold() const;
+  void GenEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb);
+  void GenNotEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb);
+  void GenGreater(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb);
+  void GenGreaterEqual(const OperandInfo& a, VarKind ka, const OperandInfo& b, VarKind kb);
 
   // Line builders: load, compare, load-and-test, branch, label.
-  void load(const OperandInfo& x, int i);
-  void cmp(const OperandInfo& x, int i);
-  void loadAndTest(const OperandInfo& x, const OperandInfo& y, int i);
-  void branch(const char* mnemonic, const std::string& label);
-  void label(const std::string& l) { out_.push_back(l); }
+  void Load(const OperandInfo& x, int i);
+  void Cmp(const OperandInfo& x, int i);
+  void LoadAndTest(const OperandInfo& x, const OperandInfo& y, int i);
+  void Branch(const char* mnemonic, const std::string& label);
+  void Label(const std::string& l) { out_.push_back(l); }
   // A branch to the skip label, which the long form reroutes.
-  void skipBranch(const char* mnemonic);
+  void SkipBranch(const char* mnemonic);
   // T1, drawn on first use.
-  std::string endLabel();
+  std::string EndLabel();
   // Turns the short form in out_ into the long form.
-  void lengthen(bool drawT2);
+  void Lengthen(bool drawT2);
 
   int op_;
   OperandInfo p1_, p2_;
@@ -72,11 +72,11 @@ class ComparisonGenerator {
   LabelStack* general_;
   std::string skip_;
   std::vector<std::string> out_;
-  struct SkipBranch {
+  struct SkipSite {
     size_t at;             // its line in out_
     const char* mnemonic;
   };
-  std::vector<SkipBranch> skips_;
+  std::vector<SkipSite> skips_;
   std::string end_;      // T1 once drawn
   bool drawT2_ = false;  // the long form draws T2 even for a single branch to the skip label
 

@@ -12,21 +12,21 @@ namespace {
 
 // b and c are byte variables, w and v word variables, anything else a literal.
 OperandInfo Operand(const std::string& s) {
-  if (s == "b" || s == "c") return OperandInfo{s, VarByte, 0, true};
-  if (s == "w" || s == "v") return OperandInfo{s, VarWord, 0, true};
-  return OperandInfo{"", VarByte, static_cast<uint16_t>(std::stoi(s)), false};
+  if (s == "b" || s == "c") return OperandInfo{s, kVarByte, 0, true};
+  if (s == "w" || s == "v") return OperandInfo{s, kVarWord, 0, true};
+  return OperandInfo{"", kVarByte, static_cast<uint16_t>(std::stoi(s)), false};
 }
 
 // Lines in the notation "lda b / cmp c / bne S": tabs dropped, the skip
 // label written S and the temporary labels T1, T2 (a fresh general stack).
 std::string Render(const std::vector<std::string>& lines) {
-  static const std::map<std::string, std::string> names = {{"_I1", "S"}, {"_L1", "T1"}, {"_L2", "T2"}};
+  static const std::map<std::string, std::string> kNames = {{"_I1", "S"}, {"_L1", "T1"}, {"_L2", "T2"}};
   std::vector<std::string> out;
   for (const auto& l : lines) {
     std::vector<std::string> words = Fields(l);
     for (auto& w : words) {
-      auto it = names.find(w);
-      if (it != names.end()) w = it->second;
+      auto it = kNames.find(w);
+      if (it != kNames.end()) w = it->second;
     }
     out.push_back(Join(words, " "));
   }

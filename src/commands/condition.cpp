@@ -34,7 +34,7 @@ Result<std::vector<std::string>> GenerateCondition(const Condition& c, bool useL
   auto op = ParseOperator(c.op);
   if (!op) return op.error();
   return GenerateComparison(*op, c.param1, c.param2 ? &*c.param2 : nullptr, useLongJump, flowStack,
-                            ctx.GeneralStack);
+                            ctx.generalStack);
 }
 
 }  // namespace tvx

@@ -31,7 +31,7 @@ Result<std::vector<std::string>> GenerateCondition(const Condition& c, bool useL
 // Whether long jumps are switched on for the line: by its pragmas, or by a
 // rebuild after the assembler found the statement's branches out of reach.
 inline bool UseLongJump(const Line& line, const CompilerContext& ctx) {
-  return ctx.PragmaSets.IsOn(line, "_P_USE_LONG_JUMP") || ctx.LongJumpForced();
+  return ctx.pragmaSets.IsOn(line, "_P_USE_LONG_JUMP") || ctx.LongJumpForced();
 }
 
 }  // namespace tvx

@@ -35,12 +35,12 @@ std::vector<std::string> CompileWithPragmas(const std::string& source) {
       continue;
     }
     Line l = LineFromText(text, "test.tvx", no);
-    l.Text = text;  // untrimmed, as this test has always compiled it
-    l.PragmaSetIndex = pragma.GetCurrentPragmaSetIndex();
+    l.text = text;  // untrimmed, as this test has always compiled it
+    l.pragmaSetIndex = pragma.GetCurrentPragmaSetIndex();
     lines.push_back(l);
   }
   auto ctx = NewCompilerContext(pragma);
-  ctx->Diagnostics = DiagnosticSink::PrintTo(StdOut(), StdErr());
+  ctx->diagnostics = DiagnosticSink::PrintTo(StdOut(), StdErr());
   Compiler compiler(*ctx);
   EXPECT_TRUE(RegisterCommands(compiler).ok());
   StringOut err;
@@ -48,7 +48,7 @@ std::vector<std::string> CompileWithPragmas(const std::string& source) {
     Redirect toErr(StdErr(), err);
     return compiler.Compile(lines);
   }();
-  EXPECT_TRUE(r.ok()) << err.str();
+  EXPECT_TRUE(r.ok()) << err.Str();
   return r.ok() ? MainCode(*r) : std::vector<std::string>{};
 }
 

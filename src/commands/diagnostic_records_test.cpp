@@ -19,7 +19,7 @@ struct Collected {
   std::string printed;  // standard output and standard error together
 };
 
-Collected compileCollecting(const std::string& source) {
+Collected CompileCollecting(const std::string& source) {
   Collected c;
   MemoryFileReader reader({{"dir/prog.tvx", source}});
   auto pre = PreProcess("dir/prog.tvx", &reader);
@@ -29,19 +29,19 @@ Collected compileCollecting(const std::string& source) {
   }
   const std::vector<Line>& lines = pre->lines;
   auto ctx = NewCompilerContext(pre->pragma);
-  ctx->Diagnostics = DiagnosticSink::CollectInto(c.records);
+  ctx->diagnostics = DiagnosticSink::CollectInto(c.records);
   Compiler compiler(*ctx);
   EXPECT_TRUE(RegisterCommands(compiler).ok());
   StringOut printed;
   Redirect toOut(StdOut(), printed);
   Redirect toErr(StdErr(), printed);
   c.ok = compiler.Compile(lines).ok();
-  c.printed = printed.str();
+  c.printed = printed.Str();
   return c;
 }
 
 TEST(DiagnosticRecords, WarningsAndRemovalNotesOfACompile) {
-  auto c = compileCollecting(
+  auto c = CompileCollecting(
       "BYTE b\n"                                        // 1
       "WORD w\n"                                        // 2
       "BYTE unused\n"                                   // 3
@@ -91,7 +91,7 @@ TEST(DiagnosticRecords, ErrorsCarryTheirPlaceAndTheLinesAround) {
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.source);
-    auto c = compileCollecting(tc.source);
+    auto c = CompileCollecting(tc.source);
     EXPECT_FALSE(c.ok);
     EXPECT_EQ(c.printed, "");
     ASSERT_EQ(c.records.size(), 1u);

@@ -15,12 +15,12 @@ using testing::MainCode;
 using Lines = std::vector<std::string>;
 
 // Messages name the temporary source file by its full path; keep the base name.
-std::string shortPaths(const std::string& text) {
-  static const std::regex path(R"([^\s:]*[/\\](test\.tvx))");
-  return std::regex_replace(text, path, "$1");
+std::string ShortPaths(const std::string& text) {
+  static const std::regex kPath(R"([^\s:]*[/\\](test\.tvx))");
+  return std::regex_replace(text, kPath, "$1");
 }
 
-std::string report(const std::vector<std::pair<const char*, int>>& addrs) {
+std::string Report(const std::vector<std::pair<const char*, int>>& addrs) {
   std::string s = "\nWarning: Detected overlapping absolute addresses in function call chains:\n\n";
   for (const auto& [line, n] : addrs) {
     s += std::string("  Address ") + line + "\n";
@@ -36,22 +36,22 @@ TEST(FuncAnalysisTest, OverlapReport) {
     std::string want;  // all of standard error
   } cases[] = {
       {"callee shares an address", "FUNC g\nBYTE u @ $FB\nFEND\nFUNC f\nBYTE t @ $FB\ng\nFEND\nf\n",
-       report({{"$00FB used by: f, g", 2}})},
+       Report({{"$00FB used by: f, g", 2}})},
       {"siblings called from the top level",
        "FUNC g\nBYTE u @ $FB\nFEND\nFUNC f\nBYTE t @ $FB\nFEND\nf\ng\n", ""},
       {"indirect through a function without addresses",
        "FUNC h\nBYTE x @ $02\nFEND\nFUNC g\nh\nFEND\nFUNC f({BYTE y @ 2})\ng\nFEND\nf(1)\n",
-       report({{"$0002 used by: f, h", 2}})},
+       Report({{"$0002 used by: f, h", 2}})},
       {"word meets byte at its high address",
-       "FUNC g\nBYTE u @ $FC\nFEND\nFUNC f\nWORD t @ $FB\ng\nFEND\nf\n", report({{"$00FC used by: f, g", 2}})},
-      {"self recursion", "FUNC r({BYTE n @ $C000})\nr(1)\nFEND\nr(2)\n", report({{"$C000 used by: r", 1}})},
+       "FUNC g\nBYTE u @ $FC\nFEND\nFUNC f\nWORD t @ $FB\ng\nFEND\nf\n", Report({{"$00FC used by: f, g", 2}})},
+      {"self recursion", "FUNC r({BYTE n @ $C000})\nr(1)\nFEND\nr(2)\n", Report({{"$C000 used by: r", 1}})},
       {"global absolute parameter",
        "BYTE zp @ $FD\nFUNC g(zp)\nFEND\nFUNC f\nBYTE t @ $FD\ng(1)\nFEND\nf\n",
-       report({{"$00FD used by: f, g", 2}})},
+       Report({{"$00FD used by: f, g", 2}})},
       {"several addresses in ascending order",
        "FUNC g\nBYTE a @ $90\nBYTE b @ $10\nWORD c @ $1000\nFEND\n"
        "FUNC f\nBYTE a @ $1001\nBYTE b @ $90\nBYTE c @ $10\ng\nFEND\nf\n",
-       report({{"$0010 used by: f, g", 2}, {"$0090 used by: f, g", 2}, {"$1001 used by: f, g", 2}})},
+       Report({{"$0010 used by: f, g", 2}, {"$0090 used by: f, g", 2}, {"$1001 used by: f, g", 2}})},
   };
   for (const auto& c : cases) {
     auto o = CompileProgram(c.src);
@@ -75,7 +75,7 @@ TEST(FuncAnalysisTest, NeverCalledWarnings) {
       "FEND\n"                          // 11
       "b\n");
   ASSERT_TRUE(o.ok) << o.err;
-  EXPECT_EQ(shortPaths(o.err),
+  EXPECT_EQ(ShortPaths(o.err),
             "test.tvx:1: warning: function 'plain' declared but never called\n"
             "test.tvx:10: warning: function 'loud' declared but never called\n");
   EXPECT_EQ(o.out, "");
@@ -136,7 +136,7 @@ TEST(FuncAnalysisTest, GroupWithPragmaOnOneMemberStays) {
   ASSERT_TRUE(o.ok) << o.err;
   EXPECT_EQ(o.out, "");
   // b is warned about, a is not; the locals of both are exempt, the global is not.
-  EXPECT_EQ(shortPaths(o.err),
+  EXPECT_EQ(ShortPaths(o.err),
             "test.tvx:8: warning: variable 'z' declared but never used\n"
             "test.tvx:5: warning: function 'b' declared but never called\n");
   Lines main = MainCode(o.lines);

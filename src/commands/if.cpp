@@ -14,18 +14,18 @@ struct IfRecord {
   bool useLongJump = false;
 };
 
-Result<IfRecord> parseIf(const SplitLine& p, CompilerContext& ctx) {
+Result<IfRecord> ParseIf(const SplitLine& p, CompilerContext& ctx) {
   auto c = ParseCondition(p.params, "IF", "THEN", ctx);
   if (!c) return c.error();
   IfRecord r{std::move(*c), UseLongJump(p.line, ctx)};
-  (void)ctx.IfStack.Push();
-  ctx.Blocks.Open(BlockKind::If, ctx.CurrentLine);
-  ctx.NoteLongJumpOwner(ctx.CurrentLine);
+  (void)ctx.ifStack.Push();
+  ctx.blocks.Open(BlockKind::If, ctx.currentLine);
+  ctx.NoteLongJumpOwner(ctx.currentLine);
   return r;
 }
 
-Result<std::vector<std::string>> generateIf(const IfRecord& r, CompilerContext& ctx) {
-  auto lines = GenerateCondition(r.cond, r.useLongJump, ctx.IfStack, ctx);
+Result<std::vector<std::string>> GenerateIf(const IfRecord& r, CompilerContext& ctx) {
+  auto lines = GenerateCondition(r.cond, r.useLongJump, ctx.ifStack, ctx);
   if (!lines) return Wrapf(lines.error(), "IF: %w");
   return lines;
 }
@@ -36,14 +36,14 @@ struct ElseRecord {
   std::string endifLabel;
 };
 
-Result<ElseRecord> parseElse(const SplitLine& p, CompilerContext& ctx) {
+Result<ElseRecord> ParseElse(const SplitLine& p, CompilerContext& ctx) {
   if (p.size() != 1) return Errorf("ELSE: expected 1 parameter, got %d", p.size());
-  auto l = ctx.IfStack.Pop();
+  auto l = ctx.ifStack.Pop();
   if (!l) return MakeError("ELSE: not inside IF block");
-  return ElseRecord{std::move(*l), ctx.IfStack.Push()};
+  return ElseRecord{std::move(*l), ctx.ifStack.Push()};
 }
 
-Result<std::vector<std::string>> generateElse(const ElseRecord& r, CompilerContext&) {
+Result<std::vector<std::string>> GenerateElse(const ElseRecord& r, CompilerContext&) {
   return std::vector<std::string>{Sprintf("\tjmp %s", r.endifLabel), r.skipLabel};
 }
 
@@ -51,24 +51,24 @@ struct EndIfRecord {
   std::string endLabel;
 };
 
-Result<EndIfRecord> parseEndIf(const SplitLine& p, CompilerContext& ctx) {
+Result<EndIfRecord> ParseEndIf(const SplitLine& p, CompilerContext& ctx) {
   if (p.size() != 1) return Errorf("ENDIF: expected 1 parameter, got %d", p.size());
-  auto l = ctx.IfStack.Pop();
+  auto l = ctx.ifStack.Pop();
   if (!l) return MakeError("ENDIF: not inside IF block");
-  ctx.Blocks.Close(BlockKind::If);
+  ctx.blocks.Close(BlockKind::If);
   return EndIfRecord{std::move(*l)};
 }
 
-Result<std::vector<std::string>> generateEndIf(const EndIfRecord& r, CompilerContext&) {
+Result<std::vector<std::string>> GenerateEndIf(const EndIfRecord& r, CompilerContext&) {
   return std::vector<std::string>{r.endLabel};
 }
 
 }  // namespace
 
-Statement IfStatement() { return MakeStatement<parseIf, generateIf>({.name = "IF", .keywords = {"IF"}}); }
-Statement ElseStatement() { return MakeStatement<parseElse, generateElse>({.name = "ELSE", .keywords = {"ELSE"}}); }
+Statement IfStatement() { return MakeStatement<ParseIf, GenerateIf>({.name = "IF", .keywords = {"IF"}}); }
+Statement ElseStatement() { return MakeStatement<ParseElse, GenerateElse>({.name = "ELSE", .keywords = {"ELSE"}}); }
 Statement EndIfStatement() {
-  return MakeStatement<parseEndIf, generateEndIf>({.name = "ENDIF", .keywords = {"ENDIF"}});
+  return MakeStatement<ParseEndIf, GenerateEndIf>({.name = "ENDIF", .keywords = {"ENDIF"}});
 }
 
 }  // namespace tvx

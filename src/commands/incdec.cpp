@@ -27,11 +27,11 @@ const IncDecWords kDec{false, "DEC", "DECREMENT", "--"};
 struct IncDecRecord {
   const IncDecWords* words;
   std::string varName;  // the variable's full name; empty for an address
-  VarKind varKind = VarByte;
+  VarKind varKind = kVarByte;
   uint16_t absAddr = 0;
 };
 
-Result<IncDecRecord> parseIncDec(const IncDecWords& w, const SplitLine& p, CompilerContext& ctx) {
+Result<IncDecRecord> ParseIncDec(const IncDecWords& w, const SplitLine& p, CompilerContext& ctx) {
   const char* name = w.name;
   ScopeList scope = ctx.CurrentScope();
 
@@ -48,8 +48,8 @@ Result<IncDecRecord> parseIncDec(const IncDecWords& w, const SplitLine& p, Compi
     target = p[0].substr(0, p[0].size() - 2);
   }
 
-  IncDecRecord r{&w, {}, VarByte, 0};
-  if (Symbol* s = ctx.Symbols.Lookup(target, scope)) {
+  IncDecRecord r{&w, {}, kVarByte, 0};
+  if (Symbol* s = ctx.symbols.Lookup(target, scope)) {
     if (s->IsConst()) {
       return Errorf("%s: cannot %s constant %q", name, w.increment ? "increment" : "decrement", target);
     }
@@ -58,7 +58,7 @@ Result<IncDecRecord> parseIncDec(const IncDecWords& w, const SplitLine& p, Compi
     return r;
   }
   if (!keyword) return WithNameHint(Errorf("%s: unknown variable %q", name, target), target, p.line, ctx);
-  auto v = EvaluateExpression(target, ctx.Symbols.ConstantLookupFunc(scope));
+  auto v = EvaluateExpression(target, ctx.symbols.ConstantLookupFunc(scope));
   if (!v) return Wrapf(v.error(), "%s: expected variable or absolute address, got %q: %w", name, target);
   if (*v < 0 || *v > 65535) return Errorf("%s: address %d out of range (0-65535)", name, *v);
   r.absAddr = static_cast<uint16_t>(*v);
@@ -66,17 +66,17 @@ Result<IncDecRecord> parseIncDec(const IncDecWords& w, const SplitLine& p, Compi
 }
 
 template <const IncDecWords& kWords>
-Result<IncDecRecord> parseIncDecOf(const SplitLine& p, CompilerContext& ctx) {
-  return parseIncDec(kWords, p, ctx);
+Result<IncDecRecord> ParseIncDecOf(const SplitLine& p, CompilerContext& ctx) {
+  return ParseIncDec(kWords, p, ctx);
 }
 
-Result<std::vector<std::string>> generateIncDec(const IncDecRecord& r, CompilerContext& ctx) {
+Result<std::vector<std::string>> GenerateIncDec(const IncDecRecord& r, CompilerContext& ctx) {
   const bool inc = r.words->increment;
   const char* mn = inc ? "inc" : "dec";
   if (r.varName.empty()) return std::vector<std::string>{Sprintf("\t%s $%04x", mn, r.absAddr)};
   const std::string& v = r.varName;
-  if (r.varKind == VarByte) return std::vector<std::string>{Sprintf("\t%s %s", mn, v)};
-  std::string l = ctx.GeneralStack.Push();
+  if (r.varKind == kVarByte) return std::vector<std::string>{Sprintf("\t%s %s", mn, v)};
+  std::string l = ctx.generalStack.Push();
   if (inc) {
     // The high byte steps when the low byte wraps to zero.
     return std::vector<std::string>{Sprintf("\tinc %s", v), Sprintf("\tbne %s", l), Sprintf("\tinc %s+1", v), l};
@@ -88,8 +88,8 @@ Result<std::vector<std::string>> generateIncDec(const IncDecRecord& r, CompilerC
 
 // "INC x", "INCREMENT x" and "x++".
 template <const IncDecWords& kWords>
-Statement incDecStatement() {
-  return MakeStatement<parseIncDecOf<kWords>, generateIncDec>({
+Statement IncDecStatement() {
+  return MakeStatement<ParseIncDecOf<kWords>, GenerateIncDec>({
       .name = kWords.name,
       .keywords = {kWords.name, kWords.longName},
       .keywordCounts = ParamCount(2),
@@ -100,7 +100,7 @@ Statement incDecStatement() {
 
 }  // namespace
 
-Statement IncStatement() { return incDecStatement<kInc>(); }
-Statement DecStatement() { return incDecStatement<kDec>(); }
+Statement IncStatement() { return IncDecStatement<kInc>(); }
+Statement DecStatement() { return IncDecStatement<kDec>(); }
 
 }  // namespace tvx

@@ -15,7 +15,7 @@ struct GotoRecord {
   bool isLabel = false;
 };
 
-Result<GotoRecord> parseGoto(const SplitLine& p, CompilerContext& ctx) {
+Result<GotoRecord> ParseGoto(const SplitLine& p, CompilerContext& ctx) {
   if (p.size() != 2) return Errorf("GOTO: expected 2 parameters, got %d", p.size());
   const std::string_view target = p[1];
   GotoRecord r;
@@ -23,20 +23,20 @@ Result<GotoRecord> parseGoto(const SplitLine& p, CompilerContext& ctx) {
   if (!op) {
     r.isLabel = true;
     r.targetName = target;
-  } else if (op->IsVar) {
-    if (op->Kind == VarByte) {
+  } else if (op->isVar) {
+    if (op->kind == kVarByte) {
       return Errorf("GOTO: cannot jump to byte variable %q (use inline assembler for zero-page jumps)", target);
     }
     r.isVar = true;
-    r.targetName = op->VarName;
+    r.targetName = op->varName;
   } else {
-    r.address = op->Value;
+    r.address = op->value;
     EmitWarning(ctx, p.line, kIgnoreLowAddressPragma, LowAddressWarning(p.line, "GOTO", r.address));
   }
   return r;
 }
 
-Result<std::vector<std::string>> generateGoto(const GotoRecord& r, CompilerContext&) {
+Result<std::vector<std::string>> GenerateGoto(const GotoRecord& r, CompilerContext&) {
   if (r.isVar) {
     const std::string& v = r.targetName;
     // The 6502 takes the high byte of an indirect jump's vector from the
@@ -57,13 +57,13 @@ struct LabelRecord {
   std::string name;
 };
 
-Result<LabelRecord> parseLabel(const SplitLine& p, CompilerContext&) {
+Result<LabelRecord> ParseLabel(const SplitLine& p, CompilerContext&) {
   if (p.size() != 2) return Errorf("LABEL: expected 2 parameters, got %d", p.size());
   if (p[1].size() < 2) return MakeError("LABEL: label name must be at least 2 characters long");
   return LabelRecord{std::string(p[1])};
 }
 
-Result<std::vector<std::string>> generateLabel(const LabelRecord& r, CompilerContext&) {
+Result<std::vector<std::string>> GenerateLabel(const LabelRecord& r, CompilerContext&) {
   return std::vector<std::string>{r.name};
 }
 
@@ -71,9 +71,9 @@ struct OriginRecord {
   uint16_t address = 0;
 };
 
-Result<OriginRecord> parseOrigin(const SplitLine& p, CompilerContext& ctx) {
+Result<OriginRecord> ParseOrigin(const SplitLine& p, CompilerContext& ctx) {
   if (p.size() != 2) return Errorf("ORIGIN: expected 2 parameters, got %d", p.size());
-  auto v = EvaluateExpression(p[1], ctx.Symbols.ConstantLookupFunc(ctx.CurrentScope()));
+  auto v = EvaluateExpression(p[1], ctx.symbols.ConstantLookupFunc(ctx.CurrentScope()));
   if (!v) return Wrapf(v.error(), "ORIGIN: invalid address expression: %w");
   if (*v < 0 || *v > 65535) return Errorf("ORIGIN: address %d out of range (0-65535)", *v);
   OriginRecord r{static_cast<uint16_t>(*v)};
@@ -81,18 +81,18 @@ Result<OriginRecord> parseOrigin(const SplitLine& p, CompilerContext& ctx) {
   return r;
 }
 
-Result<std::vector<std::string>> generateOrigin(const OriginRecord& r, CompilerContext&) {
+Result<std::vector<std::string>> GenerateOrigin(const OriginRecord& r, CompilerContext&) {
   return std::vector<std::string>{Sprintf("*= $%04x", r.address)};
 }
 
 }  // namespace
 
-Statement GotoStatement() { return MakeStatement<parseGoto, generateGoto>({.name = "GOTO", .keywords = {"GOTO"}}); }
+Statement GotoStatement() { return MakeStatement<ParseGoto, GenerateGoto>({.name = "GOTO", .keywords = {"GOTO"}}); }
 Statement LabelStatement() {
-  return MakeStatement<parseLabel, generateLabel>({.name = "LABEL", .keywords = {"LABEL"}});
+  return MakeStatement<ParseLabel, GenerateLabel>({.name = "LABEL", .keywords = {"LABEL"}});
 }
 Statement OriginStatement() {
-  return MakeStatement<parseOrigin, generateOrigin>({.name = "ORIGIN", .keywords = {"ORIGIN", "ORGIN"}});
+  return MakeStatement<ParseOrigin, GenerateOrigin>({.name = "ORIGIN", .keywords = {"ORIGIN", "ORGIN"}});
 }
 
 }  // namespace tvx

@@ -12,12 +12,12 @@
 namespace tvx {
 
 void GenerateAssignmentInto(const OperandInfo& src, std::string_view dest, VarKind destKind, AsmLines& out) {
-  if (src.IsVar) {
-    out.Add("\tlda ", src.VarName);
+  if (src.isVar) {
+    out.Add("\tlda ", src.varName);
     out.Add("\tsta ", dest);
-    if (destKind == VarWord) {
-      if (src.Kind == VarWord) {
-        out.Add("\tlda ", src.VarName, "+1");
+    if (destKind == kVarWord) {
+      if (src.kind == kVarWord) {
+        out.Add("\tlda ", src.varName, "+1");
       } else {
         out.Add("\tlda #0");
       }
@@ -25,10 +25,10 @@ void GenerateAssignmentInto(const OperandInfo& src, std::string_view dest, VarKi
     }
     return;
   }
-  int lo = src.Value & 0xff, hi = src.Value >> 8;
+  int lo = src.value & 0xff, hi = src.value >> 8;
   out.Add("\tlda #", HexByte(lo));
   out.Add("\tsta ", dest);
-  if (destKind == VarWord) {
+  if (destKind == kVarWord) {
     if (hi != lo) out.Add("\tlda #", HexByte(hi));
     out.Add("\tsta ", dest, "+1");
   }
@@ -48,10 +48,10 @@ struct LetRecord {
   // The destination's full name: a view of its symbol's, which the table
   // keeps for the whole compile.
   std::string_view dest;
-  VarKind destKind = VarByte;
+  VarKind destKind = kVarByte;
 };
 
-Result<LetRecord> parseLet(const SplitLine& p, CompilerContext& ctx) {
+Result<LetRecord> ParseLet(const SplitLine& p, CompilerContext& ctx) {
   const Line& line = p.line;
   ScopeList scope = ctx.CurrentScope();
   bool keyword = !p.params.empty() && EqualFold(p[0], "LET");
@@ -66,22 +66,22 @@ Result<LetRecord> parseLet(const SplitLine& p, CompilerContext& ctx) {
   }
   const std::string_view dest = keyword ? p[1] : p[0];
   const std::string_view src = keyword ? p[3] : p[2];
-  Symbol* d = ctx.Symbols.Lookup(dest, scope);
+  Symbol* d = ctx.symbols.Lookup(dest, scope);
   if (!d) return WithNameHint(Errorf("LET: unknown variable %q", dest), dest, line, ctx);
   if (d->IsConst()) return Errorf("LET: cannot assign to constant %q", dest);
   LetRecord r;
   r.dest = d->FullName();
   r.destKind = d->GetVarKind();
-  auto op = ParseOperandParam(src, ctx.Symbols, scope);
+  auto op = ParseOperandParam(src, ctx.symbols, scope);
   if (!op) return Wrapf(op.error(), "LET: source: %w");
   r.source = std::move(*op);
-  if (r.destKind == VarByte && !r.source.IsVar) {
-    EmitWarning(ctx, line, kIgnoreTruncationPragma, ByteTruncationWarning(line, "LET", r.source.Value, dest));
+  if (r.destKind == kVarByte && !r.source.isVar) {
+    EmitWarning(ctx, line, kIgnoreTruncationPragma, ByteTruncationWarning(line, "LET", r.source.value, dest));
   }
   return r;
 }
 
-Status generateLet(const LetRecord& r, CompilerContext&, AsmLines& out) {
+Status GenerateLet(const LetRecord& r, CompilerContext&, AsmLines& out) {
   GenerateAssignmentInto(r.source, r.dest, r.destKind, out);
   return Ok();
 }
@@ -89,7 +89,7 @@ Status generateLet(const LetRecord& r, CompilerContext&, AsmLines& out) {
 }  // namespace
 
 Statement LetStatement() {
-  return MakeStatement<parseLet, generateLet>({
+  return MakeStatement<ParseLet, GenerateLet>({
       .name = "LET",
       .keywords = {"LET"},
       .keywordCounts = ParamCount(4),

@@ -7,14 +7,14 @@
 namespace tvx {
 namespace {
 
-Result<MacroInvocation> parseMacro(const SplitLine& p, CompilerContext&) {
-  return ParseMacroInvocation(std::string(TrimSpace(p.line.Text)));
+Result<MacroInvocation> ParseMacro(const SplitLine& p, CompilerContext&) {
+  return ParseMacroInvocation(std::string(TrimSpace(p.line.text)));
 }
 
-Result<std::vector<std::string>> generateMacro(const MacroInvocation& m, CompilerContext& ctx) {
-  auto out = ExecuteMacro(m.Name, m.Args, ctx);
-  if (!out) return Wrapf(out.error(), "macro %s: %w", m.Name);
-  out->push_back(Sprintf("; end @%s", m.Name));
+Result<std::vector<std::string>> GenerateMacro(const MacroInvocation& m, CompilerContext& ctx) {
+  auto out = ExecuteMacro(m.name, m.args, ctx);
+  if (!out) return Wrapf(out.error(), "macro %s: %w", m.name);
+  out->push_back(Sprintf("; end @%s", m.name));
   return out;
 }
 
@@ -23,12 +23,12 @@ Result<std::vector<std::string>> generateMacro(const MacroInvocation& m, Compile
 // Any line that starts with "@", whether it splits or not (the invocation
 // is parsed from the text).
 Statement MacroStatement() {
-  return MakeStatement<parseMacro, generateMacro>({
+  return MakeStatement<ParseMacro, GenerateMacro>({
       .name = "@",
       .keywords = {},
       .keywordCounts = 0,
       .shortCounts = kAnyParamCount,
-      .matches = [](const SplitLine& p, const CompilerContext&) { return StartsWith(TrimSpace(p.line.Text), "@"); },
+      .matches = [](const SplitLine& p, const CompilerContext&) { return StartsWith(TrimSpace(p.line.text), "@"); },
   });
 }
 

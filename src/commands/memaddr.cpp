@@ -19,27 +19,27 @@ Result<MemAddress> ParseMemAddress(const std::string& word, const char* stmt, Co
   OffsetSplit split = SplitOffset(word);
   auto base = ParseOperand(split.base, ctx);
   if (!base) return Wrapf(base.error(), "%s: invalid address: %w", stmt);
-  if (base->IsVar) {
+  if (base->isVar) {
     a.isAddrVar = true;
-    a.addrVarName = base->VarName;
-    a.addrVarKind = base->Kind;
-    Symbol* s = ctx.Symbols.Lookup(split.base, ctx.CurrentScope());
+    a.addrVarName = base->varName;
+    a.addrVarKind = base->kind;
+    Symbol* s = ctx.symbols.Lookup(split.base, ctx.CurrentScope());
     a.isZPPointer = s != nullptr && s->IsZeroPagePointer();
   } else {
-    a.addrValue = base->Value;
+    a.addrValue = base->value;
   }
   if (split.offset.empty()) return a;
   if (!a.isZPPointer) return Errorf("%s: offset [%s] only allowed with zero-page word pointer", stmt, split.offset);
   a.hasOffset = true;
   auto off = ParseOperand(split.offset, ctx);
   if (!off) return Wrapf(off.error(), "%s: invalid offset: %w", stmt);
-  if (off->IsVar) {
-    if (off->Kind != VarByte) return Errorf("%s: offset variable %q must be byte type", stmt, split.offset);
+  if (off->isVar) {
+    if (off->kind != kVarByte) return Errorf("%s: offset variable %q must be byte type", stmt, split.offset);
     a.isOffsetVar = true;
-    a.offsetVarName = off->VarName;
+    a.offsetVarName = off->varName;
   } else {
-    if (off->Value > 255) return Errorf("%s: offset value %d out of byte range", stmt, off->Value);
-    a.offsetValue = static_cast<uint8_t>(off->Value);
+    if (off->value > 255) return Errorf("%s: offset value %d out of byte range", stmt, off->value);
+    a.offsetValue = static_cast<uint8_t>(off->value);
   }
   return a;
 }

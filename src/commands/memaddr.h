@@ -15,7 +15,7 @@ namespace tvx {
 
 struct MemAddress {
   std::string addrVarName;  // full name of the address variable
-  VarKind addrVarKind = VarByte;
+  VarKind addrVarKind = kVarByte;
   uint16_t addrValue = 0;  // literal or constant address
   bool isAddrVar = false;
   bool isZPPointer = false;
@@ -28,7 +28,7 @@ struct MemAddress {
   // through any variable other than a zero-page pointer.
   bool PatchesCodeByte() const { return isAddrVar && !isZPPointer; }
   // PEEKW and POKEW patch code only through a word variable.
-  bool PatchesCodeWord() const { return isAddrVar && !isZPPointer && addrVarKind == VarWord; }
+  bool PatchesCodeWord() const { return isAddrVar && !isZPPointer && addrVarKind == kVarWord; }
 };
 
 // "base[offset]" split into its parts; an empty offset counts as none.

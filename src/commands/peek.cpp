@@ -19,7 +19,7 @@ struct PeekWords {
   std::string_view dest;
 };
 
-Result<PeekWords> splitPeek(const SplitLine& p, const char* keyword) {
+Result<PeekWords> SplitPeek(const SplitLine& p, const char* keyword) {
   if (ToUpper(p[0]) == keyword) {
     std::string sep = ToUpper(p[2]);
     if (sep != "GIVING" && sep != "->") {
@@ -33,19 +33,19 @@ Result<PeekWords> splitPeek(const SplitLine& p, const char* keyword) {
 struct PeekRecord {
   MemAddress addr;
   std::string dest;  // the destination's full name
-  VarKind destKind = VarByte;
+  VarKind destKind = kVarByte;
   bool immutableCode = false;  // _P_USE_IMMUTABLE_CODE is on for the line
 };
 
-Result<PeekRecord> parsePeek(const SplitLine& p, CompilerContext& ctx) {
+Result<PeekRecord> ParsePeek(const SplitLine& p, CompilerContext& ctx) {
   PeekRecord r;
-  r.immutableCode = ImmutableCodeOn(ctx.PragmaSets.Set(p.line.PragmaSetIndex));
-  auto words = splitPeek(p, kPeek);
+  r.immutableCode = ImmutableCodeOn(ctx.pragmaSets.Set(p.line.pragmaSetIndex));
+  auto words = SplitPeek(p, kPeek);
   if (!words) return words.error();
   auto addr = ParseMemAddress(words->addr, "PEEK", ctx);
   if (!addr) return addr.error();
   r.addr = std::move(*addr);
-  Symbol* d = ctx.Symbols.Lookup(words->dest, ctx.CurrentScope());
+  Symbol* d = ctx.symbols.Lookup(words->dest, ctx.CurrentScope());
   if (!d) return Errorf("PEEK: unknown destination variable %q", words->dest);
   if (d->IsConst()) return Errorf("PEEK: cannot PEEK into constant %q", words->dest);
   r.dest = d->FullName();
@@ -53,11 +53,11 @@ Result<PeekRecord> parsePeek(const SplitLine& p, CompilerContext& ctx) {
   return r;
 }
 
-Result<std::vector<std::string>> generatePeek(const PeekRecord& r, CompilerContext& ctx) {
+Result<std::vector<std::string>> GeneratePeek(const PeekRecord& r, CompilerContext& ctx) {
   const MemAddress& addr = r.addr;
   if (addr.PatchesCodeByte() && r.immutableCode) return ImmutableCodeError("PEEK");
   const std::string& d = r.dest;
-  const bool word = r.destKind == VarWord;
+  const bool word = r.destKind == kVarWord;
   std::vector<std::string> out;
   if (addr.isZPPointer) {
     out.push_back(YLoad(addr));
@@ -81,16 +81,16 @@ Result<std::vector<std::string>> generatePeek(const PeekRecord& r, CompilerConte
     return out;
   }
   if (addr.isAddrVar) {
-    std::string l = ctx.GeneralStack.Push();
+    std::string l = ctx.generalStack.Push();
     const std::string& a = addr.addrVarName;
     out.push_back(Sprintf("\tlda %s", a));
     out.push_back(Sprintf("\tsta %s+1", l));
-    if (addr.addrVarKind == VarWord) {
+    if (addr.addrVarKind == kVarWord) {
       out.push_back(Sprintf("\tlda %s+1", a));
       out.push_back(Sprintf("\tsta %s+2", l));
     }
     out.push_back(l);
-    out.push_back(addr.addrVarKind == VarWord ? "\tlda $ffff" : "\tlda $ff");
+    out.push_back(addr.addrVarKind == kVarWord ? "\tlda $ffff" : "\tlda $ff");
   } else {
     out.push_back(Sprintf("\tlda %d", addr.addrValue));
   }
@@ -108,15 +108,15 @@ struct PeekWRecord {
   bool immutableCode = false;
 };
 
-Result<PeekWRecord> parsePeekW(const SplitLine& p, CompilerContext& ctx) {
+Result<PeekWRecord> ParsePeekW(const SplitLine& p, CompilerContext& ctx) {
   PeekWRecord r;
-  r.immutableCode = ImmutableCodeOn(ctx.PragmaSets.Set(p.line.PragmaSetIndex));
-  auto words = splitPeek(p, kPeekW);
+  r.immutableCode = ImmutableCodeOn(ctx.pragmaSets.Set(p.line.pragmaSetIndex));
+  auto words = SplitPeek(p, kPeekW);
   if (!words) return words.error();
   auto addr = ParseMemAddress(words->addr, "PEEKW", ctx);
   if (!addr) return addr.error();
   r.addr = std::move(*addr);
-  Symbol* d = ctx.Symbols.Lookup(words->dest, ctx.CurrentScope());
+  Symbol* d = ctx.symbols.Lookup(words->dest, ctx.CurrentScope());
   if (!d) return Errorf("PEEKW: unknown destination variable %q", words->dest);
   if (d->IsConst()) return Errorf("PEEKW: cannot PEEKW into constant %q", words->dest);
   if (!d->IsWord()) return Errorf("PEEKW: destination %q must be word type", words->dest);
@@ -128,7 +128,7 @@ Result<PeekWRecord> parsePeekW(const SplitLine& p, CompilerContext& ctx) {
   return r;
 }
 
-Result<std::vector<std::string>> generatePeekW(const PeekWRecord& r, CompilerContext& ctx) {
+Result<std::vector<std::string>> GeneratePeekW(const PeekWRecord& r, CompilerContext& ctx) {
   const MemAddress& addr = r.addr;
   if (addr.PatchesCodeWord() && r.immutableCode) return ImmutableCodeError("PEEKW");
   const std::string& d = r.dest;
@@ -142,15 +142,15 @@ Result<std::vector<std::string>> generatePeekW(const PeekWRecord& r, CompilerCon
     if (wrap) AppendLines(out, StepPointerBack(a));
     return out;
   }
-  if (addr.isAddrVar && addr.addrVarKind == VarByte) {
+  if (addr.isAddrVar && addr.addrVarKind == kVarByte) {
     return std::vector<std::string>{
         Sprintf("\tldx %s", a), "\tlda $00,x", Sprintf("\tsta %s", d),
         "\tinx",                "\tlda $00,x", Sprintf("\tsta %s+1", d),
     };
   }
   if (addr.isAddrVar) {
-    std::string l1 = ctx.GeneralStack.Push();
-    std::string l2 = ctx.GeneralStack.Push();
+    std::string l1 = ctx.generalStack.Push();
+    std::string l2 = ctx.generalStack.Push();
     return std::vector<std::string>{
         Sprintf("\tlda %s", a),    Sprintf("\tsta %s+1", l1), Sprintf("\tsta %s+1", l2),
         Sprintf("\tlda %s+1", a),  Sprintf("\tsta %s+2", l1), Sprintf("\tsta %s+2", l2),
@@ -172,7 +172,7 @@ Result<std::vector<std::string>> generatePeekW(const PeekWRecord& r, CompilerCon
 
 // "PEEK a GIVING d" and "d = PEEK a": the keyword first or third.
 Statement PeekStatement() {
-  return MakeStatement<parsePeek, generatePeek>({
+  return MakeStatement<ParsePeek, GeneratePeek>({
       .name = kPeek,
       .keywords = {kPeek},
       .keywordCounts = ParamCount(4),
@@ -182,7 +182,7 @@ Statement PeekStatement() {
 }
 
 Statement PeekWStatement() {
-  return MakeStatement<parsePeekW, generatePeekW>({
+  return MakeStatement<ParsePeekW, GeneratePeekW>({
       .name = kPeekW,
       .keywords = {kPeekW},
       .keywordCounts = ParamCount(4),

@@ -15,8 +15,8 @@ struct PointerRecord {
   uint16_t targetAddress = 0;
 };
 
-Result<PointerRecord> parsePointer(const SplitLine& p, CompilerContext& ctx) {
-  Symbol* ptr = ctx.Symbols.Lookup(p[1], ctx.CurrentScope());
+Result<PointerRecord> ParsePointer(const SplitLine& p, CompilerContext& ctx) {
+  Symbol* ptr = ctx.symbols.Lookup(p[1], ctx.CurrentScope());
   if (!ptr) return WithNameHint(Errorf("POINTER: unknown variable %q", p[1]), p[1], p.line, ctx);
   if (!ptr->IsWord()) return Errorf("POINTER: variable %q is not a word", p[1]);
   PointerRecord r;
@@ -27,19 +27,19 @@ Result<PointerRecord> parsePointer(const SplitLine& p, CompilerContext& ctx) {
   auto target = ParseOperand(p[3], ctx);
   if (!target) {
     r.target = p[3];
-  } else if (target->IsVar) {
-    r.target = target->VarName;
+  } else if (target->isVar) {
+    r.target = target->varName;
   } else {
-    r.targetAddress = target->Value;
+    r.targetAddress = target->value;
   }
   return r;
 }
 
-Result<std::vector<std::string>> generatePointer(const PointerRecord& r, CompilerContext& ctx) {
+Result<std::vector<std::string>> GeneratePointer(const PointerRecord& r, CompilerContext& ctx) {
   std::vector<std::string> out;
   std::string target = r.target;
   if (target.empty()) {
-    target = ctx.GeneralStack.Push();
+    target = ctx.generalStack.Push();
     out.push_back(Sprintf("%s = %d", target, r.targetAddress));
   }
   out.push_back(Sprintf("\tldx #<%s", target));
@@ -52,7 +52,7 @@ Result<std::vector<std::string>> generatePointer(const PointerRecord& r, Compile
 }  // namespace
 
 Statement PointerStatement() {
-  return MakeStatement<parsePointer, generatePointer>(
+  return MakeStatement<ParsePointer, GeneratePointer>(
       {.name = "POINTER", .keywords = {"POINTER"}, .keywordCounts = ParamCount(4)});
 }
 

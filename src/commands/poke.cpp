@@ -14,7 +14,7 @@ struct PokeWords {
   std::string_view value;
 };
 
-Result<PokeWords> splitPoke(const SplitLine& p, const char* keyword) {
+Result<PokeWords> SplitPoke(const SplitLine& p, const char* keyword) {
   if (ToUpper(p[2]) != "WITH" && p[2] != ",") {
     return Errorf("%s: parameter #3 must be 'WITH' or ',', got %q", keyword, p[2]);
   }
@@ -29,26 +29,26 @@ struct PokeRecord {
   bool immutableCode = false;  // _P_USE_IMMUTABLE_CODE is on for the line
 };
 
-Result<PokeRecord> parsePoke(const SplitLine& p, CompilerContext& ctx) {
+Result<PokeRecord> ParsePoke(const SplitLine& p, CompilerContext& ctx) {
   PokeRecord r;
-  r.immutableCode = ImmutableCodeOn(ctx.PragmaSets.Set(p.line.PragmaSetIndex));
-  auto words = splitPoke(p, "POKE");
+  r.immutableCode = ImmutableCodeOn(ctx.pragmaSets.Set(p.line.pragmaSetIndex));
+  auto words = SplitPoke(p, "POKE");
   if (!words) return words.error();
   auto addr = ParseMemAddress(words->addr, "POKE", ctx);
   if (!addr) return addr.error();
   r.addr = std::move(*addr);
   auto v = ParseOperand(words->value, ctx);
   if (!v) return Wrapf(v.error(), "POKE: invalid value: %w");
-  if (v->IsVar) {
-    r.valueVarName = v->VarName;
+  if (v->isVar) {
+    r.valueVarName = v->varName;
   } else {
-    if (v->Value > 255) return Errorf("POKE: value %d out of byte range (0-255)", v->Value);
-    r.valueLiteral = static_cast<uint8_t>(v->Value);
+    if (v->value > 255) return Errorf("POKE: value %d out of byte range (0-255)", v->value);
+    r.valueLiteral = static_cast<uint8_t>(v->value);
   }
   return r;
 }
 
-Result<std::vector<std::string>> generatePoke(const PokeRecord& r, CompilerContext& ctx) {
+Result<std::vector<std::string>> GeneratePoke(const PokeRecord& r, CompilerContext& ctx) {
   const MemAddress& addr = r.addr;
   if (addr.PatchesCodeByte() && r.immutableCode) return ImmutableCodeError("POKE");
   std::string load = !r.valueVarName.empty() ? Sprintf("\tlda %s", r.valueVarName)
@@ -56,15 +56,15 @@ Result<std::vector<std::string>> generatePoke(const PokeRecord& r, CompilerConte
   const std::string& a = addr.addrVarName;
   if (addr.isZPPointer) return std::vector<std::string>{YLoad(addr), load, Sprintf("\tsta (%s),y", a)};
   if (addr.isAddrVar) {
-    std::string l = ctx.GeneralStack.Push();
+    std::string l = ctx.generalStack.Push();
     std::vector<std::string> out{Sprintf("\tlda %s", a), Sprintf("\tsta %s+1", l)};
-    if (addr.addrVarKind == VarWord) {
+    if (addr.addrVarKind == kVarWord) {
       out.push_back(Sprintf("\tlda %s+1", a));
       out.push_back(Sprintf("\tsta %s+2", l));
     }
     out.push_back(load);
     out.push_back(l);
-    out.push_back(addr.addrVarKind == VarWord ? "\tsta $ffff" : "\tsta $ff");
+    out.push_back(addr.addrVarKind == kVarWord ? "\tsta $ffff" : "\tsta $ff");
     return out;
   }
   return std::vector<std::string>{load, Sprintf("\tsta %d", addr.addrValue)};
@@ -78,23 +78,23 @@ struct PokeWRecord {
   bool immutableCode = false;
 };
 
-Result<PokeWRecord> parsePokeW(const SplitLine& p, CompilerContext& ctx) {
+Result<PokeWRecord> ParsePokeW(const SplitLine& p, CompilerContext& ctx) {
   PokeWRecord r;
-  r.immutableCode = ImmutableCodeOn(ctx.PragmaSets.Set(p.line.PragmaSetIndex));
-  auto words = splitPoke(p, "POKEW");
+  r.immutableCode = ImmutableCodeOn(ctx.pragmaSets.Set(p.line.pragmaSetIndex));
+  auto words = SplitPoke(p, "POKEW");
   if (!words) return words.error();
   auto addr = ParseMemAddress(words->addr, "POKEW", ctx);
   if (!addr) return addr.error();
   r.addr = std::move(*addr);
   auto v = ParseOperand(words->value, ctx);
   if (!v) return Wrapf(v.error(), "POKEW: invalid value: %w");
-  if (v->IsVar) {
-    if (v->Kind == VarByte) {
+  if (v->isVar) {
+    if (v->kind == kVarByte) {
       return Errorf("POKEW: cannot use byte variable %q (use word variable or literal)", words->value);
     }
-    r.valueVarName = v->VarName;
+    r.valueVarName = v->varName;
   } else {
-    r.valueLiteral = v->Value;
+    r.valueLiteral = v->value;
   }
   if (r.addr.isZPPointer && !r.valueVarName.empty() && r.valueVarName == r.addr.addrVarName) {
     return Errorf("POKEW: writing pointer %q through itself - pointer is both address and value", words->value);
@@ -102,7 +102,7 @@ Result<PokeWRecord> parsePokeW(const SplitLine& p, CompilerContext& ctx) {
   return r;
 }
 
-Result<std::vector<std::string>> generatePokeW(const PokeWRecord& r, CompilerContext& ctx) {
+Result<std::vector<std::string>> GeneratePokeW(const PokeWRecord& r, CompilerContext& ctx) {
   const MemAddress& addr = r.addr;
   if (addr.PatchesCodeWord() && r.immutableCode) return ImmutableCodeError("POKEW");
   const bool isVar = !r.valueVarName.empty();
@@ -118,12 +118,12 @@ Result<std::vector<std::string>> generatePokeW(const PokeWRecord& r, CompilerCon
     if (wrap) AppendLines(out, StepPointerBack(a));
     return out;
   }
-  if (addr.isAddrVar && addr.addrVarKind == VarByte) {
+  if (addr.isAddrVar && addr.addrVarKind == kVarByte) {
     return std::vector<std::string>{Sprintf("\tldx %s", a), lo, "\tsta $00,x", "\tinx", hi, "\tsta $00,x"};
   }
   if (addr.isAddrVar) {
-    std::string l1 = ctx.GeneralStack.Push();
-    std::string l2 = ctx.GeneralStack.Push();
+    std::string l1 = ctx.generalStack.Push();
+    std::string l2 = ctx.generalStack.Push();
     return std::vector<std::string>{
         Sprintf("\tlda %s", a),    Sprintf("\tsta %s+1", l1), Sprintf("\tsta %s+1", l2),
         Sprintf("\tlda %s+1", a),  Sprintf("\tsta %s+2", l1), Sprintf("\tsta %s+2", l2),
@@ -139,10 +139,10 @@ Result<std::vector<std::string>> generatePokeW(const PokeWRecord& r, CompilerCon
 }  // namespace
 
 Statement PokeStatement() {
-  return MakeStatement<parsePoke, generatePoke>({.name = "POKE", .keywords = {"POKE"}, .keywordCounts = ParamCount(4)});
+  return MakeStatement<ParsePoke, GeneratePoke>({.name = "POKE", .keywords = {"POKE"}, .keywordCounts = ParamCount(4)});
 }
 Statement PokeWStatement() {
-  return MakeStatement<parsePokeW, generatePokeW>(
+  return MakeStatement<ParsePokeW, GeneratePokeW>(
       {.name = "POKEW", .keywords = {"POKEW"}, .keywordCounts = ParamCount(4)});
 }
 

@@ -15,7 +15,7 @@ namespace {
 std::string Found(const StatementRegistry& registry, const CompilerContext& ctx, const std::string& text) {
   const Line line = LineFromText(text, "t.tvx", 1);
   std::vector<std::string_view> params;
-  if (!SplitParamViews(line.Text, &params)) params.clear();
+  if (!SplitParamViews(line.text, &params)) params.clear();
   const Statement* s = registry.Find(SplitLine{line, params}, ctx);
   return s ? s->spec.name : "";
 }
@@ -24,7 +24,7 @@ class RegisterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(RegisterCommands(compiler_).ok());
-    ASSERT_TRUE(ctx_->Functions.HandleFuncDecl(LineFromText("FUNC known", "t.tvx", 1)).ok());
+    ASSERT_TRUE(ctx_->functions.HandleFuncDecl(LineFromText("FUNC known", "t.tvx", 1)).ok());
   }
 
   Pragma pragma_;

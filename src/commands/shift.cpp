@@ -11,7 +11,7 @@
 namespace tvx {
 namespace {
 
-Result<ShiftRecord> parseShift(bool left, const SplitLine& p, CompilerContext& ctx) {
+Result<ShiftRecord> ParseShift(bool left, const SplitLine& p, CompilerContext& ctx) {
   ShiftRecord r;
   r.left = left;
   r.name = left ? "SHIFTL" : "SHIFTR";
@@ -41,54 +41,54 @@ Result<ShiftRecord> parseShift(bool left, const SplitLine& p, CompilerContext& c
     amount = p[4];
   }
 
-  Symbol* d = ctx.Symbols.Lookup(dest, scope);
+  Symbol* d = ctx.symbols.Lookup(dest, scope);
   if (!d) return WithNameHint(Errorf("%s: unknown variable %q", name, dest), dest, p.line, ctx);
   if (d->IsConst()) return Errorf("%s: cannot assign to constant %q", name, dest);
   r.dest = d->FullName();
   r.destKind = d->GetVarKind();
 
-  ConstLookup lookup = ctx.Symbols.ConstantLookupFunc(scope);
-  auto s = ParseOperandParam(src, ctx.Symbols, scope, lookup);
+  ConstLookup lookup = ctx.symbols.ConstantLookupFunc(scope);
+  auto s = ParseOperandParam(src, ctx.symbols, scope, lookup);
   if (!s) return Wrapf(s.error(), "%s: source: %w", name);
   r.source = *s;
-  auto a = ParseOperandParam(amount, ctx.Symbols, scope, lookup);
+  auto a = ParseOperandParam(amount, ctx.symbols, scope, lookup);
   if (!a) return Wrapf(a.error(), "%s: amount: %w", name);
   r.amount = *a;
-  if (r.amount.IsVar && r.amount.Kind == VarWord) {
-    return Errorf("%s: amount must be BYTE variable, got WORD %q", name, r.amount.VarName);
+  if (r.amount.isVar && r.amount.kind == kVarWord) {
+    return Errorf("%s: amount must be BYTE variable, got WORD %q", name, r.amount.varName);
   }
-  if (!r.amount.IsVar && r.amount.Value > 255) {
-    return Errorf("%s: amount constant %d out of BYTE range (0-255)", name, r.amount.Value);
+  if (!r.amount.isVar && r.amount.value > 255) {
+    return Errorf("%s: amount constant %d out of BYTE range (0-255)", name, r.amount.value);
   }
   return r;
 }
 
 template <bool kLeft>
-Result<ShiftRecord> parseShiftOf(const SplitLine& p, CompilerContext& ctx) {
-  return parseShift(kLeft, p, ctx);
+Result<ShiftRecord> ParseShiftOf(const SplitLine& p, CompilerContext& ctx) {
+  return ParseShift(kLeft, p, ctx);
 }
 
-Result<std::vector<std::string>> generateShift(const ShiftRecord& r, CompilerContext& ctx) {
-  if (r.destKind == VarWord) return GenerateWordShift(r, ctx);
+Result<std::vector<std::string>> GenerateShift(const ShiftRecord& r, CompilerContext& ctx) {
+  if (r.destKind == kVarWord) return GenerateWordShift(r, ctx);
   return GenerateByteShift(r, ctx);
 }
 
-std::vector<std::string> generateByteCopy(const ShiftRecord& r) {
-  if (r.source.IsVar && r.source.VarName == r.dest) return {};
+std::vector<std::string> GenerateByteCopy(const ShiftRecord& r) {
+  if (r.source.isVar && r.source.varName == r.dest) return {};
   return {LoadSourceLow(r), Sprintf("\tsta %s", r.dest)};
 }
 
-std::vector<std::string> generateByteShiftConst(const ShiftRecord& r, uint16_t n) {
+std::vector<std::string> GenerateByteShiftConst(const ShiftRecord& r, uint16_t n) {
   std::vector<std::string> out{LoadSourceLow(r)};
   for (uint16_t i = 0; i < n; ++i) out.push_back(r.left ? "\tasl" : "\tlsr");
   out.push_back(Sprintf("\tsta %s", r.dest));
   return out;
 }
 
-std::vector<std::string> generateByteShiftVar(const ShiftRecord& r, CompilerContext& ctx) {
+std::vector<std::string> GenerateByteShiftVar(const ShiftRecord& r, CompilerContext& ctx) {
   auto [loop, end] = DrawLoopLabels(ctx);
   return {LoadSourceLow(r),
-          Sprintf("\tldx %s", r.amount.VarName),
+          Sprintf("\tldx %s", r.amount.varName),
           Sprintf("\tbeq %s", end),
           loop,
           r.left ? "\tasl" : "\tlsr",
@@ -100,8 +100,8 @@ std::vector<std::string> generateByteShiftVar(const ShiftRecord& r, CompilerCont
 
 // "SHIFTL s BY n GIVING d" and "d = s << n"; SHIFTR with ">>".
 template <bool kLeft>
-Statement shiftStatement() {
-  return MakeStatement<parseShiftOf<kLeft>, generateShift>({
+Statement ShiftStatement() {
+  return MakeStatement<ParseShiftOf<kLeft>, GenerateShift>({
       .name = kLeft ? "SHIFTL" : "SHIFTR",
       .keywords = {kLeft ? "SHIFTL" : "SHIFTR"},
       .keywordCounts = ParamCount(6),
@@ -114,20 +114,20 @@ Statement shiftStatement() {
 }  // namespace
 
 void WarnAllBitsOut(const ShiftRecord& r, CompilerContext& ctx, int bits) {
-  ctx.Diagnostics.Report(WarningAt(r.line->Filename, r.line->LineNo,
-                                   Sprintf("shift amount %d >= %d bits, value will be zero", r.amount.Value, bits)));
+  ctx.diagnostics.Report(WarningAt(r.line->filename, r.line->lineNo,
+                                   Sprintf("shift amount %d >= %d bits, value will be zero", r.amount.value, bits)));
 }
 
 std::string LoadSourceLow(const ShiftRecord& r) {
-  if (r.source.IsVar) return Sprintf("\tlda %s", r.source.VarName);
-  return Sprintf("\tlda #$%02x", r.source.Value & 0xff);
+  if (r.source.isVar) return Sprintf("\tlda %s", r.source.varName);
+  return Sprintf("\tlda #$%02x", r.source.value & 0xff);
 }
 
 std::pair<std::string, std::string> DrawLoopLabels(CompilerContext& ctx) {
-  std::string loop = ctx.GeneralStack.Push();
-  (void)ctx.GeneralStack.Pop();
-  std::string end = ctx.GeneralStack.Push();
-  (void)ctx.GeneralStack.Pop();
+  std::string loop = ctx.generalStack.Push();
+  (void)ctx.generalStack.Pop();
+  std::string end = ctx.generalStack.Push();
+  (void)ctx.generalStack.Pop();
   return {loop, end};
 }
 
@@ -135,17 +135,17 @@ std::vector<std::string> GenerateByteShift(const ShiftRecord& r, CompilerContext
   // A right shift into a byte needs the source's high byte: word variables
   // and constants, and numbers above 255 (which the operand parser gives
   // byte kind) take the word-to-byte shift.
-  if (!r.left && (r.source.Kind == VarWord || (!r.source.IsVar && r.source.Value > 255))) {
+  if (!r.left && (r.source.kind == kVarWord || (!r.source.isVar && r.source.value > 255))) {
     return GenerateWordToByteShift(r, ctx);
   }
-  if (r.amount.IsVar) return generateByteShiftVar(r, ctx);
-  if (r.amount.Value == 0) return generateByteCopy(r);
-  if (r.amount.Value < 8) return generateByteShiftConst(r, r.amount.Value);
+  if (r.amount.isVar) return GenerateByteShiftVar(r, ctx);
+  if (r.amount.value == 0) return GenerateByteCopy(r);
+  if (r.amount.value < 8) return GenerateByteShiftConst(r, r.amount.value);
   WarnAllBitsOut(r, ctx, 8);
   return {"\tlda #0", Sprintf("\tsta %s", r.dest)};
 }
 
-Statement ShiftLStatement() { return shiftStatement<true>(); }
-Statement ShiftRStatement() { return shiftStatement<false>(); }
+Statement ShiftLStatement() { return ShiftStatement<true>(); }
+Statement ShiftRStatement() { return ShiftStatement<false>(); }
 
 }  // namespace tvx

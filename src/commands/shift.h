@@ -20,7 +20,7 @@ struct ShiftRecord {
   OperandInfo source;
   OperandInfo amount;  // a byte variable or a constant below 256
   std::string dest;    // the destination's full name
-  VarKind destKind = VarByte;
+  VarKind destKind = kVarByte;
   const Line* line = nullptr;  // where the warnings of the generation point
 };
 

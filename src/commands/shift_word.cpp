@@ -10,16 +10,16 @@ namespace tvx {
 
 namespace {
 
-std::vector<std::string> generateWordCopy(const ShiftRecord& r) {
-  if (r.source.IsVar && r.source.VarName == r.dest) return {};
-  return GenerateAssignment(r.source, r.dest, VarWord);
+std::vector<std::string> GenerateWordCopy(const ShiftRecord& r) {
+  if (r.source.isVar && r.source.varName == r.dest) return {};
+  return GenerateAssignment(r.source, r.dest, kVarWord);
 }
 
-std::vector<std::string> generateWordShiftConst(const ShiftRecord& r, uint16_t n) {
+std::vector<std::string> GenerateWordShiftConst(const ShiftRecord& r, uint16_t n) {
   const std::string& d = r.dest;
   std::vector<std::string> out;
   if (n < 8) {
-    out = generateWordCopy(r);
+    out = GenerateWordCopy(r);
     for (uint16_t i = 0; i < n; ++i) {
       if (r.left) {
         out.push_back(Sprintf("\tasl %s", d));
@@ -41,10 +41,10 @@ std::vector<std::string> generateWordShiftConst(const ShiftRecord& r, uint16_t n
     return out;
   }
   // The source's high byte becomes the result's low byte.
-  if (r.source.IsVar) {
-    out.push_back(r.source.Kind == VarWord ? Sprintf("\tlda %s+1", r.source.VarName) : std::string("\tlda #0"));
+  if (r.source.isVar) {
+    out.push_back(r.source.kind == kVarWord ? Sprintf("\tlda %s+1", r.source.varName) : std::string("\tlda #0"));
   } else {
-    out.push_back(Sprintf("\tlda #$%02x", r.source.Value >> 8));
+    out.push_back(Sprintf("\tlda #$%02x", r.source.value >> 8));
   }
   out.push_back(Sprintf("\tsta %s", d));
   out.push_back("\tlda #0");
@@ -53,11 +53,11 @@ std::vector<std::string> generateWordShiftConst(const ShiftRecord& r, uint16_t n
   return out;
 }
 
-std::vector<std::string> generateWordShiftVar(const ShiftRecord& r, CompilerContext& ctx) {
+std::vector<std::string> GenerateWordShiftVar(const ShiftRecord& r, CompilerContext& ctx) {
   const std::string& d = r.dest;
-  std::vector<std::string> out = generateWordCopy(r);
+  std::vector<std::string> out = GenerateWordCopy(r);
   auto [loop, end] = DrawLoopLabels(ctx);
-  out.push_back(Sprintf("\tldx %s", r.amount.VarName));
+  out.push_back(Sprintf("\tldx %s", r.amount.varName));
   out.push_back(Sprintf("\tbeq %s", end));
   out.push_back(loop);
   if (r.left) {
@@ -76,9 +76,9 @@ std::vector<std::string> generateWordShiftVar(const ShiftRecord& r, CompilerCont
 }  // namespace
 
 std::vector<std::string> GenerateWordShift(const ShiftRecord& r, CompilerContext& ctx) {
-  if (r.amount.IsVar) return generateWordShiftVar(r, ctx);
-  if (r.amount.Value == 0) return generateWordCopy(r);
-  if (r.amount.Value < 16) return generateWordShiftConst(r, r.amount.Value);
+  if (r.amount.isVar) return GenerateWordShiftVar(r, ctx);
+  if (r.amount.value == 0) return GenerateWordCopy(r);
+  if (r.amount.value < 16) return GenerateWordShiftConst(r, r.amount.value);
   WarnAllBitsOut(r, ctx, 16);
   return {"\tlda #0", Sprintf("\tsta %s", r.dest), Sprintf("\tsta %s+1", r.dest)};
 }
@@ -89,23 +89,23 @@ std::vector<std::string> GenerateWordToByteShift(const ShiftRecord& r, CompilerC
   auto loadBoth = [&](std::vector<std::string>& out) {
     out.push_back(LoadSourceLow(r));
     out.push_back(Sprintf("\tsta %s", d));
-    if (r.source.IsVar) {
-      out.push_back(Sprintf("\tlda %s+1", r.source.VarName));
+    if (r.source.isVar) {
+      out.push_back(Sprintf("\tlda %s+1", r.source.varName));
     } else {
-      out.push_back(Sprintf("\tlda #$%02x", r.source.Value >> 8));
+      out.push_back(Sprintf("\tlda #$%02x", r.source.value >> 8));
     }
   };
   std::vector<std::string> out;
-  if (r.amount.IsVar) {
+  if (r.amount.isVar) {
     auto [loop, end] = DrawLoopLabels(ctx);
-    if (r.amount.VarName == d) {
+    if (r.amount.varName == d) {
       // The amount is the destination: read it before the low byte lands there.
-      out.push_back(Sprintf("\tldx %s", r.amount.VarName));
+      out.push_back(Sprintf("\tldx %s", r.amount.varName));
       loadBoth(out);
       out.push_back("\tcpx #0");
     } else {
       loadBoth(out);
-      out.push_back(Sprintf("\tldx %s", r.amount.VarName));
+      out.push_back(Sprintf("\tldx %s", r.amount.varName));
     }
     out.push_back(Sprintf("\tbeq %s", end));
     out.push_back(loop);
@@ -116,7 +116,7 @@ std::vector<std::string> GenerateWordToByteShift(const ShiftRecord& r, CompilerC
     out.push_back(end);
     return out;
   }
-  uint16_t n = r.amount.Value;
+  uint16_t n = r.amount.value;
   if (n == 0) return {LoadSourceLow(r), Sprintf("\tsta %s", d)};
   if (n < 8) {
     loadBoth(out);
@@ -127,10 +127,10 @@ std::vector<std::string> GenerateWordToByteShift(const ShiftRecord& r, CompilerC
     return out;
   }
   if (n < 16) {
-    if (r.source.IsVar) {
-      out.push_back(Sprintf("\tlda %s+1", r.source.VarName));
+    if (r.source.isVar) {
+      out.push_back(Sprintf("\tlda %s+1", r.source.varName));
     } else {
-      out.push_back(Sprintf("\tlda #$%02x", r.source.Value >> 8));
+      out.push_back(Sprintf("\tlda #$%02x", r.source.value >> 8));
     }
     out.push_back(Sprintf("\tsta %s", d));
     for (uint16_t i = 8; i < n; ++i) out.push_back(Sprintf("\tlsr %s", d));

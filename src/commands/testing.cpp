@@ -17,8 +17,8 @@ namespace {
 // Redirects standard output and standard error into strings for its lifetime.
 class Capture {
  public:
-  std::string Out() const { return out_.str(); }
-  std::string Err() const { return err_.str(); }
+  std::string Out() const { return out_.Str(); }
+  std::string Err() const { return err_.Str(); }
 
  private:
   StringOut out_, err_;
@@ -38,7 +38,7 @@ Outcome CompileSourceLines(const std::string& source) {
   }
   Pragma pragma;
   auto ctx = NewCompilerContext(pragma);
-  ctx->Diagnostics = DiagnosticSink::PrintTo(StdOut(), StdErr());
+  ctx->diagnostics = DiagnosticSink::PrintTo(StdOut(), StdErr());
   Compiler compiler(*ctx);
   EXPECT_TRUE(RegisterCommands(compiler).ok());
   Outcome o;
@@ -64,7 +64,7 @@ Status CompileAs(const char* statement, const std::string& text, CompilerContext
   if (!s) return Errorf("no statement %s", statement);
   const Line line = LineFromText(text, "test.tvx", 1);
   std::vector<std::string_view> params;
-  if (!SplitParamViews(line.Text, &params)) params.clear();
+  if (!SplitParamViews(line.text, &params)) params.clear();
   auto nothing = [] { return Ok(); };
   AsmLines out;
   return s->compile(SplitLine{line, params}, ctx, AfterParse::Of(nothing), out);

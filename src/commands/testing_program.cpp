@@ -43,8 +43,8 @@ Outcome CompileProgram(const std::string& source, const std::string& filename, b
       o.halted = pre.error().Is(ErrorKind::Halt);
     } else {
       auto ctx = NewCompilerContext(pre->pragma);
-      ctx->Optimize = optimize;
-      ctx->Diagnostics = DiagnosticSink::PrintTo(StdOut(), StdErr());
+      ctx->optimize = optimize;
+      ctx->diagnostics = DiagnosticSink::PrintTo(StdOut(), StdErr());
       Compiler compiler(*ctx);
       EXPECT_TRUE(RegisterCommands(compiler).ok());
       auto r = compiler.Compile(pre->lines);
@@ -56,7 +56,7 @@ Outcome CompileProgram(const std::string& source, const std::string& filename, b
             o.origins.emplace_back(0, "");
           } else {
             const Line& l = pre->lines[static_cast<size_t>(k)];
-            o.origins.emplace_back(l.LineNo, l.Text);
+            o.origins.emplace_back(l.lineNo, l.text);
           }
         }
       } else {
@@ -64,8 +64,8 @@ Outcome CompileProgram(const std::string& source, const std::string& filename, b
       }
     }
   }
-  o.out = outBuf.str();
-  o.err = errBuf.str();
+  o.out = outBuf.Str();
+  o.err = errBuf.Str();
   std::error_code ec;
   fs::remove_all(dir, ec);
   return o;

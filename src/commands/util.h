@@ -19,7 +19,7 @@ inline void AppendLines(std::vector<std::string>& out, const std::vector<std::st
 
 // Parses an operand in the current scope with the scope's constant lookup.
 inline Result<OperandInfo> ParseOperand(std::string_view param, CompilerContext& ctx) {
-  return ParseOperandParam(param, ctx.Symbols, ctx.CurrentScope());
+  return ParseOperandParam(param, ctx.symbols, ctx.CurrentScope());
 }
 
 }  // namespace tvx

@@ -15,19 +15,19 @@ struct WhileRecord {
   std::string loopLabel;
 };
 
-Result<WhileRecord> parseWhile(const SplitLine& p, CompilerContext& ctx) {
+Result<WhileRecord> ParseWhile(const SplitLine& p, CompilerContext& ctx) {
   auto c = ParseCondition(p.params, "WHILE", "DO", ctx);
   if (!c) return c.error();
-  WhileRecord r{std::move(*c), UseLongJump(p.line, ctx), ctx.LoopStartStack.Push()};
-  (void)ctx.LoopEndStack.Push();
-  ctx.Blocks.Open(BlockKind::While, ctx.CurrentLine);
-  ctx.NoteLongJumpOwner(ctx.CurrentLine);
+  WhileRecord r{std::move(*c), UseLongJump(p.line, ctx), ctx.loopStartStack.Push()};
+  (void)ctx.loopEndStack.Push();
+  ctx.blocks.Open(BlockKind::While, ctx.currentLine);
+  ctx.NoteLongJumpOwner(ctx.currentLine);
   return r;
 }
 
-Result<std::vector<std::string>> generateWhile(const WhileRecord& r, CompilerContext& ctx) {
+Result<std::vector<std::string>> GenerateWhile(const WhileRecord& r, CompilerContext& ctx) {
   std::vector<std::string> out{r.loopLabel};
-  auto lines = GenerateCondition(r.cond, r.useLongJump, ctx.LoopEndStack, ctx);
+  auto lines = GenerateCondition(r.cond, r.useLongJump, ctx.loopEndStack, ctx);
   if (!lines) return Wrapf(lines.error(), "WHILE: %w");
   out.insert(out.end(), lines->begin(), lines->end());
   return out;
@@ -39,23 +39,23 @@ struct WendRecord {
   std::string skipLabel;
 };
 
-Result<WendRecord> parseWend(const SplitLine& p, CompilerContext& ctx) {
+Result<WendRecord> ParseWend(const SplitLine& p, CompilerContext& ctx) {
   if (p.size() != 1) return Errorf("WEND: expected 1 parameter, got %d", p.size());
   // FOR loops share the loop stacks: WEND must not take a FOR's labels.
-  if (const OpenBlock* inner = ctx.Blocks.Innermost(BlockKind::While, BlockKind::For);
-      inner && inner->Kind == BlockKind::For) {
+  if (const OpenBlock* inner = ctx.blocks.Innermost(BlockKind::While, BlockKind::For);
+      inner && inner->kind == BlockKind::For) {
     return Errorf("WEND: loop stack mismatch: the innermost open loop is %s, closed by NEXT",
                   ctx.DescribeBlock(*inner));
   }
-  auto start = ctx.LoopStartStack.Pop();
+  auto start = ctx.loopStartStack.Pop();
   if (!start) return MakeError("WEND: not inside WHILE loop");
-  auto end = ctx.LoopEndStack.Pop();
+  auto end = ctx.loopEndStack.Pop();
   if (!end) return MakeError("WEND: not inside WHILE loop");
-  ctx.Blocks.Close(BlockKind::While);
+  ctx.blocks.Close(BlockKind::While);
   return WendRecord{std::move(*start), std::move(*end)};
 }
 
-Result<std::vector<std::string>> generateWend(const WendRecord& r, CompilerContext&) {
+Result<std::vector<std::string>> GenerateWend(const WendRecord& r, CompilerContext&) {
   return std::vector<std::string>{Sprintf("\tjmp %s", r.loopLabel), r.skipLabel};
 }
 
@@ -64,26 +64,26 @@ struct BreakRecord {
   std::string skipLabel;
 };
 
-Result<BreakRecord> parseBreak(const SplitLine& p, CompilerContext& ctx) {
+Result<BreakRecord> ParseBreak(const SplitLine& p, CompilerContext& ctx) {
   if (p.size() != 1) return Errorf("BREAK: expected 1 parameter, got %d", p.size());
-  auto end = ctx.LoopEndStack.Peek();
+  auto end = ctx.loopEndStack.Peek();
   if (!end) return MakeError("BREAK: not inside WHILE loop");
   return BreakRecord{std::move(*end)};
 }
 
 // Always the absolute jump: the loop end may be far away.
-Result<std::vector<std::string>> generateBreak(const BreakRecord& r, CompilerContext&) {
+Result<std::vector<std::string>> GenerateBreak(const BreakRecord& r, CompilerContext&) {
   return std::vector<std::string>{Sprintf("\tjmp %s", r.skipLabel)};
 }
 
 }  // namespace
 
 Statement WhileStatement() {
-  return MakeStatement<parseWhile, generateWhile>({.name = "WHILE", .keywords = {"WHILE"}});
+  return MakeStatement<ParseWhile, GenerateWhile>({.name = "WHILE", .keywords = {"WHILE"}});
 }
-Statement WendStatement() { return MakeStatement<parseWend, generateWend>({.name = "WEND", .keywords = {"WEND"}}); }
+Statement WendStatement() { return MakeStatement<ParseWend, GenerateWend>({.name = "WEND", .keywords = {"WEND"}}); }
 Statement BreakStatement() {
-  return MakeStatement<parseBreak, generateBreak>({.name = "BREAK", .keywords = {"BREAK"}});
+  return MakeStatement<ParseBreak, GenerateBreak>({.name = "BREAK", .keywords = {"BREAK"}});
 }
 
 }  // namespace tvx

@@ -11,7 +11,7 @@ namespace {
 // Walks `text` from its start and calls `visit(pos)` for every character
 // outside quoted strings until it returns true; returns that position or -1.
 template <typename Visit>
-int scanOutsideStrings(std::string_view text, Visit visit) {
+int ScanOutsideStrings(std::string_view text, Visit visit) {
   char quote = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -35,11 +35,11 @@ int scanOutsideStrings(std::string_view text, Visit visit) {
 }  // namespace
 
 int FindPipeOutsideStrings(std::string_view text, size_t start) {
-  return scanOutsideStrings(text, [&](size_t i) { return i >= start && text[i] == '|'; });
+  return ScanOutsideStrings(text, [&](size_t i) { return i >= start && text[i] == '|'; });
 }
 
 int FindCommentOutsideStrings(std::string_view text) {
-  return scanOutsideStrings(text, [&](size_t i) { return text[i] == ';'; });
+  return ScanOutsideStrings(text, [&](size_t i) { return text[i] == ';'; });
 }
 
 Status AsmLineExpander::Expand(std::string_view text, CompilerContext& ctx, AsmLines& out) {
@@ -54,18 +54,18 @@ Status AsmLineExpander::Expand(std::string_view text, CompilerContext& ctx, AsmL
       std::string inv(code.substr(static_cast<size_t>(p1) + 1, static_cast<size_t>(p2 - p1 - 1)));
       auto parsed = ParseMacroInvocation(inv);
       if (!parsed) return parsed.error();
-      auto res = ExecuteMacro(parsed->Name, parsed->Args, ctx);
-      if (!res) return Wrapf(res.error(), "macro %s: %w", parsed->Name);
+      auto res = ExecuteMacro(parsed->name, parsed->args, ctx);
+      if (!res) return Wrapf(res.error(), "macro %s: %w", parsed->name);
       out.Add("; ", text);
       out.Add(*res);
-      out.Add("; end @", parsed->Name);
+      out.Add("; end @", parsed->name);
       return Ok();
     }
   }
 
   // The pipes outside strings, found in one scan, pair up in order.
   pipes_.clear();
-  scanOutsideStrings(code, [&](size_t k) {
+  ScanOutsideStrings(code, [&](size_t k) {
     if (code[k] == '|') pipes_.push_back(k);
     return false;
   });
@@ -79,7 +79,7 @@ Status AsmLineExpander::Expand(std::string_view text, CompilerContext& ctx, AsmL
   size_t pos = 0;
   for (size_t k = 0; k < pipes_.size(); k += 2) {
     expanded_.append(code.substr(pos, pipes_[k] - pos));
-    expanded_.append(ctx.Symbols.ExpandName(code.substr(pipes_[k] + 1, pipes_[k + 1] - pipes_[k] - 1), scope));
+    expanded_.append(ctx.symbols.ExpandName(code.substr(pipes_[k] + 1, pipes_[k + 1] - pipes_[k] - 1), scope));
     pos = pipes_[k + 1] + 1;
   }
   expanded_.append(code.substr(pos));

@@ -5,7 +5,7 @@
 namespace tvx {
 
 AsmLines::AsmLines(const AsmLines& other) : ends_(other.ends_) {
-  reserveText(other.used_);
+  ReserveText(other.used_);
   if (other.used_ != 0) std::memcpy(text_.get(), other.text_.get(), other.used_);
   used_ = other.used_;
 }
@@ -15,7 +15,7 @@ AsmLines& AsmLines::operator=(const AsmLines& other) {
   return *this;
 }
 
-void AsmLines::reserveText(size_t chars) {
+void AsmLines::ReserveText(size_t chars) {
   if (chars <= capacity_) return;
   auto bigger = std::make_unique_for_overwrite<char[]>(chars);
   if (used_ != 0) std::memcpy(bigger.get(), text_.get(), used_);
@@ -23,9 +23,9 @@ void AsmLines::reserveText(size_t chars) {
   capacity_ = chars;
 }
 
-void AsmLines::grow(size_t n) {
+void AsmLines::Grow(size_t n) {
   // Doubling keeps appends linear.
-  reserveText(std::max(used_ + n, std::max<size_t>(2 * capacity_, 4096)));
+  ReserveText(std::max(used_ + n, std::max<size_t>(2 * capacity_, 4096)));
 }
 
 void AsmLines::Add(const std::vector<std::string>& lines) {
@@ -34,7 +34,7 @@ void AsmLines::Add(const std::vector<std::string>& lines) {
 
 void AsmLines::Add(const AsmLines& lines) {
   auto base = static_cast<uint32_t>(used_);
-  char* p = room(lines.used_);
+  char* p = Room(lines.used_);
   if (lines.used_ != 0) std::memcpy(p, lines.text_.get(), lines.used_);
   used_ += lines.used_;
   ends_.reserve(ends_.size() + lines.ends_.size());
@@ -44,7 +44,7 @@ void AsmLines::Add(const AsmLines& lines) {
 void AsmLines::AddFront(const AsmLines& lines) {
   const size_t shift = lines.used_;
   if (shift == 0) return;
-  room(shift);
+  Room(shift);
   if (used_ != 0) std::memmove(text_.get() + shift, text_.get(), used_);
   std::memcpy(text_.get(), lines.text_.get(), shift);
   used_ += shift;
@@ -59,7 +59,7 @@ std::string_view AsmLines::operator[](size_t i) const {
 
 void AsmLines::Reserve(size_t lines, size_t chars) {
   ends_.reserve(lines);
-  reserveText(chars);
+  ReserveText(chars);
 }
 
 std::vector<std::string> AsmLines::ToVector() const {

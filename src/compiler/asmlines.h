@@ -40,24 +40,24 @@ class AsmLines {
   }
 
   void Add(std::string_view line) {
-    char* p = room(line.size() + 1);
-    p = put(p, line);
-    finish(p);
+    char* p = Room(line.size() + 1);
+    p = Put(p, line);
+    Finish(p);
   }
   // Adds one line made of a followed by b.
   void Add(std::string_view a, std::string_view b) {
-    char* p = room(a.size() + b.size() + 1);
-    p = put(p, a);
-    p = put(p, b);
-    finish(p);
+    char* p = Room(a.size() + b.size() + 1);
+    p = Put(p, a);
+    p = Put(p, b);
+    Finish(p);
   }
   // Adds one line made of a, b and c.
   void Add(std::string_view a, std::string_view b, std::string_view c) {
-    char* p = room(a.size() + b.size() + c.size() + 1);
-    p = put(p, a);
-    p = put(p, b);
-    p = put(p, c);
-    finish(p);
+    char* p = Room(a.size() + b.size() + c.size() + 1);
+    p = Put(p, a);
+    p = Put(p, b);
+    p = Put(p, c);
+    Finish(p);
   }
   void Add(const std::vector<std::string>& lines);
   void Add(const AsmLines& lines);
@@ -76,22 +76,22 @@ class AsmLines {
 
  private:
   // Where n more characters go, growing the text when needed.
-  char* room(size_t n) {
-    if (capacity_ - used_ < n) grow(n);
+  char* Room(size_t n) {
+    if (capacity_ - used_ < n) Grow(n);
     return text_.get() + used_;
   }
-  static char* put(char* p, std::string_view s) {
+  static char* Put(char* p, std::string_view s) {
     if (!s.empty()) std::memcpy(p, s.data(), s.size());
     return p + s.size();
   }
   // Ends the line whose characters run up to p.
-  void finish(char* p) {
+  void Finish(char* p) {
     *p++ = '\n';
     used_ = static_cast<size_t>(p - text_.get());
     ends_.push_back(static_cast<uint32_t>(used_));
   }
-  void grow(size_t n);
-  void reserveText(size_t chars);
+  void Grow(size_t n);
+  void ReserveText(size_t chars);
 
   // The lines in the first used_ of capacity_ characters; the rest is room,
   // left uninitialised.

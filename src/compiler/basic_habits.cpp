@@ -7,13 +7,13 @@
 namespace tvx {
 
 const std::vector<std::string>& StatementKeywords() {
-  static const std::vector<std::string> words = {
+  static const std::vector<std::string> kWords = {
       "ADD",    "AND",     "ASM",       "BREAK",   "BYTE",   "CALL",   "CASE",     "DEC",     "DEFAULT",
       "ELSE",   "ENDASM",  "ENDIF",     "ENDSWITCH", "EXIT", "FEND",   "FOR",      "FUNC",    "GOSUB",
       "GOTO",   "IF",      "INC",       "LABEL",   "LET",    "NEXT",   "OR",       "ORIGIN",  "PEEK",
       "PEEKW",  "POINTER", "POKE",      "POKEW",   "SCRIPT", "SHIFTL", "SHIFTR",   "SUBEND",  "SUBTRACT",
       "SWITCH", "WEND",    "WHILE",     "WORD",    "XOR"};
-  return words;
+  return kWords;
 }
 
 namespace {
@@ -64,10 +64,10 @@ const Habit kHabits[] = {
 };
 
 // "+=" and its siblings: the short form that does the same.
-std::string compoundAssignHint(const std::vector<std::string_view>& w) {
+std::string CompoundAssignHint(const std::vector<std::string_view>& w) {
   if (w.size() != 3) return "";
-  static const char* const ops[] = {"+=", "-=", "&=", "|=", "^="};
-  for (const char* op : ops) {
+  static const char* const kOps[] = {"+=", "-=", "&=", "|=", "^="};
+  for (const char* op : kOps) {
     if (w[1] == op) {
       return Sprintf("there is no %s: write %s = %s %c %s", op, w[0], w[0], op[0], w[2]);
     }
@@ -92,13 +92,13 @@ std::string HabitHint(const std::vector<std::string_view>& words) {
   if (words.size() == 1 && words[0].size() > 2 && EndsWith(words[0], "--")) {
     return Sprintf("write DEC %s", words[0].substr(0, words[0].size() - 2));
   }
-  return compoundAssignHint(words);
+  return CompoundAssignHint(words);
 }
 
 namespace {
 
 // The exponent when the text is a power of two from 2 on, else -1.
-int powerOfTwo(std::string_view text) {
+int PowerOfTwo(std::string_view text) {
   auto v = EvaluateExpression(text, nullptr);
   if (!v || *v < 2 || *v > 32768 || (*v & (*v - 1)) != 0) return -1;
   int n = 0;
@@ -111,7 +111,7 @@ int powerOfTwo(std::string_view text) {
 std::string OperatorHint(const std::vector<std::string_view>& w) {
   if (w.size() != 5 || w[1] != "=") return "";
   const std::string_view d = w[0], a = w[2], op = w[3], b = w[4];
-  const int shift = powerOfTwo(b);
+  const int shift = PowerOfTwo(b);
   if (op == "*") {
     std::string how = Sprintf("multiply with lib_multdiv_mult(%s, %s) after #INCLUDE <multdivlib.tvx> (the product replaces %s)",
                               a, b, a);

@@ -9,7 +9,7 @@
 namespace tvx {
 namespace {
 
-std::vector<std::string_view> words(const std::vector<std::string>& w) {
+std::vector<std::string_view> Words(const std::vector<std::string>& w) {
   return std::vector<std::string_view>(w.begin(), w.end());
 }
 
@@ -32,7 +32,7 @@ TEST(BasicHabitsTest, OtherSpellingsMapToThisLanguage) {
       {{"END"}, ""},  // END alone is no habit this language has a word for
       {{"x", "=", "1"}, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(HabitHint(words(c.line)), c.want) << c.line[0];
+  for (const auto& c : cases) EXPECT_EQ(HabitHint(Words(c.line)), c.want) << c.line[0];
 }
 
 TEST(BasicHabitsTest, OperatorsWithoutAStatementNameTheRoutineAndTheShift) {
@@ -54,7 +54,7 @@ TEST(BasicHabitsTest, OperatorsWithoutAStatementNameTheRoutineAndTheShift) {
       {{"w", "=", "w", "+", "2"}, ""},
       {{"w", "*", "2"}, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(OperatorHint(words(c.line)), c.want) << c.line[3 % c.line.size()];
+  for (const auto& c : cases) EXPECT_EQ(OperatorHint(Words(c.line)), c.want) << c.line[3 % c.line.size()];
 }
 
 // Every word the habits point to must be a statement of the language.

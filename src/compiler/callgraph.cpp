@@ -9,11 +9,11 @@
 
 namespace tvx {
 
-bool FunctionHandler::hasPragma(const FuncDecl& decl, const char* name) const {
-  return pragma_.IsOn(decl.DeclLine, name);
+bool FunctionHandler::HasPragma(const FuncDecl& decl, const char* name) const {
+  return pragma_.IsOn(decl.declLine, name);
 }
 
-std::map<std::string, std::set<uint16_t>> FunctionHandler::getTransitiveAddresses(
+std::map<std::string, std::set<uint16_t>> FunctionHandler::GetTransitiveAddresses(
     const std::string& name, const std::map<std::string, std::set<uint16_t>>& addrs,
     std::set<std::string>& visited) const {
   std::map<std::string, std::set<uint16_t>> result;
@@ -21,20 +21,20 @@ std::map<std::string, std::set<uint16_t>> FunctionHandler::getTransitiveAddresse
   for (const auto& g : Callees(name)) {
     auto a = addrs.find(g);
     if (a != addrs.end()) result[g] = a->second;
-    for (auto& [fn, more] : getTransitiveAddresses(g, addrs, visited)) result[fn].insert(more.begin(), more.end());
+    for (auto& [fn, more] : GetTransitiveAddresses(g, addrs, visited)) result[fn].insert(more.begin(), more.end());
   }
   return result;
 }
 
-std::vector<std::string> FunctionHandler::findCallChain(const std::string& from, const std::string& to) const {
-  struct node {
+std::vector<std::string> FunctionHandler::FindCallChain(const std::string& from, const std::string& to) const {
+  struct Node {
     std::string funcName;
     std::vector<std::string> path;
   };
-  std::deque<node> queue{node{from, {from}}};
+  std::deque<Node> queue{Node{from, {from}}};
   std::set<std::string> visited;
   while (!queue.empty()) {
-    node n = std::move(queue.front());
+    Node n = std::move(queue.front());
     queue.pop_front();
     if (!visited.insert(n.funcName).second) continue;
     if (n.funcName == to) return n.path;
@@ -42,7 +42,7 @@ std::vector<std::string> FunctionHandler::findCallChain(const std::string& from,
       if (visited.count(g)) continue;
       std::vector<std::string> path = n.path;
       path.push_back(g);
-      queue.push_back(node{g, std::move(path)});
+      queue.push_back(Node{g, std::move(path)});
     }
   }
   return {from, to};
@@ -53,14 +53,14 @@ std::vector<AbsoluteOverlap> FunctionHandler::AnalyzeAbsoluteOverlaps() const {
   const auto all = AllAbsoluteAddresses();
   for (const auto& [f, addrs] : all) {
     std::set<std::string> visited;
-    auto reachable = getTransitiveAddresses(f, all, visited);
+    auto reachable = GetTransitiveAddresses(f, all, visited);
     for (uint16_t a : addrs) {
       for (const auto& [g, gAddrs] : reachable) {
         if (!gAddrs.count(a)) continue;
-        auto chain = findCallChain(f, g);
+        auto chain = FindCallChain(f, g);
         std::string key = Sprintf("%s:%s:%04x", f, g, a);
         auto it = kept.find(key);
-        if (it == kept.end() || chain.size() < it->second.CallChain.size()) {
+        if (it == kept.end() || chain.size() < it->second.callChain.size()) {
           kept[key] = AbsoluteOverlap{f, g, a, std::move(chain)};
         }
       }
@@ -81,9 +81,9 @@ std::optional<Diagnostic> FunctionHandler::AbsoluteOverlapWarning() const {
     if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
   };
   for (const auto& r : records) {
-    auto& names = byAddr[r.Address];
-    addName(names, r.Func1);
-    addName(names, r.Func2);
+    auto& names = byAddr[r.address];
+    addName(names, r.func1);
+    addName(names, r.func2);
   }
   Diagnostic w;
   w.severity = Severity::Warning;
@@ -110,13 +110,13 @@ std::optional<Diagnostic> FunctionHandler::AbsoluteOverlapWarning() const {
 std::vector<Diagnostic> FunctionHandler::CheckUnusedFunctions() const {
   std::vector<Diagnostic> warnings;
   for (const auto& f : functions_) {
-    if (WasCalled(f.Name)) continue;
+    if (WasCalled(f.name)) continue;
     bool groupCalled = false;
-    for (const auto& m : GroupMembers(f.Name)) groupCalled = groupCalled || WasCalled(m);
+    for (const auto& m : GroupMembers(f.name)) groupCalled = groupCalled || WasCalled(m);
     if (groupCalled) continue;
-    if (hasPragma(f, "_P_IGNORE_UNUSED") || hasPragma(f, "_P_REMOVE_UNUSED")) continue;
-    warnings.push_back(WarningAt(f.DeclLine.Filename, f.DeclLine.LineNo,
-                                 Sprintf("function '%s' declared but never called", f.Name)));
+    if (HasPragma(f, "_P_IGNORE_UNUSED") || HasPragma(f, "_P_REMOVE_UNUSED")) continue;
+    warnings.push_back(WarningAt(f.declLine.filename, f.declLine.lineNo,
+                                 Sprintf("function '%s' declared but never called", f.name)));
   }
   return warnings;
 }
@@ -125,13 +125,13 @@ NameSet FunctionHandler::GetFunctionsToRemove() const {
   NameSet remove;
   std::set<std::string> handled;
   for (const auto& f : functions_) {
-    if (handled.count(f.Name)) continue;
-    auto members = GroupMembers(f.Name);
+    if (handled.count(f.name)) continue;
+    auto members = GroupMembers(f.name);
     bool removable = true;
     for (const auto& m : members) {
       handled.insert(m);
-      const FuncDecl* d = findFunc(m);
-      if (WasCalled(m) || !d || !hasPragma(*d, "_P_REMOVE_UNUSED")) removable = false;
+      const FuncDecl* d = FindFunc(m);
+      if (WasCalled(m) || !d || !HasPragma(*d, "_P_REMOVE_UNUSED")) removable = false;
     }
     if (removable) {
       remove.insert(members.begin(), members.end());
@@ -144,13 +144,13 @@ NameSet FunctionHandler::GetFunctionsWithRemovePragma() const {
   NameSet set;
   std::set<std::string> handled;
   for (const auto& f : functions_) {
-    if (handled.count(f.Name)) continue;
-    auto members = GroupMembers(f.Name);
+    if (handled.count(f.name)) continue;
+    auto members = GroupMembers(f.name);
     bool any = false;
     for (const auto& m : members) {
       handled.insert(m);
-      const FuncDecl* d = findFunc(m);
-      if (d && hasPragma(*d, "_P_REMOVE_UNUSED")) any = true;
+      const FuncDecl* d = FindFunc(m);
+      if (d && HasPragma(*d, "_P_REMOVE_UNUSED")) any = true;
     }
     if (any) {
       set.insert(members.begin(), members.end());

@@ -14,41 +14,41 @@ namespace tvx {
 
 // Lines [First, End) of some list of lines.
 struct LineSpan {
-  uint32_t First = 0;
-  uint32_t End = 0;
+  uint32_t first = 0;
+  uint32_t end = 0;
 };
 
 // Where one function's code lies: from the line that begins it up to the
 // end of the FEND that closes it. Functions opened inside one another share
 // that FEND and form a group, which is kept or removed as a whole.
 struct FunctionCode {
-  std::string Name;
-  uint32_t First = 0;     // its "; @@FUNC_BEGIN" line
-  uint32_t End = 0;       // one past the last line of its FEND
-  bool Referenced = false;  // it or a member of its group is called
-  bool Removed = false;     // never called and marked for removal: not in the output
+  std::string name;
+  uint32_t first = 0;     // its "; @@FUNC_BEGIN" line
+  uint32_t end = 0;       // one past the last line of its FEND
+  bool referenced = false;  // it or a member of its group is called
+  bool removed = false;     // never called and marked for removal: not in the output
 };
 
 // What the statements give: the main code and the deferred ASM blocks, the
 // source line each of their lines came from, and the functions.
 struct CompiledCode {
-  AsmLines Main;
-  AsmLines Deferred;
+  AsmLines main;
+  AsmLines deferred;
   // Source origins (index into the compiled lines, or -1), kept only when
   // Tracked: per line of Main and of Deferred, per symbol in table order and
   // per constant string in pool order.
-  bool Tracked = false;
-  std::vector<int32_t> MainOrigin;
-  std::vector<int32_t> DeferredOrigin;
-  std::vector<int32_t> SymbolOrigin;
-  std::vector<int32_t> StringOrigin;
+  bool tracked = false;
+  std::vector<int32_t> mainOrigin;
+  std::vector<int32_t> deferredOrigin;
+  std::vector<int32_t> symbolOrigin;
+  std::vector<int32_t> stringOrigin;
   // In Main, in order of their first line.
-  std::vector<FunctionCode> Functions;
+  std::vector<FunctionCode> functions;
   // The lines of Main the optimizer may change (statements' code outside
   // #PRAGMA _P_OPTIMIZE 0).
-  std::vector<LineSpan> Optimizable;
+  std::vector<LineSpan> optimizable;
   // The removed functions, whose symbols the data sections leave out.
-  NameSet Removed;
+  NameSet removed;
 };
 
 // The parts of the output file, in this order; sections without content are
@@ -64,22 +64,22 @@ enum class SectionKind {
 };
 
 struct OutputSection {
-  SectionKind Kind = SectionKind::Heading;
-  LineSpan Lines;
+  SectionKind kind = SectionKind::Heading;
+  LineSpan lines;
 };
 
 // The output file: its lines with their origins (when tracked), its sections
 // and its functions, with lines counted from 0 in the file.
 struct AsmOutput {
-  AsmLines Lines;
-  std::vector<int32_t> Origins;  // per line when tracked, else empty
-  std::vector<OutputSection> Sections;
-  std::vector<FunctionCode> Functions;  // removed ones with an empty span
+  AsmLines lines;
+  std::vector<int32_t> origins;  // per line when tracked, else empty
+  std::vector<OutputSection> sections;
+  std::vector<FunctionCode> functions;  // removed ones with an empty span
 
   // The section of a kind, or nullptr when the output has none.
   const OutputSection* Find(SectionKind kind) const {
-    for (const OutputSection& s : Sections) {
-      if (s.Kind == kind) return &s;
+    for (const OutputSection& s : sections) {
+      if (s.kind == kind) return &s;
     }
     return nullptr;
   }

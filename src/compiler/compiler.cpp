@@ -15,7 +15,7 @@ Result<AsmOutput> Compiler::CompileToOutput(const std::vector<Line>& lines) {
   auto code = CompileStatements(lines, ctx_, registry_, trackOrigins_);
   if (!code) return code.error();
   TVX_RETURN_IF_ERROR(CheckProgramEnd(lines, ctx_));
-  if (ctx_.Optimize) OptimizeCode(*code, ctx_);
+  if (ctx_.optimize) OptimizeCode(*code, ctx_);
   RemoveUnusedFunctions(*code, ctx_);
   return AssembleOutput(std::move(code).value(), ctx_);
 }
@@ -24,8 +24,8 @@ Result<AsmLines> Compiler::CompileToAsm(const std::vector<Line>& lines) {
   origins_.clear();
   auto out = CompileToOutput(lines);
   if (!out) return out.error();
-  origins_ = std::move(out->Origins);
-  return std::move(out->Lines);
+  origins_ = std::move(out->origins);
+  return std::move(out->lines);
 }
 
 Result<std::vector<std::string>> Compiler::Compile(const std::vector<Line>& lines) {

@@ -6,32 +6,32 @@
 namespace tvx {
 
 CompilerContext::CompilerContext(const Pragma& pragma)
-    : PragmaSets(pragma), Functions(Symbols, GeneralStack, ConstStrHandler, PragmaSets) {
-  Functions.SetDiagnostics(&Diagnostics);
-  Symbols.SetPragma(&PragmaSets);
+    : pragmaSets(pragma), functions(symbols, generalStack, constStrHandler, pragmaSets) {
+  functions.SetDiagnostics(&diagnostics);
+  symbols.SetPragma(&pragmaSets);
 }
 
 ScopeList CompilerContext::CurrentScope() const {
-  const std::string& f = Functions.CurrentFunction();
+  const std::string& f = functions.CurrentFunction();
   if (f.empty()) return {};
   return {f};
 }
 
 const Line* CompilerContext::LineAt(int32_t index) const {
-  if (!Lines || index < 0 || static_cast<size_t>(index) >= Lines->size()) return nullptr;
-  return &(*Lines)[static_cast<size_t>(index)];
+  if (!lines || index < 0 || static_cast<size_t>(index) >= lines->size()) return nullptr;
+  return &(*lines)[static_cast<size_t>(index)];
 }
 
 std::string CompilerContext::DescribeBlock(const OpenBlock& block) const {
-  const Line* l = LineAt(block.LineIndex);
-  if (!l) return Sprintf("a %s", BlockOpener(block.Kind));
-  return Sprintf("the %s at %s:%d (%s)", BlockOpener(block.Kind), l->Filename, l->LineNo, TrimSpace(l->Text));
+  const Line* l = LineAt(block.lineIndex);
+  if (!l) return Sprintf("a %s", BlockOpener(block.kind));
+  return Sprintf("the %s at %s:%d (%s)", BlockOpener(block.kind), l->filename, l->lineNo, TrimSpace(l->text));
 }
 
 void CompilerContext::NoteLongJumpOwner(int32_t owner) {
-  if (CurrentLine < 0 || !Lines) return;
-  if (LongJumps.Owner.size() < Lines->size()) LongJumps.Owner.resize(Lines->size(), -1);
-  LongJumps.Owner[static_cast<size_t>(CurrentLine)] = owner;
+  if (currentLine < 0 || !lines) return;
+  if (longJumps.owner.size() < lines->size()) longJumps.owner.resize(lines->size(), -1);
+  longJumps.owner[static_cast<size_t>(currentLine)] = owner;
 }
 
 std::unique_ptr<CompilerContext> NewCompilerContext(const Pragma& pragma) {

@@ -20,9 +20,9 @@ namespace tvx {
 
 // A stored SCRIPT MACRO.
 struct ScriptMacro {
-  std::string Name;
-  std::vector<std::string> Params;
-  std::vector<std::string> Body;
+  std::string name;
+  std::vector<std::string> params;
+  std::vector<std::string> body;
 };
 
 // Script globals kept by SCRIPT LIBRARY blocks; defined by the script runner.
@@ -32,14 +32,14 @@ struct ScriptGlobals;
 // the assembler found them out of reach, and which statement decides the
 // form of each conditional line's branches.
 struct LongJumpPlan {
-  std::unordered_set<int32_t> Forced;  // line indexes of IF, WHILE, FOR and SWITCH lines
-  std::vector<int32_t> Owner;          // per line index: the deciding statement's index, or -1
+  std::unordered_set<int32_t> forced;  // line indexes of IF, WHILE, FOR and SWITCH lines
+  std::vector<int32_t> owner;          // per line index: the deciding statement's index, or -1
   // -O in a build, where the assembler checks every branch's reach: the
   // optimizer makes branches short without counting bytes, but for the lines
   // in Counted, and notes in Guessed the lines where it did so.
-  bool ReachChecked = false;
-  std::unordered_set<int32_t> Counted;
-  std::unordered_set<int32_t> Guessed;
+  bool reachChecked = false;
+  std::unordered_set<int32_t> counted;
+  std::unordered_set<int32_t> guessed;
 };
 
 struct CompilerContext {
@@ -58,7 +58,7 @@ struct CompilerContext {
 
   // Long-jump form forced for the line being compiled.
   bool LongJumpForced() const {
-    return !LongJumps.Forced.empty() && CurrentLine >= 0 && LongJumps.Forced.count(CurrentLine) != 0;
+    return !longJumps.forced.empty() && currentLine >= 0 && longJumps.forced.count(currentLine) != 0;
   }
   // Records that the branches of the line being compiled follow the
   // long-jump mode of the statement at `owner`.
@@ -66,28 +66,28 @@ struct CompilerContext {
 
   // The lines being compiled and the index of the one being handled, set by
   // the compile driver (nullptr and -1 outside a compilation).
-  const std::vector<Line>* Lines = nullptr;
-  int32_t CurrentLine = -1;
-  OpenBlocks Blocks;
+  const std::vector<Line>* lines = nullptr;
+  int32_t currentLine = -1;
+  OpenBlocks blocks;
   // Where the compile's errors, warnings and notes go.
-  DiagnosticSink Diagnostics;
-  LongJumpPlan LongJumps;
+  DiagnosticSink diagnostics;
+  LongJumpPlan longJumps;
   // -O: the statements' code goes through the optimizer (src/optimizer).
-  bool Optimize = false;
+  bool optimize = false;
 
-  Pragma PragmaSets;  // the pragma sets of the preprocessing pass
-  SymbolTable Symbols;
-  ConstantStringHandler ConstStrHandler;
-  LabelStack GeneralStack{"_L"};
-  LabelStack LoopStartStack{"_LOOPSTART"};
-  LabelStack LoopEndStack{"_LOOPEND"};
-  LabelStack IfStack{"_I"};
-  ForStack Fors{"FOR"};
-  SwitchStack Switches{"SWITCH"};
-  LabelStack CaseSkipStack{"_SKIPCASE"};
-  std::shared_ptr<ScriptGlobals> ScriptLibraryGlobals;
-  std::map<std::string, ScriptMacro> ScriptMacros;
-  FunctionHandler Functions;
+  Pragma pragmaSets;  // the pragma sets of the preprocessing pass
+  SymbolTable symbols;
+  ConstantStringHandler constStrHandler;
+  LabelStack generalStack{"_L"};
+  LabelStack loopStartStack{"_LOOPSTART"};
+  LabelStack loopEndStack{"_LOOPEND"};
+  LabelStack ifStack{"_I"};
+  ForStack fors{"FOR"};
+  SwitchStack switches{"SWITCH"};
+  LabelStack caseSkipStack{"_SKIPCASE"};
+  std::shared_ptr<ScriptGlobals> scriptLibraryGlobals;
+  std::map<std::string, ScriptMacro> scriptMacros;
+  FunctionHandler functions;
 };
 
 std::unique_ptr<CompilerContext> NewCompilerContext(const Pragma& pragma);

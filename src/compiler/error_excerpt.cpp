@@ -28,7 +28,7 @@ namespace {
 // An error at the given place with up to three lines of the same file
 // either side: lines[from, at) before it and lines[after, ...) after it;
 // opener, when set, is the text of the line itself, which is not in lines.
-Diagnostic errorWithExcerpt(const std::vector<Line>& lines, std::string_view file, int lineNo, size_t at,
+Diagnostic ErrorWithExcerpt(const std::vector<Line>& lines, std::string_view file, int lineNo, size_t at,
                             size_t after, const std::string_view* opener, std::string message) {
   Diagnostic d;
   d.message = std::move(message);
@@ -37,18 +37,18 @@ Diagnostic errorWithExcerpt(const std::vector<Line>& lines, std::string_view fil
   size_t from = at >= 3 ? at - 3 : 0;
   size_t to = std::min(lines.size(), after + 3);
   int maxNo = lineNo;
-  for (size_t k = from; k < to; ++k) maxNo = std::max(maxNo, lines[k].LineNo);
+  for (size_t k = from; k < to; ++k) maxNo = std::max(maxNo, lines[k].lineNo);
   d.excerpt.numberWidth = static_cast<int>(std::to_string(maxNo).size());
   auto add = [&](size_t first, size_t end) {
     for (size_t k = first; k < end; ++k) {
-      if (lines[k].Filename == file) d.excerpt.rows.push_back({lines[k].LineNo, lines[k].Text, false});
+      if (lines[k].filename == file) d.excerpt.rows.push_back({lines[k].lineNo, lines[k].text, false});
     }
   };
   add(from, at);
   if (opener) {
     d.excerpt.rows.push_back({lineNo, std::string(*opener), true});
   } else {
-    d.excerpt.rows.push_back({lineNo, lines[at].Text, true});
+    d.excerpt.rows.push_back({lineNo, lines[at].text, true});
   }
   add(after, to);
   return d;
@@ -63,20 +63,20 @@ Diagnostic ErrorAtLine(const std::vector<Line>& lines, int index, std::string me
     return d;
   }
   const auto at = static_cast<size_t>(index);
-  return errorWithExcerpt(lines, lines[at].Filename, lines[at].LineNo, at, at + 1, nullptr, std::move(message));
+  return ErrorWithExcerpt(lines, lines[at].filename, lines[at].lineNo, at, at + 1, nullptr, std::move(message));
 }
 
 Diagnostic ErrorAtBlockOpener(const std::vector<Line>& lines, int first, std::string message) {
-  if (first < 0 || static_cast<size_t>(first) >= lines.size() || lines[static_cast<size_t>(first)].OpenerLineNo == 0) {
+  if (first < 0 || static_cast<size_t>(first) >= lines.size() || lines[static_cast<size_t>(first)].openerLineNo == 0) {
     return ErrorAtLine(lines, first, std::move(message));
   }
   const auto at = static_cast<size_t>(first);
   const Line& l = lines[at];
-  std::string_view opener = l.OpenerText;
+  std::string_view opener = l.openerText;
   while (!opener.empty() && (opener.back() == ' ' || opener.back() == '\t' || opener.back() == '\r')) {
     opener.remove_suffix(1);
   }
-  return errorWithExcerpt(lines, l.Filename, l.OpenerLineNo, at, at, &opener, std::move(message));
+  return ErrorWithExcerpt(lines, l.filename, l.openerLineNo, at, at, &opener, std::move(message));
 }
 
 }  // namespace tvx

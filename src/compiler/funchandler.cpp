@@ -2,7 +2,7 @@
 
 namespace tvx {
 
-const FuncDecl* FunctionHandler::findFunc(const std::string& name) const {
+const FuncDecl* FunctionHandler::FindFunc(const std::string& name) const {
   auto it = funcIndex_.find(name);
   return it == funcIndex_.end() ? nullptr : &functions_[it->second];
 }
@@ -11,17 +11,17 @@ std::map<std::string, std::set<uint16_t>> FunctionHandler::AllAbsoluteAddresses(
   std::map<std::string, std::set<uint16_t>> out;
   auto add = [&](const std::string& func, const Symbol& s) {
     auto& set = out[func];
-    set.insert(s.AbsAddr);
-    if (s.IsWord()) set.insert(static_cast<uint16_t>(s.AbsAddr + 1));
+    set.insert(s.absAddr);
+    if (s.IsWord()) set.insert(static_cast<uint16_t>(s.absAddr + 1));
   };
   // Parameters (global absolutes among them) and the function's own locals.
   for (const FuncDecl& f : functions_) {
-    for (const FuncParam& p : f.Params) {
-      if (p.Sym->IsAbsolute()) add(f.Name, *p.Sym);
+    for (const FuncParam& p : f.params) {
+      if (p.sym->IsAbsolute()) add(f.name, *p.sym);
     }
   }
   for (const auto& s : symTable_.Symbols()) {
-    if (s->IsAbsolute() && !s->Scope.empty()) add(s->Scope, *s);
+    if (s->IsAbsolute() && !s->scope.empty()) add(s->scope, *s);
   }
   return out;
 }
@@ -29,7 +29,7 @@ std::map<std::string, std::set<uint16_t>> FunctionHandler::AllAbsoluteAddresses(
 std::vector<std::string> FunctionHandler::GroupMembers(const std::string& name) const {
   auto it = funcToGroup_.find(name);
   if (it == funcToGroup_.end()) return {name};
-  return it->second->Names;
+  return it->second->names;
 }
 
 std::vector<std::string> FunctionHandler::Callees(const std::string& name) const {

@@ -22,36 +22,36 @@
 namespace tvx {
 
 using ParamDirection = uint8_t;
-constexpr ParamDirection DirIn = 1;
-constexpr ParamDirection DirOut = 2;
-constexpr ParamDirection DirIO = 3;
+constexpr ParamDirection kDirIn = 1;
+constexpr ParamDirection kDirOut = 2;
+constexpr ParamDirection kDirIo = 3;
 
 // Parameters one FUNC may declare.
 constexpr size_t kMaxFuncParams = 256;
 inline bool HasDirection(ParamDirection d, ParamDirection bit) { return (d & bit) != 0; }
 
 struct FuncParam {
-  Symbol* Sym = nullptr;  // owned by the symbol table
-  ParamDirection Direction = DirIn;
+  Symbol* sym = nullptr;  // owned by the symbol table
+  ParamDirection direction = kDirIn;
 };
 
 struct FuncDecl {
-  std::string Name;
-  std::vector<FuncParam> Params;
-  Line DeclLine;
+  std::string name;
+  std::vector<FuncParam> params;
+  Line declLine;
 };
 
-// An absolute address used by Func1 and by Func2, which Func1 reaches
-// through CallChain (both ends included).
+// An absolute address used by func1 and by func2, which func1 reaches
+// through callChain (both ends included).
 struct AbsoluteOverlap {
-  std::string Func1;
-  std::string Func2;
-  uint16_t Address = 0;
-  std::vector<std::string> CallChain;
+  std::string func1;
+  std::string func2;
+  uint16_t address = 0;
+  std::vector<std::string> callChain;
 };
 
 struct FuncGroup {
-  std::vector<std::string> Names;
+  std::vector<std::string> names;
 };
 
 class FunctionHandler {
@@ -83,14 +83,14 @@ class FunctionHandler {
 
   // The innermost open function, "" outside functions.
   const std::string& CurrentFunction() const {
-    static const std::string none;
-    return currentFuncs_.empty() ? none : currentFuncs_.back();
+    static const std::string kNone;
+    return currentFuncs_.empty() ? kNone : currentFuncs_.back();
   }
   std::vector<std::string> GetCurrentFunctions() const { return currentFuncs_; }
   // The open functions, outermost first.
   const std::vector<std::string>& OpenFunctions() const { return currentFuncs_; }
-  const FuncDecl* findFunc(const std::string& name) const;
-  bool FuncExists(const std::string& name) const { return findFunc(name) != nullptr; }
+  const FuncDecl* FindFunc(const std::string& name) const;
+  bool FuncExists(const std::string& name) const { return FindFunc(name) != nullptr; }
 
   // End-of-compilation analyses.
   std::vector<AbsoluteOverlap> AnalyzeAbsoluteOverlaps() const;
@@ -104,30 +104,30 @@ class FunctionHandler {
   const std::vector<FuncDecl>& Functions() const { return functions_; }
 
  private:
-  void warn(const Line& line, std::string message) const;
-  Status parseImplicitDecl(const std::string& decl, const std::string& funcName, const Line& line);
-  Status declareParams(FuncDecl& decl, const std::vector<std::string>& words, const Line& line);
+  void Warn(const Line& line, std::string message) const;
+  Status ParseImplicitDecl(const std::string& decl, const std::string& funcName, const Line& line);
+  Status DeclareParams(FuncDecl& decl, const std::vector<std::string>& words, const Line& line);
 
   // Argument passing of a call: each appends to the copy-in and copy-out lines.
   struct CallCode {
     std::vector<std::string> copyIn;
     std::vector<std::string> copyOut;
   };
-  Status processLabelArg(const std::string& arg, const FuncParam& p, const std::string& func, const Line& line,
+  Status ProcessLabelArg(const std::string& arg, const FuncParam& p, const std::string& func, const Line& line,
                          CallCode& code);
-  Status processStringArg(const std::string& arg, const FuncParam& p, const std::string& func, const Line& line,
+  Status ProcessStringArg(const std::string& arg, const FuncParam& p, const std::string& func, const Line& line,
                           CallCode& code);
-  Status processVarArg(const std::string& argName, const FuncParam& p, const std::string& func, const Line& line,
+  Status ProcessVarArg(const std::string& argName, const FuncParam& p, const std::string& func, const Line& line,
                        CallCode& code);
-  Status processConstValue(uint16_t value, const FuncParam& p, const std::string& func, const Line& line,
+  Status ProcessConstValue(uint16_t value, const FuncParam& p, const std::string& func, const Line& line,
                            CallCode& code);
-  void recordCall(const std::string& name);
+  void RecordCall(const std::string& name);
 
-  std::map<std::string, std::set<uint16_t>> getTransitiveAddresses(
+  std::map<std::string, std::set<uint16_t>> GetTransitiveAddresses(
       const std::string& name, const std::map<std::string, std::set<uint16_t>>& addrs,
       std::set<std::string>& visited) const;
-  std::vector<std::string> findCallChain(const std::string& from, const std::string& to) const;
-  bool hasPragma(const FuncDecl& decl, const char* name) const;
+  std::vector<std::string> FindCallChain(const std::string& from, const std::string& to) const;
+  bool HasPragma(const FuncDecl& decl, const char* name) const;
 
   SymbolTable& symTable_;
   LabelStack& labelStack_;

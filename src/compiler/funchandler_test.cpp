@@ -9,86 +9,86 @@ namespace {
 class FuncFixture : public ::testing::Test {
  protected:
   FuncFixture() {
-    syms.SetPragma(&pragma);
+    syms_.SetPragma(&pragma_);
   }
 
   Line L(const std::string& text, int pragmaSet = 0) {
     Line l;
-    l.Text = text;
-    l.Filename = "dir/f.tvx";
-    l.LineNo = ++lineNo;
-    l.PragmaSetIndex = pragmaSet;
+    l.text = text;
+    l.filename = "dir/f.tvx";
+    l.lineNo = ++lineNo_;
+    l.pragmaSetIndex = pragmaSet;
     return l;
   }
   void Decl(const std::string& text, int pragmaSet = 0) {
-    auto r = fh.HandleFuncDecl(L(text, pragmaSet));
+    auto r = fh_.HandleFuncDecl(L(text, pragmaSet));
     ASSERT_TRUE(r.ok()) << text << ": " << r.error().message;
   }
   void Call(const std::string& text) {
-    auto r = fh.HandleFuncCall(L(text));
+    auto r = fh_.HandleFuncCall(L(text));
     ASSERT_TRUE(r.ok()) << text << ": " << r.error().message;
   }
   void Var(const std::string& name, VarKind kind, const std::string& scope = "") {
-    ASSERT_TRUE(syms.AddVar(name, scope, kind, 0, L("")).ok());
+    ASSERT_TRUE(syms_.AddVar(name, scope, kind, 0, L("")).ok());
   }
   void Abs(const std::string& name, VarKind kind, uint16_t addr) {
-    ASSERT_TRUE(syms.AddAbsolute(name, fh.CurrentFunction(), kind, addr, L("")).ok());
+    ASSERT_TRUE(syms_.AddAbsolute(name, fh_.CurrentFunction(), kind, addr, L("")).ok());
   }
 
-  Pragma pragma;
-  SymbolTable syms;
-  LabelStack labels{"_L"};
-  ConstantStringHandler strs;
-  FunctionHandler fh{syms, labels, strs, pragma};
-  int lineNo = 0;
+  Pragma pragma_;
+  SymbolTable syms_;
+  LabelStack labels_{"_L"};
+  ConstantStringHandler strs_;
+  FunctionHandler fh_{syms_, labels_, strs_, pragma_};
+  int lineNo_ = 0;
 };
 
 TEST_F(FuncFixture, ParametersWithDirectionsScopesAndAddresses) {
-  Var("a", VarByte);
-  Var("b", VarWord);
+  Var("a", kVarByte);
+  Var("b", kVarWord);
   Decl("FUNC f(a, out:b, io:{WORD c @ $FB})");
-  const FuncDecl* f = fh.findFunc("f");
+  const FuncDecl* f = fh_.FindFunc("f");
   ASSERT_NE(f, nullptr);
-  ASSERT_EQ(f->Params.size(), 3u);
-  EXPECT_EQ(f->Params[0].Sym->FullName(), "a");
-  EXPECT_EQ(f->Params[0].Direction, DirIn);
-  EXPECT_EQ(f->Params[1].Sym->FullName(), "b");
-  EXPECT_EQ(f->Params[1].Direction, DirOut);
-  EXPECT_EQ(f->Params[2].Sym->FullName(), "f_c");
-  EXPECT_EQ(f->Params[2].Direction, DirIO);
-  EXPECT_EQ(f->Params[2].Sym->Flags, 0x1a);
-  EXPECT_EQ(f->Params[2].Sym->AbsAddr, 0xFB);
-  EXPECT_EQ(fh.AbsoluteAddresses("f"), (std::set<uint16_t>{0xFB, 0xFC}));
-  EXPECT_EQ(fh.CurrentFunction(), "f");
-  EXPECT_FALSE(f->Params[0].Sym->IsUsed()) << "declaring a parameter does not use it";
+  ASSERT_EQ(f->params.size(), 3u);
+  EXPECT_EQ(f->params[0].sym->FullName(), "a");
+  EXPECT_EQ(f->params[0].direction, kDirIn);
+  EXPECT_EQ(f->params[1].sym->FullName(), "b");
+  EXPECT_EQ(f->params[1].direction, kDirOut);
+  EXPECT_EQ(f->params[2].sym->FullName(), "f_c");
+  EXPECT_EQ(f->params[2].direction, kDirIo);
+  EXPECT_EQ(f->params[2].sym->flags, 0x1a);
+  EXPECT_EQ(f->params[2].sym->absAddr, 0xFB);
+  EXPECT_EQ(fh_.AbsoluteAddresses("f"), (std::set<uint16_t>{0xFB, 0xFC}));
+  EXPECT_EQ(fh_.CurrentFunction(), "f");
+  EXPECT_FALSE(f->params[0].sym->IsUsed()) << "declaring a parameter does not use it";
 
   // A braced name shadows a global of the same name; case of the direction is free.
-  EXPECT_TRUE(fh.EndFunction().size() == 2);
+  EXPECT_TRUE(fh_.EndFunction().size() == 2);
   Decl("FUNC g ( IN:{BYTE a} )");
-  const FuncDecl* g = fh.findFunc("g");
-  ASSERT_EQ(g->Params.size(), 1u);
-  EXPECT_EQ(g->Params[0].Sym->FullName(), "g_a");
-  EXPECT_EQ(g->Params[0].Direction, DirIn);
-  EXPECT_EQ(g->DeclLine.LineNo, lineNo);
+  const FuncDecl* g = fh_.FindFunc("g");
+  ASSERT_EQ(g->params.size(), 1u);
+  EXPECT_EQ(g->params[0].sym->FullName(), "g_a");
+  EXPECT_EQ(g->params[0].direction, kDirIn);
+  EXPECT_EQ(g->declLine.lineNo, lineNo_);
 }
 
 TEST_F(FuncFixture, AbsoluteGlobalParametersAndLocalsAreRecorded) {
-  ASSERT_TRUE(syms.AddAbsolute("zp", "", VarWord, 0x02, L("")).ok());
+  ASSERT_TRUE(syms_.AddAbsolute("zp", "", kVarWord, 0x02, L("")).ok());
   Decl("FUNC f(zp {BYTE n})");
-  EXPECT_EQ(fh.AbsoluteAddresses("f"), (std::set<uint16_t>{0x02, 0x03}));
-  Abs("t", VarByte, 0xFFFF);
-  Abs("w", VarWord, 0xFFFF);  // the high byte wraps to $0000
-  EXPECT_EQ(fh.AbsoluteAddresses("f"), (std::set<uint16_t>{0x00, 0x02, 0x03, 0xFFFF}));
-  EXPECT_TRUE(fh.AbsoluteAddresses("nobody").empty());
+  EXPECT_EQ(fh_.AbsoluteAddresses("f"), (std::set<uint16_t>{0x02, 0x03}));
+  Abs("t", kVarByte, 0xFFFF);
+  Abs("w", kVarWord, 0xFFFF);  // the high byte wraps to $0000
+  EXPECT_EQ(fh_.AbsoluteAddresses("f"), (std::set<uint16_t>{0x00, 0x02, 0x03, 0xFFFF}));
+  EXPECT_TRUE(fh_.AbsoluteAddresses("nobody").empty());
 }
 
 TEST_F(FuncFixture, FailingDeclarationLeavesOpenFunctionsAsTheyWere) {
   Decl("FUNC outer");
-  auto r = fh.HandleFuncDecl(L("FUNC inner(nope)"));
+  auto r = fh_.HandleFuncDecl(L("FUNC inner(nope)"));
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "dir/f.tvx:2: FUNC inner: parameter \"nope\" not declared");
-  EXPECT_EQ(fh.GetCurrentFunctions(), std::vector<std::string>{"outer"});
-  EXPECT_FALSE(fh.FuncExists("inner"));
+  EXPECT_EQ(fh_.GetCurrentFunctions(), std::vector<std::string>{"outer"});
+  EXPECT_FALSE(fh_.FuncExists("inner"));
 }
 
 TEST_F(FuncFixture, ErrorsOfLinesTheStatementsNeverHandOver) {
@@ -107,42 +107,42 @@ TEST_F(FuncFixture, ErrorsOfLinesTheStatementsNeverHandOver) {
   };
   for (const auto& c : cases) {
     Line l = L(c.text);
-    std::string got = c.call ? fh.HandleFuncCall(l).error().message : fh.HandleFuncDecl(l).error().message;
+    std::string got = c.call ? fh_.HandleFuncCall(l).error().message : fh_.HandleFuncDecl(l).error().message;
     EXPECT_EQ(got, c.want) << c.text;
   }
-  EXPECT_TRUE(fh.GetCurrentFunctions().empty());
+  EXPECT_TRUE(fh_.GetCurrentFunctions().empty());
 }
 
 TEST_F(FuncFixture, EndFunctionClosesAllOpenFunctionsAsOneGroup) {
-  EXPECT_EQ(fh.EndFunction(), std::vector<std::string>{"\trts"});
+  EXPECT_EQ(fh_.EndFunction(), std::vector<std::string>{"\trts"});
   Decl("FUNC a");
   Decl("FUNC b");
   Decl("FUNC c");
-  EXPECT_EQ(fh.EndFunction(),
+  EXPECT_EQ(fh_.EndFunction(),
             (std::vector<std::string>{"\trts", "; @@FUNC_END a", "; @@FUNC_END b", "; @@FUNC_END c"}));
-  EXPECT_EQ(fh.CurrentFunction(), "");
-  EXPECT_EQ(fh.GroupMembers("b"), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(fh_.CurrentFunction(), "");
+  EXPECT_EQ(fh_.GroupMembers("b"), (std::vector<std::string>{"a", "b", "c"}));
   Decl("FUNC d");
-  fh.EndFunction();
-  EXPECT_EQ(fh.GroupMembers("d"), std::vector<std::string>{"d"});
+  fh_.EndFunction();
+  EXPECT_EQ(fh_.GroupMembers("d"), std::vector<std::string>{"d"});
 }
 
 TEST_F(FuncFixture, CallGraphRecordsDistinctCalleesOfTheInnermostFunction) {
   Decl("FUNC g");
-  fh.EndFunction();
+  fh_.EndFunction();
   Decl("FUNC h");
-  fh.EndFunction();
+  fh_.EndFunction();
   Call("g");
-  EXPECT_TRUE(fh.WasCalled("g"));
+  EXPECT_TRUE(fh_.WasCalled("g"));
   Decl("FUNC f");
   Decl("FUNC f2");
   Call("h");
   Call("g()");
   Call("CALL h ( )");
-  fh.EndFunction();
-  EXPECT_TRUE(fh.Callees("f").empty());
-  EXPECT_EQ(fh.Callees("f2"), (std::vector<std::string>{"h", "g"}));
-  EXPECT_FALSE(fh.WasCalled("f"));
+  fh_.EndFunction();
+  EXPECT_TRUE(fh_.Callees("f").empty());
+  EXPECT_EQ(fh_.Callees("f2"), (std::vector<std::string>{"h", "g"}));
+  EXPECT_FALSE(fh_.WasCalled("f"));
 }
 
 TEST_F(FuncFixture, OverlapRecordsCarryShortestCallChains) {
@@ -159,45 +159,45 @@ TEST_F(FuncFixture, OverlapRecordsCarryShortestCallChains) {
   };
   for (const auto& s : specs) {
     Decl("FUNC " + s.name);
-    for (size_t i = 0; i < s.bytes.size(); ++i) Abs("v" + std::to_string(i), VarByte, s.bytes[i]);
+    for (size_t i = 0; i < s.bytes.size(); ++i) Abs("v" + std::to_string(i), kVarByte, s.bytes[i]);
     for (const auto& c : s.calls) Call(c);
-    fh.EndFunction();
+    fh_.EndFunction();
   }
-  auto recs = fh.AnalyzeAbsoluteOverlaps();
+  auto recs = fh_.AnalyzeAbsoluteOverlaps();
   ASSERT_EQ(recs.size(), 1u);
-  EXPECT_EQ(recs[0].Func1, "f");
-  EXPECT_EQ(recs[0].Func2, "h");
-  EXPECT_EQ(recs[0].Address, 0x02);
-  EXPECT_EQ(recs[0].CallChain, (std::vector<std::string>{"f", "h"})) << "the direct call is the shortest chain";
+  EXPECT_EQ(recs[0].func1, "f");
+  EXPECT_EQ(recs[0].func2, "h");
+  EXPECT_EQ(recs[0].address, 0x02);
+  EXPECT_EQ(recs[0].callChain, (std::vector<std::string>{"f", "h"})) << "the direct call is the shortest chain";
 }
 
 TEST_F(FuncFixture, OverlapThroughAnIndirectCallAndSelfRecursion) {
   Decl("FUNC h");
-  Abs("x", VarByte, 0x02);
-  fh.EndFunction();
+  Abs("x", kVarByte, 0x02);
+  fh_.EndFunction();
   Decl("FUNC g");
   Call("h");
-  fh.EndFunction();
+  fh_.EndFunction();
   Decl("FUNC f");
-  Abs("y", VarByte, 0x02);
+  Abs("y", kVarByte, 0x02);
   Call("g");
-  fh.EndFunction();
+  fh_.EndFunction();
   Decl("FUNC r");
-  Abs("z", VarWord, 0x40);
+  Abs("z", kVarWord, 0x40);
   Call("r");
-  fh.EndFunction();
+  fh_.EndFunction();
 
-  auto recs = fh.AnalyzeAbsoluteOverlaps();
+  auto recs = fh_.AnalyzeAbsoluteOverlaps();
   ASSERT_EQ(recs.size(), 3u);
   std::map<std::string, const AbsoluteOverlap*> byPair;
-  for (const auto& r : recs) byPair[r.Func1 + ">" + r.Func2 + Sprintf("@%x", r.Address)] = &r;
+  for (const auto& r : recs) byPair[r.func1 + ">" + r.func2 + Sprintf("@%x", r.address)] = &r;
   ASSERT_TRUE(byPair.count("f>h@2"));
-  EXPECT_EQ(byPair["f>h@2"]->CallChain, (std::vector<std::string>{"f", "g", "h"}));
+  EXPECT_EQ(byPair["f>h@2"]->callChain, (std::vector<std::string>{"f", "g", "h"}));
   ASSERT_TRUE(byPair.count("r>r@40"));
   ASSERT_TRUE(byPair.count("r>r@41"));
-  EXPECT_EQ(byPair["r>r@40"]->CallChain, (std::vector<std::string>{"r"}));
+  EXPECT_EQ(byPair["r>r@40"]->callChain, (std::vector<std::string>{"r"}));
 
-  auto warning = fh.AbsoluteOverlapWarning();
+  auto warning = fh_.AbsoluteOverlapWarning();
   ASSERT_TRUE(warning);
   EXPECT_EQ(RenderDiagnostic(*warning),
             "\nWarning: Detected overlapping absolute addresses in function call chains:\n\n"
@@ -211,10 +211,10 @@ TEST_F(FuncFixture, OverlapThroughAnIndirectCallAndSelfRecursion) {
 }
 
 TEST_F(FuncFixture, UnusedAndRemovalSetsFollowPragmasAndGroups) {
-  pragma.AddPragma("_P_REMOVE_UNUSED", "1");  // set 1: remove on
-  pragma.AddPragma("_P_REMOVE_UNUSED", "0");  // set 2: remove off
-  pragma.AddPragma("_P_IGNORE_UNUSED", "yes");  // set 3: remove off, ignore on
-  pragma.AddPragma("_P_IGNORE_UNUSED", "");     // set 4: both off
+  pragma_.AddPragma("_P_REMOVE_UNUSED", "1");  // set 1: remove on
+  pragma_.AddPragma("_P_REMOVE_UNUSED", "0");  // set 2: remove off
+  pragma_.AddPragma("_P_IGNORE_UNUSED", "yes");  // set 3: remove off, ignore on
+  pragma_.AddPragma("_P_IGNORE_UNUSED", "");     // set 4: both off
   struct Group {
     std::vector<std::pair<std::string, int>> members;  // name, pragma set of its FUNC line
   } groups[] = {
@@ -230,18 +230,18 @@ TEST_F(FuncFixture, UnusedAndRemovalSetsFollowPragmasAndGroups) {
   };
   for (const auto& g : groups) {
     for (const auto& [name, set] : g.members) Decl("FUNC " + name, set);
-    fh.EndFunction();
+    fh_.EndFunction();
   }
   Decl("FUNC caller");
   Call("kept");
   Call("ib");
-  fh.EndFunction();
+  fh_.EndFunction();
   Call("caller");
   // A call inside a function that is removed still counts: removal is not
   // transitive.
   Decl("FUNC gone2", 1);
   Call("onlyfromgone");
-  fh.EndFunction();
+  fh_.EndFunction();
 
   std::vector<std::string> want = {
       "dir/f.tvx:1: warning: function 'plain' declared but never called",
@@ -249,13 +249,13 @@ TEST_F(FuncFixture, UnusedAndRemovalSetsFollowPragmasAndGroups) {
       "dir/f.tvx:9: warning: function 'hb' declared but never called",
   };
   std::vector<std::string> got;
-  for (const auto& w : fh.CheckUnusedFunctions()) {
+  for (const auto& w : fh_.CheckUnusedFunctions()) {
     std::string text = RenderDiagnostic(w);
     got.push_back(text.substr(0, text.size() - 1));  // without its line feed
   }
   EXPECT_EQ(got, want);
-  EXPECT_EQ(fh.GetFunctionsToRemove(), (NameSet{"gone", "ga", "gb", "gone2"}));
-  EXPECT_EQ(fh.GetFunctionsWithRemovePragma(), (NameSet{"gone", "kept", "ga", "gb", "ha", "hb", "gone2"}));
+  EXPECT_EQ(fh_.GetFunctionsToRemove(), (NameSet{"gone", "ga", "gb", "gone2"}));
+  EXPECT_EQ(fh_.GetFunctionsWithRemovePragma(), (NameSet{"gone", "kept", "ga", "gb", "ha", "hb", "gone2"}));
 }
 
 }  // namespace

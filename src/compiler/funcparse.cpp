@@ -5,7 +5,7 @@
 
 namespace tvx {
 
-std::string fixIntuitiveFuncs(const std::string& text) {
+std::string FixIntuitiveFuncs(const std::string& text) {
   std::string out;
   out.reserve(text.size() + 8);
   bool inString = false;
@@ -28,7 +28,7 @@ std::string fixIntuitiveFuncs(const std::string& text) {
   return out;
 }
 
-std::string normalizeSpaces(const std::string& text) {
+std::string NormalizeSpaces(const std::string& text) {
   std::string_view s = TrimSpace(text);
   std::string out;
   out.reserve(s.size());
@@ -47,11 +47,11 @@ std::string normalizeSpaces(const std::string& text) {
   return out;
 }
 
-Result<std::vector<std::string>> splitFuncLine(const std::string& text) {
-  return ParseParams(normalizeSpaces(fixIntuitiveFuncs(text)), "unterminated string in line");
+Result<std::vector<std::string>> SplitFuncLine(const std::string& text) {
+  return ParseParams(NormalizeSpaces(FixIntuitiveFuncs(text)), "unterminated string in line");
 }
 
-Result<std::vector<std::string>> buildComplexParams(const std::vector<std::string>& words) {
+Result<std::vector<std::string>> BuildComplexParams(const std::vector<std::string>& words) {
   std::vector<std::string> params;
   std::string group;
   bool inGroup = false;
@@ -82,18 +82,18 @@ Result<std::vector<std::string>> buildComplexParams(const std::vector<std::strin
   return params;
 }
 
-Result<ParamSpec> parseParamSpec(const std::string& text) {
+Result<ParamSpec> ParseParamSpec(const std::string& text) {
   ParamSpec spec;
   std::string target = text;
   size_t colon = text.find(':');
   if (colon != std::string::npos) {
     std::string dir = ToLower(text.substr(0, colon));
     if (dir == "in") {
-      spec.Direction = DirIn;
+      spec.direction = kDirIn;
     } else if (dir == "out") {
-      spec.Direction = DirOut;
+      spec.direction = kDirOut;
     } else if (dir == "io") {
-      spec.Direction = DirIO;
+      spec.direction = kDirIo;
     } else {
       return Errorf("invalid parameter direction: %q", dir);
     }
@@ -103,11 +103,11 @@ Result<ParamSpec> parseParamSpec(const std::string& text) {
     std::string inner = target.substr(1, target.size() - 2);
     auto words = Fields(inner);
     if (words.size() < 2) return Errorf("invalid implicit declaration: %q", target);
-    spec.Name = words[1];
-    spec.ImplicitDecl = inner;
+    spec.name = words[1];
+    spec.implicitDecl = inner;
     return spec;
   }
-  spec.Name = target;
+  spec.name = target;
   return spec;
 }
 

@@ -20,11 +20,11 @@ TEST(FuncParseTest, SplitNormalisesParenthesesCommasAndBlanks) {
       {"FUNC f(io:{WORD c @ $FB})", {"FUNC", "f", "(", "io:{WORD", "c", "@", "$FB}", ")"}},
   };
   for (const auto& c : cases) {
-    auto r = splitFuncLine(c.text);
+    auto r = SplitFuncLine(c.text);
     ASSERT_TRUE(r.ok()) << c.text;
     EXPECT_EQ(*r, c.want) << c.text;
   }
-  auto bad = splitFuncLine("f(\"open)");
+  auto bad = SplitFuncLine("f(\"open)");
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message, "unterminated string in line");
 }
@@ -44,7 +44,7 @@ TEST(FuncParseTest, BraceGroups) {
       {{"{BYTE", "x"}, {}, "unclosed { in parameter list"},
   };
   for (const auto& c : cases) {
-    auto r = buildComplexParams(c.words);
+    auto r = BuildComplexParams(c.words);
     if (c.err) {
       ASSERT_FALSE(r.ok());
       EXPECT_EQ(r.error().message, c.err);
@@ -63,27 +63,27 @@ TEST(FuncParseTest, ParamSpecs) {
     const char* implicit;
     const char* err;
   } cases[] = {
-      {"x", DirIn, "x", "", nullptr},
-      {"out:x", DirOut, "x", "", nullptr},
-      {"IO:x", DirIO, "x", "", nullptr},
-      {"In:x", DirIn, "x", "", nullptr},
-      {"{BYTE x}", DirIn, "x", "BYTE x", nullptr},
-      {"io:{WORD c @ $FB}", DirIO, "c", "WORD c @ $FB", nullptr},
+      {"x", kDirIn, "x", "", nullptr},
+      {"out:x", kDirOut, "x", "", nullptr},
+      {"IO:x", kDirIo, "x", "", nullptr},
+      {"In:x", kDirIn, "x", "", nullptr},
+      {"{BYTE x}", kDirIn, "x", "BYTE x", nullptr},
+      {"io:{WORD c @ $FB}", kDirIo, "c", "WORD c @ $FB", nullptr},
       {"up:x", 0, "", "", "invalid parameter direction: \"up\""},
       {"{BYTE}", 0, "", "", "invalid implicit declaration: \"{BYTE}\""},
       {"out:{}", 0, "", "", "invalid implicit declaration: \"{}\""},
   };
   for (const auto& c : cases) {
-    auto r = parseParamSpec(c.text);
+    auto r = ParseParamSpec(c.text);
     if (c.err) {
       ASSERT_FALSE(r.ok()) << c.text;
       EXPECT_EQ(r.error().message, c.err);
       continue;
     }
     ASSERT_TRUE(r.ok()) << c.text << ": " << r.error().message;
-    EXPECT_EQ(r->Direction, c.dir) << c.text;
-    EXPECT_EQ(r->Name, c.name) << c.text;
-    EXPECT_EQ(r->ImplicitDecl, c.implicit) << c.text;
+    EXPECT_EQ(r->direction, c.dir) << c.text;
+    EXPECT_EQ(r->name, c.name) << c.text;
+    EXPECT_EQ(r->implicitDecl, c.implicit) << c.text;
   }
 }
 

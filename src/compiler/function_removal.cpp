@@ -8,64 +8,64 @@ namespace tvx {
 
 namespace {
 
-void reportRemoved(const FunctionCode& f, const CompilerContext& ctx) {
-  const FuncDecl* decl = ctx.Functions.findFunc(f.Name);
+void ReportRemoved(const FunctionCode& f, const CompilerContext& ctx) {
+  const FuncDecl* decl = ctx.functions.FindFunc(f.name);
   Diagnostic info;
   info.severity = Severity::Info;
   info.toStdout = true;
-  info.message = Sprintf("FUNC %s removed.", f.Name);
-  if (decl && !decl->DeclLine.Filename.empty()) {
-    info.file = decl->DeclLine.Filename;
-    info.line = decl->DeclLine.LineNo;
+  info.message = Sprintf("FUNC %s removed.", f.name);
+  if (decl && !decl->declLine.filename.empty()) {
+    info.file = decl->declLine.filename;
+    info.line = decl->declLine.lineNo;
   }
-  ctx.Diagnostics.Report(std::move(info));
+  ctx.diagnostics.Report(std::move(info));
 }
 
 }  // namespace
 
 void RemoveUnusedFunctions(CompiledCode& code, const CompilerContext& ctx) {
-  code.Removed = ctx.Functions.GetFunctionsToRemove();
-  for (FunctionCode& f : code.Functions) {
-    for (const std::string& m : ctx.Functions.GroupMembers(f.Name)) {
-      f.Referenced = f.Referenced || ctx.Functions.WasCalled(m);
+  code.removed = ctx.functions.GetFunctionsToRemove();
+  for (FunctionCode& f : code.functions) {
+    for (const std::string& m : ctx.functions.GroupMembers(f.name)) {
+      f.referenced = f.referenced || ctx.functions.WasCalled(m);
     }
-    f.Removed = code.Removed.count(f.Name) != 0;
+    f.removed = code.removed.count(f.name) != 0;
   }
-  if (code.Removed.empty()) return;
+  if (code.removed.empty()) return;
 
   // A group is removed as a whole, and its members' spans nest in the
   // first one's: the cut runs from the first removed line to the end of the
   // span that covers it.
   AsmLines kept;
-  kept.Reserve(code.Main.Size(), code.Main.Text().size());
+  kept.Reserve(code.main.Size(), code.main.Text().size());
   std::vector<int32_t> keptOrigin;
-  if (code.Tracked) keptOrigin.reserve(code.MainOrigin.size());
+  if (code.tracked) keptOrigin.reserve(code.mainOrigin.size());
   uint32_t next = 0;  // first main line not yet copied or cut
   auto copyUpTo = [&](uint32_t end) {
     for (; next < end; ++next) {
-      kept.Add(code.Main[next]);
-      if (code.Tracked) keptOrigin.push_back(code.MainOrigin[next]);
+      kept.Add(code.main[next]);
+      if (code.tracked) keptOrigin.push_back(code.mainOrigin[next]);
     }
   };
   // Each function's first line in the kept code follows from the lines cut
   // before it.
-  for (FunctionCode& f : code.Functions) {
-    const uint32_t first = f.First, end = f.End;
+  for (FunctionCode& f : code.functions) {
+    const uint32_t first = f.first, end = f.end;
     if (first >= next) copyUpTo(first);
     const uint32_t cut = next - static_cast<uint32_t>(kept.Size());
-    if (f.Removed) {
+    if (f.removed) {
       if (end > next) next = end;
-      reportRemoved(f, ctx);
-      f.First = f.End = static_cast<uint32_t>(kept.Size());
+      ReportRemoved(f, ctx);
+      f.first = f.end = static_cast<uint32_t>(kept.Size());
     } else {
-      f.First = first - cut;
-      f.End = end - cut;
+      f.first = first - cut;
+      f.end = end - cut;
     }
   }
-  copyUpTo(static_cast<uint32_t>(code.Main.Size()));
-  code.Main = std::move(kept);
-  if (code.Tracked) code.MainOrigin = std::move(keptOrigin);
-  code.Optimizable.clear();
+  copyUpTo(static_cast<uint32_t>(code.main.Size()));
+  code.main = std::move(kept);
+  if (code.tracked) code.mainOrigin = std::move(keptOrigin);
+  code.optimizable.clear();
 }
 
 }  // namespace tvx

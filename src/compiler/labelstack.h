@@ -23,11 +23,11 @@ class LabelStack {
     return stack_.back();
   }
   Result<std::string> Peek() const {
-    if (stack_.empty()) return underflow();
+    if (stack_.empty()) return Underflow();
     return stack_.back();
   }
   Result<std::string> Pop() {
-    if (stack_.empty()) return underflow();
+    if (stack_.empty()) return Underflow();
     std::string l = std::move(stack_.back());
     stack_.pop_back();
     return l;
@@ -38,7 +38,7 @@ class LabelStack {
   const std::string& Prefix() const { return prefix_; }
 
  private:
-  Error underflow() const { return Errorf("stack underflow: %s stack is empty", prefix_); }
+  Error Underflow() const { return Errorf("stack underflow: %s stack is empty", prefix_); }
 
   std::vector<std::string> stack_;
   int counter_ = 0;
@@ -46,21 +46,21 @@ class LabelStack {
 };
 
 struct ForLoopInfo {
-  std::string VarName;
-  VarKind Kind = VarByte;
-  std::shared_ptr<OperandInfo> EndOperand;
-  std::string LoopLabel;
-  std::string SkipLabel;
-  bool UseLongJump = false;
+  std::string varName;
+  VarKind kind = kVarByte;
+  std::shared_ptr<OperandInfo> endOperand;
+  std::string loopLabel;
+  std::string skipLabel;
+  bool useLongJump = false;
 };
 
 struct SwitchInfo {
-  std::shared_ptr<OperandInfo> SwitchOperand;
-  std::string EndLabel;
-  bool NeedsPendingCode = false;
-  std::string PendingSkipLabel;
-  bool HasDefault = false;
-  bool UseLongJump = false;
+  std::shared_ptr<OperandInfo> switchOperand;
+  std::string endLabel;
+  bool needsPendingCode = false;
+  std::string pendingSkipLabel;
+  bool hasDefault = false;
+  bool useLongJump = false;
 };
 
 // The records of the open statements of one kind (FOR loops, SWITCH
@@ -74,11 +74,11 @@ class RecordStack {
 
   void Push(std::shared_ptr<Info> info) { stack_.push_back(std::move(info)); }
   Result<std::shared_ptr<Info>> Peek() const {
-    if (stack_.empty()) return underflow();
+    if (stack_.empty()) return Underflow();
     return stack_.back();
   }
   Result<std::shared_ptr<Info>> Pop() {
-    if (stack_.empty()) return underflow();
+    if (stack_.empty()) return Underflow();
     auto r = std::move(stack_.back());
     stack_.pop_back();
     return r;
@@ -87,7 +87,7 @@ class RecordStack {
   size_t Size() const { return stack_.size(); }
 
  private:
-  Error underflow() const { return Errorf("stack underflow: %s stack is empty", kind_); }
+  Error Underflow() const { return Errorf("stack underflow: %s stack is empty", kind_); }
 
   std::vector<std::shared_ptr<Info>> stack_;
   const char* kind_;

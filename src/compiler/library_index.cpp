@@ -7,7 +7,7 @@ namespace tvx {
 
 namespace {
 
-bool nameChar(char c) {
+bool NameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
@@ -28,7 +28,7 @@ std::map<std::string, std::string, std::less<>> BuildLibraryIndex(
       if (line.size() < 5 || !EqualFold(line.substr(0, 4), "FUNC") || (line[4] != ' ' && line[4] != '\t')) continue;
       line = TrimSpace(line.substr(5));
       size_t n = 0;
-      while (n < line.size() && nameChar(line[n])) ++n;
+      while (n < line.size() && NameChar(line[n])) ++n;
       if (n > 0) index.emplace(std::string(line.substr(0, n)), std::string(shown));
     }
   }
@@ -36,9 +36,9 @@ std::map<std::string, std::string, std::less<>> BuildLibraryIndex(
 }
 
 std::string LibraryFileDefining(std::string_view name) {
-  static const auto index = BuildLibraryIndex(EmbeddedFiles());
-  auto it = index.find(name);
-  return it == index.end() ? std::string() : it->second;
+  static const auto kIndex = BuildLibraryIndex(EmbeddedFiles());
+  auto it = kIndex.find(name);
+  return it == kIndex.end() ? std::string() : it->second;
 }
 
 }  // namespace tvx

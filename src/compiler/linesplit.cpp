@@ -15,7 +15,7 @@ struct SplitCache {
 thread_local SplitCache cache;
 
 // Splits text into c.params, left empty when the split fails.
-void splitParams(SplitCache& c, std::string_view text) {
+void SplitParams(SplitCache& c, std::string_view text) {
   if (!SplitParamViews(text, &c.params)) c.params.clear();
 }
 
@@ -24,11 +24,11 @@ void splitParams(SplitCache& c, std::string_view text) {
 const std::vector<std::string_view>& SplitOrEmpty(const Line& line) {
   SplitCache& c = cache;
   if (c.marked == &line) return c.params;
-  if (!c.valid || c.marked != nullptr || c.text != line.Text) {
+  if (!c.valid || c.marked != nullptr || c.text != line.text) {
     // The views point into the cache's own copy of the text.
     c.marked = nullptr;
-    c.text = line.Text;
-    splitParams(c, c.text);
+    c.text = line.text;
+    SplitParams(c, c.text);
     c.valid = true;
   }
   return c.params;
@@ -41,7 +41,7 @@ void SetCompiledLine(const Line* line) {
   if (!line) return;
   // The marked line is found by its address and its split points into its
   // own text, so the text is not copied.
-  splitParams(c, line->Text);
+  SplitParams(c, line->text);
   c.marked = line;
 }
 

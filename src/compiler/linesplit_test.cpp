@@ -17,9 +17,9 @@ TEST(LineSplitTest, MarkedLineKeepsItsSplitWhenOtherLinesAreSplitBetween) {
   EXPECT_EQ(SplitOrEmpty(a), (Words{"LET", "x", "=", "5"}));
   // Unmarked, a line at the same address with new text is split again.
   SetCompiledLine(nullptr);
-  a.Text = "PRINT \"a b\"";
+  a.text = "PRINT \"a b\"";
   EXPECT_EQ(SplitOrEmpty(a), (Words{"PRINT", "\"a b\""}));
-  a.Text = "PRINT \"open";
+  a.text = "PRINT \"open";
   EXPECT_TRUE(SplitOrEmpty(a).empty());
   SetCompiledLine(&a);
   EXPECT_TRUE(SplitOrEmpty(a).empty());

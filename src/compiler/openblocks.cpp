@@ -28,7 +28,7 @@ const char* BlockCloser(BlockKind kind) {
 
 void OpenBlocks::Close(BlockKind a, BlockKind b) {
   for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
-    if (it->Kind == a || it->Kind == b) {
+    if (it->kind == a || it->kind == b) {
       blocks_.erase(std::next(it).base());
       return;
     }
@@ -36,7 +36,7 @@ void OpenBlocks::Close(BlockKind a, BlockKind b) {
 }
 
 void OpenBlocks::CloseAll(BlockKind k) {
-  blocks_.erase(std::remove_if(blocks_.begin(), blocks_.end(), [k](const OpenBlock& b) { return b.Kind == k; }),
+  blocks_.erase(std::remove_if(blocks_.begin(), blocks_.end(), [k](const OpenBlock& b) { return b.kind == k; }),
                 blocks_.end());
 }
 

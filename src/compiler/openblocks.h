@@ -21,8 +21,8 @@ const char* BlockOpener(BlockKind kind);
 const char* BlockCloser(BlockKind kind);
 
 struct OpenBlock {
-  BlockKind Kind = BlockKind::If;
-  int32_t LineIndex = -1;  // the opening line in the compiled list; -1 when unknown
+  BlockKind kind = BlockKind::If;
+  int32_t lineIndex = -1;  // the opening line in the compiled list; -1 when unknown
 };
 
 class OpenBlocks {
@@ -32,7 +32,7 @@ class OpenBlocks {
   // The innermost open block of the given kinds, or nullptr.
   const OpenBlock* Innermost(BlockKind a, BlockKind b) const {
     for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
-      if (it->Kind == a || it->Kind == b) return &*it;
+      if (it->kind == a || it->kind == b) return &*it;
     }
     return nullptr;
   }

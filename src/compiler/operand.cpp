@@ -9,16 +9,16 @@ namespace tvx {
 
 namespace {
 
-OperandInfo fromSymbol(const Symbol& s) {
+OperandInfo FromSymbol(const Symbol& s) {
   OperandInfo op;
-  op.VarName = s.FullName();
-  op.Kind = s.GetVarKind();
-  op.Value = s.IsAbsolute() ? 0 : s.Value;
-  op.IsVar = !s.IsConst();
+  op.varName = s.FullName();
+  op.kind = s.GetVarKind();
+  op.value = s.IsAbsolute() ? 0 : s.value;
+  op.isVar = !s.IsConst();
   return op;
 }
 
-Result<OperandInfo> fromExpression(std::string_view param, const ConstLookup& lookup) {
+Result<OperandInfo> FromExpression(std::string_view param, const ConstLookup& lookup) {
   auto v = EvaluateExpression(param, lookup);
   if (!v) return Wrapf(v.error(), "not a valid variable or expression: %w");
   if (*v < 0 || *v > 65535) {
@@ -27,14 +27,14 @@ Result<OperandInfo> fromExpression(std::string_view param, const ConstLookup& lo
                       static_cast<int>(shown.data() - param.data()) + 1);
   }
   OperandInfo op;
-  op.Kind = VarByte;
-  op.Value = static_cast<uint16_t>(*v);
+  op.kind = kVarByte;
+  op.value = static_cast<uint16_t>(*v);
   return op;
 }
 
 // A failed expression naming an unknown name gets the nearest declared one
 // as its hint.
-Result<OperandInfo> withNameHint(Result<OperandInfo> op, std::string_view param, const SymbolTable& table,
+Result<OperandInfo> WithNameHint(Result<OperandInfo> op, std::string_view param, const SymbolTable& table,
                                  const ScopeList& scopes) {
   if (op) return op;
   std::string unknown = FirstUnknownName(param, table, scopes);
@@ -47,14 +47,14 @@ Result<OperandInfo> withNameHint(Result<OperandInfo> op, std::string_view param,
 
 Result<OperandInfo> ParseOperandParam(std::string_view param, SymbolTable& table, const ScopeList& scopes,
                                       const ConstLookup& lookup) {
-  if (Symbol* s = table.Lookup(param, scopes)) return fromSymbol(*s);
-  return withNameHint(fromExpression(param, lookup), param, table, scopes);
+  if (Symbol* s = table.Lookup(param, scopes)) return FromSymbol(*s);
+  return WithNameHint(FromExpression(param, lookup), param, table, scopes);
 }
 
 Result<OperandInfo> ParseOperandParam(std::string_view param, SymbolTable& table, const ScopeList& scopes) {
-  if (Symbol* s = table.Lookup(param, scopes)) return fromSymbol(*s);
+  if (Symbol* s = table.Lookup(param, scopes)) return FromSymbol(*s);
   // Most operands are variables; the lookup is made only for expressions.
-  return withNameHint(fromExpression(param, table.ConstantLookupFunc(scopes)), param, table, scopes);
+  return WithNameHint(FromExpression(param, table.ConstantLookupFunc(scopes)), param, table, scopes);
 }
 
 }  // namespace tvx

@@ -10,10 +10,10 @@
 namespace tvx {
 
 struct OperandInfo {
-  std::string VarName;  // full name of the named symbol; empty for a literal
-  VarKind Kind = VarByte;
-  uint16_t Value = 0;   // literal value, constant value, or a variable's initial value
-  bool IsVar = false;
+  std::string varName;  // full name of the named symbol; empty for a literal
+  VarKind kind = kVarByte;
+  uint16_t value = 0;   // literal value, constant value, or a variable's initial value
+  bool isVar = false;
 };
 
 // Classifies one operand: a bare name found in the table (variables are

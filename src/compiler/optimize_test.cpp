@@ -12,7 +12,7 @@ namespace {
 using testing::CompileProgram;
 using testing::MainCode;
 
-std::vector<std::string> mainCode(const std::string& source, bool optimize) {
+std::vector<std::string> MainCode(const std::string& source, bool optimize) {
   auto o = CompileProgram(source, "test.tvx", optimize);
   EXPECT_TRUE(o.ok) << o.error << o.err;
   return MainCode(o.lines);
@@ -20,7 +20,7 @@ std::vector<std::string> mainCode(const std::string& source, bool optimize) {
 
 // The lines after the last comment that echoes `statement`, up to the next
 // comment line.
-std::vector<std::string> codeOf(const std::vector<std::string>& lines, const std::string& statement) {
+std::vector<std::string> CodeOf(const std::vector<std::string>& lines, const std::string& statement) {
   auto last = std::find(lines.rbegin(), lines.rend(), "; " + statement);
   std::vector<std::string> out;
   if (last == lines.rend()) return {"(no " + statement + ")"};
@@ -33,25 +33,25 @@ const char* kVars = "#INCLUDE <c64start.tvx>\nBYTE f\nBYTE g\n";
 
 TEST(OptimizeCompile, StatementsAreOptimizedAndAsmIsNot) {
   std::string src = std::string(kVars) + "f = g\nIF f = 1\n  g = 2\nENDIF\nf = g\nASM\n\tlda g\n\tlda g\nENDASM\n";
-  auto plain = mainCode(src, false);
-  auto opt = mainCode(src, true);
-  EXPECT_EQ(codeOf(plain, "IF f = 1"), (std::vector<std::string>{"\tlda f", "\tcmp #$01", "\tbne _I1"}));
-  EXPECT_EQ(codeOf(opt, "IF f = 1"), (std::vector<std::string>{"\tcmp #$01", "\tbne _I1"}));
-  EXPECT_EQ(codeOf(opt, "ASM"), (std::vector<std::string>{"\tlda g", "\tlda g"}));
+  auto plain = MainCode(src, false);
+  auto opt = MainCode(src, true);
+  EXPECT_EQ(CodeOf(plain, "IF f = 1"), (std::vector<std::string>{"\tlda f", "\tcmp #$01", "\tbne _I1"}));
+  EXPECT_EQ(CodeOf(opt, "IF f = 1"), (std::vector<std::string>{"\tcmp #$01", "\tbne _I1"}));
+  EXPECT_EQ(CodeOf(opt, "ASM"), (std::vector<std::string>{"\tlda g", "\tlda g"}));
 }
 
 TEST(OptimizeCompile, PragmaKeepsCodeAsWritten) {
   std::string src = std::string(kVars) +
                     "#PRAGMA _P_OPTIMIZE 0\nf = g\nIF f = 1\n  g = 2\nENDIF\n"
                     "#PRAGMA _P_OPTIMIZE 1\ng = f\nIF g = 3\n  g = 2\nENDIF\n";
-  auto opt = mainCode(src, true);
-  EXPECT_EQ(codeOf(opt, "IF f = 1"), (std::vector<std::string>{"\tlda f", "\tcmp #$01", "\tbne _I1"}));
-  EXPECT_EQ(codeOf(opt, "IF g = 3"), (std::vector<std::string>{"\tcmp #$03", "\tbne _I2"}));
+  auto opt = MainCode(src, true);
+  EXPECT_EQ(CodeOf(opt, "IF f = 1"), (std::vector<std::string>{"\tlda f", "\tcmp #$01", "\tbne _I1"}));
+  EXPECT_EQ(CodeOf(opt, "IF g = 3"), (std::vector<std::string>{"\tcmp #$03", "\tbne _I2"}));
 }
 
 TEST(OptimizeCompile, LabelStatementIsABarrier) {
   std::string src = std::string(kVars) + "f = g\nLABEL again\nIF f = 1\n  g = 2\nENDIF\n";
-  EXPECT_EQ(codeOf(mainCode(src, true), "IF f = 1"), (std::vector<std::string>{"\tlda f", "\tcmp #$01", "\tbne _I1"}));
+  EXPECT_EQ(CodeOf(MainCode(src, true), "IF f = 1"), (std::vector<std::string>{"\tlda f", "\tcmp #$01", "\tbne _I1"}));
 }
 
 TEST(OptimizeCompile, ShortenedBranchKeepsItsSourceLine) {

@@ -10,22 +10,22 @@ namespace tvx {
 
 namespace {
 
-bool inSet(const NameSet& set, const std::string& name) { return set.count(name) != 0; }
+bool InSet(const NameSet& set, const std::string& name) { return set.count(name) != 0; }
 
 }  // namespace
 
 AsmOutput AssembleOutput(CompiledCode code, const CompilerContext& ctx) {
   AsmOutput result;
-  std::vector<int32_t>& origins = result.Origins;
+  std::vector<int32_t>& origins = result.origins;
   // The origins follow the lines: each section adds its own, and lines
   // without a source line get -1.
-  const bool track = code.Tracked;
+  const bool track = code.tracked;
   auto at = [](const std::vector<int32_t>& v, size_t k) { return k < v.size() ? v[k] : -1; };
   std::vector<size_t> from;
   std::vector<size_t>* fromOrNull = track ? &from : nullptr;
   // Origins of the lines a data section added (from its symbol positions).
   auto symbolOrigins = [&] {
-    for (size_t pos : from) origins.push_back(pos == SIZE_MAX ? -1 : at(code.SymbolOrigin, pos));
+    for (size_t pos : from) origins.push_back(pos == SIZE_MAX ? -1 : at(code.symbolOrigin, pos));
     from.clear();
   };
   auto fill = [&](size_t lines, int32_t origin) {
@@ -34,7 +34,7 @@ AsmOutput AssembleOutput(CompiledCode code, const CompilerContext& ctx) {
   // Notes the section that runs from `first` to the end of `lines`, if any.
   auto noteSection = [&](SectionKind kind, size_t first, const AsmLines& lines) {
     if (lines.Size() != first) {
-      result.Sections.push_back({kind, {static_cast<uint32_t>(first), static_cast<uint32_t>(lines.Size())}});
+      result.sections.push_back({kind, {static_cast<uint32_t>(first), static_cast<uint32_t>(lines.Size())}});
     }
   };
 
@@ -47,11 +47,11 @@ AsmOutput AssembleOutput(CompiledCode code, const CompilerContext& ctx) {
   noteSection(SectionKind::Heading, 0, head);
   fill(head.Size(), -1);
   size_t first = head.Size();
-  GenerateConstants(ctx.Symbols, code.Removed, head, fromOrNull);
+  GenerateConstants(ctx.symbols, code.removed, head, fromOrNull);
   noteSection(SectionKind::Constants, first, head);
   symbolOrigins();
   first = head.Size();
-  GenerateAbsolutes(ctx.Symbols, code.Removed, head, fromOrNull);
+  GenerateAbsolutes(ctx.symbols, code.removed, head, fromOrNull);
   noteSection(SectionKind::Absolutes, first, head);
   symbolOrigins();
   const size_t mainHeading = head.Size();
@@ -60,45 +60,45 @@ AsmOutput AssembleOutput(CompiledCode code, const CompilerContext& ctx) {
   fill(head.Size(), -1);
   const auto mainFirst = static_cast<uint32_t>(head.Size());
   if (track) {
-    origins.reserve(head.Size() + code.Main.Size() + ctx.Symbols.Count() + code.Deferred.Size() + 16);
-    origins.insert(origins.end(), code.MainOrigin.begin(), code.MainOrigin.end());
-    origins.resize(head.Size() + code.Main.Size(), -1);
+    origins.reserve(head.Size() + code.main.Size() + ctx.symbols.Count() + code.deferred.Size() + 16);
+    origins.insert(origins.end(), code.mainOrigin.begin(), code.mainOrigin.end());
+    origins.resize(head.Size() + code.main.Size(), -1);
   }
-  AsmLines& out = result.Lines;
-  out = std::move(code.Main);
+  AsmLines& out = result.lines;
+  out = std::move(code.main);
   out.AddFront(head);
   out.Add("");
   noteSection(SectionKind::Main, mainHeading, out);
   fill(out.Size(), -1);
-  result.Functions = std::move(code.Functions);
-  for (FunctionCode& f : result.Functions) {
-    f.First += mainFirst;
-    f.End += mainFirst;
+  result.functions = std::move(code.functions);
+  for (FunctionCode& f : result.functions) {
+    f.first += mainFirst;
+    f.end += mainFirst;
   }
   first = out.Size();
-  GenerateVariables(ctx.Symbols, code.Removed, out, fromOrNull);
+  GenerateVariables(ctx.symbols, code.removed, out, fromOrNull);
   noteSection(SectionKind::Variables, first, out);
   symbolOrigins();
-  if (!ctx.ConstStrHandler.Empty()) {
+  if (!ctx.constStrHandler.Empty()) {
     first = out.Size();
     out.Add(";Constant strings (from tevix)");
     out.Add("");
     fill(out.Size(), -1);
     // Each string is three lines: its label, its data and the zero byte.
     const size_t data = out.Size();
-    out.Add(ctx.ConstStrHandler.GenerateConstStrDecls());
+    out.Add(ctx.constStrHandler.GenerateConstStrDecls());
     if (track) {
-      for (size_t k = data; k < out.Size(); ++k) origins.push_back(at(code.StringOrigin, (k - data) / 3));
+      for (size_t k = data; k < out.Size(); ++k) origins.push_back(at(code.stringOrigin, (k - data) / 3));
     }
     noteSection(SectionKind::Strings, first, out);
   }
-  if (!code.Deferred.Empty()) {
+  if (!code.deferred.Empty()) {
     first = out.Size();
     out.Add("; Deferred ASM blocks (after variables)");
     out.Add("");
     fill(out.Size(), -1);
-    if (track) origins.insert(origins.end(), code.DeferredOrigin.begin(), code.DeferredOrigin.end());
-    out.Add(code.Deferred);
+    if (track) origins.insert(origins.end(), code.deferredOrigin.begin(), code.deferredOrigin.end());
+    out.Add(code.deferred);
     noteSection(SectionKind::Deferred, first, out);
   }
   fill(out.Size(), -1);
@@ -110,7 +110,7 @@ namespace {
 // One data section: its heading and an empty line, a line per kept symbol,
 // and an empty line; nothing at all when no symbol is kept.
 template <typename Keep, typename Format>
-void section(const SymbolTable& table, const NameSet& skip, const char* heading, Keep keep, Format format,
+void Section(const SymbolTable& table, const NameSet& skip, const char* heading, Keep keep, Format format,
              AsmLines& out, std::vector<size_t>* from) {
   bool any = false;
   std::string line;
@@ -118,7 +118,7 @@ void section(const SymbolTable& table, const NameSet& skip, const char* heading,
   for (size_t k = 0; k < symbols.size(); ++k) {
     const Symbol& s = *symbols[k];
     if (!keep(s)) continue;
-    if (!s.Scope.empty() && inSet(skip, s.Scope)) continue;
+    if (!s.scope.empty() && InSet(skip, s.scope)) continue;
     if (!any) {
       out.Add(heading);
       out.Add("");
@@ -139,49 +139,49 @@ void section(const SymbolTable& table, const NameSet& skip, const char* heading,
 }  // namespace
 
 void GenerateConstants(const SymbolTable& table, const NameSet& skip, AsmLines& out, std::vector<size_t>* from) {
-  section(
+  Section(
       table, skip, ";Constant values (from tevix)", [](const Symbol& s) { return s.IsConst(); },
       [](const Symbol& s, std::string& line) {
         line += s.FullName();
         line += " = ";
         if (s.IsByte()) {
-          line += HexByte(s.Value);
+          line += HexByte(s.value);
           line += "\t; ";
-          line += std::to_string(s.Value);
+          line += std::to_string(s.value);
         } else {
-          line += HexWord(s.Value);
+          line += HexWord(s.value);
         }
       },
       out, from);
 }
 
 void GenerateAbsolutes(const SymbolTable& table, const NameSet& skip, AsmLines& out, std::vector<size_t>* from) {
-  section(
+  Section(
       table, skip, ";Absolute variable definitions (from tevix)", [](const Symbol& s) { return s.IsAbsolute(); },
       [](const Symbol& s, std::string& line) {
         line += s.FullName();
         line += " = ";
-        line += s.IsZeroPage() ? HexByte(s.AbsAddr) : HexWord(s.AbsAddr);
+        line += s.IsZeroPage() ? HexByte(s.absAddr) : HexWord(s.absAddr);
       },
       out, from);
 }
 
 void GenerateVariables(const SymbolTable& table, const NameSet& skip, AsmLines& out, std::vector<size_t>* from) {
-  section(
+  Section(
       table, skip, ";Variables (from tevix)", [](const Symbol& s) { return !s.IsConst() && !s.IsAbsolute(); },
       [](const Symbol& s, std::string& line) {
         line += s.FullName();
         line += "\t!8 ";
         if (s.IsByte()) {
-          line += HexByte(s.Value);
+          line += HexByte(s.value);
           line += "\t; ";
-          line += std::to_string(s.Value);
-        } else if (s.Has(FlagLabelRef)) {
-          line += "<" + s.LabelRef + ", >" + s.LabelRef;
+          line += std::to_string(s.value);
+        } else if (s.Has(kFlagLabelRef)) {
+          line += "<" + s.labelRef + ", >" + s.labelRef;
         } else {
-          line += HexByte(s.Value & 0xff);
+          line += HexByte(s.value & 0xff);
           line += ", ";
-          line += HexByte(s.Value >> 8);
+          line += HexByte(s.value >> 8);
         }
       },
       out, from);

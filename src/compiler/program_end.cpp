@@ -8,19 +8,19 @@
 namespace tvx {
 
 Status CheckProgramEnd(const std::vector<Line>& lines, CompilerContext& ctx) {
-  if (!ctx.Blocks.Empty()) {
-    for (const OpenBlock& b : ctx.Blocks.InnermostFirst()) {
-      ReportErrorAt(ctx.Diagnostics, lines, b.LineIndex,
-                    Errorf("%s: block not closed: %s expected before the end of the program", BlockOpener(b.Kind),
-                           BlockCloser(b.Kind)));
+  if (!ctx.blocks.Empty()) {
+    for (const OpenBlock& b : ctx.blocks.InnermostFirst()) {
+      ReportErrorAt(ctx.diagnostics, lines, b.lineIndex,
+                    Errorf("%s: block not closed: %s expected before the end of the program", BlockOpener(b.kind),
+                           BlockCloser(b.kind)));
     }
     return MakeError("compilation failed");
   }
-  if (auto w = ctx.Functions.AbsoluteOverlapWarning()) ctx.Diagnostics.Report(std::move(*w));
-  for (auto& w : ctx.Symbols.CheckUnused(ctx.Functions.GetFunctionsWithRemovePragma())) {
-    ctx.Diagnostics.Report(std::move(w));
+  if (auto w = ctx.functions.AbsoluteOverlapWarning()) ctx.diagnostics.Report(std::move(*w));
+  for (auto& w : ctx.symbols.CheckUnused(ctx.functions.GetFunctionsWithRemovePragma())) {
+    ctx.diagnostics.Report(std::move(w));
   }
-  for (auto& w : ctx.Functions.CheckUnusedFunctions()) ctx.Diagnostics.Report(std::move(w));
+  for (auto& w : ctx.functions.CheckUnusedFunctions()) ctx.diagnostics.Report(std::move(w));
   return Ok();
 }
 

@@ -154,30 +154,30 @@ TEST(ScriptTest, Errors) {
 TEST(ScriptTest, InvocationAndHeaderParsing) {
   auto inv = ParseMacroInvocation("  @m ( a , (b,c) ) trailing");
   ASSERT_TRUE(inv.ok()) << inv.error().message;
-  EXPECT_EQ(inv->Name, "m");
-  EXPECT_EQ(inv->Args, (V{"a", "(b,c)"}));
+  EXPECT_EQ(inv->name, "m");
+  EXPECT_EQ(inv->args, (V{"a", "(b,c)"}));
   EXPECT_EQ(ParseMacroInvocation("m(1)").error().message, "macro invocation must start with @");
   EXPECT_EQ(ParseMacroInvocation("@m").error().message, "macro invocation missing '(': @m");
   EXPECT_EQ(ParseMacroInvocation("@m)(").error().message, "macro invocation missing ')': @m)(");
-  auto split = splitMacroArgs("(1), 2,");
+  auto split = SplitMacroArgs("(1), 2,");
   ASSERT_TRUE(split.ok());
   EXPECT_EQ(*split, (V{"(1)", "2"}));
-  auto three = splitMacroArgs("1,,2");
+  auto three = SplitMacroArgs("1,,2");
   ASSERT_TRUE(three.ok());
   EXPECT_EQ(*three, (V{"1", "", "2"}));
-  auto none = splitMacroArgs("");
+  auto none = SplitMacroArgs("");
   ASSERT_TRUE(none.ok());
   EXPECT_TRUE(none->empty());
 
-  auto h = parseMacroHeader("SCRIPT MACRO  fill ( n , v ) extra");
+  auto h = ParseMacroHeader("SCRIPT MACRO  fill ( n , v ) extra");
   ASSERT_TRUE(h.ok()) << h.error().message;
-  EXPECT_EQ(h->Name, "fill");
-  EXPECT_EQ(h->Params, (V{"n", "v"}));
-  auto empty = parseMacroHeader("SCRIPT MACRO m()");
+  EXPECT_EQ(h->name, "fill");
+  EXPECT_EQ(h->params, (V{"n", "v"}));
+  auto empty = ParseMacroHeader("SCRIPT MACRO m()");
   ASSERT_TRUE(empty.ok());
-  EXPECT_TRUE(empty->Params.empty());
-  EXPECT_EQ(parseMacroHeader("SCRIPT MACRO (a)").error().message, "macro name is empty");
-  EXPECT_EQ(parseMacroHeader("SCRIPT MACRO m(a").error().message, "macro header missing ')': SCRIPT MACRO m(a");
+  EXPECT_TRUE(empty->params.empty());
+  EXPECT_EQ(ParseMacroHeader("SCRIPT MACRO (a)").error().message, "macro name is empty");
+  EXPECT_EQ(ParseMacroHeader("SCRIPT MACRO m(a").error().message, "macro header missing ')': SCRIPT MACRO m(a");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 namespace tvx {
 
-std::string expandVariables(const std::string& text, const CompilerContext& ctx) {
+std::string ExpandVariables(const std::string& text, const CompilerContext& ctx) {
   // One pass: each pair of pipes is replaced and the search goes on behind
   // it; an unpaired last pipe stays.
   ScopeList scope = ctx.CurrentScope();
@@ -16,14 +16,14 @@ std::string expandVariables(const std::string& text, const CompilerContext& ctx)
     size_t b = a == std::string::npos ? a : text.find('|', a + 1);
     if (b == std::string::npos) break;
     out.append(text, pos, a - pos);
-    out += ctx.Symbols.ExpandName(text.substr(a + 1, b - a - 1), scope);
+    out += ctx.symbols.ExpandName(text.substr(a + 1, b - a - 1), scope);
     pos = b + 1;
   }
   out.append(text, pos, std::string::npos);
   return out;
 }
 
-Result<std::vector<std::string>> splitMacroArgs(const std::string& text) {
+Result<std::vector<std::string>> SplitMacroArgs(const std::string& text) {
   std::vector<std::string> args;
   if (text.empty()) return args;
   int depth = 0;
@@ -56,15 +56,15 @@ Result<MacroInvocation> ParseMacroInvocation(const std::string& text) {
   size_t close = rest.rfind(')');
   if (close == std::string::npos || close < open) return Errorf("macro invocation missing ')': %s", t);
   MacroInvocation inv;
-  inv.Name = std::string(TrimSpace(rest.substr(0, open)));
-  if (inv.Name.empty()) return MakeError("macro name is empty");
-  auto args = splitMacroArgs(std::string(TrimSpace(rest.substr(open + 1, close - open - 1))));
+  inv.name = std::string(TrimSpace(rest.substr(0, open)));
+  if (inv.name.empty()) return MakeError("macro name is empty");
+  auto args = SplitMacroArgs(std::string(TrimSpace(rest.substr(open + 1, close - open - 1))));
   if (!args) return args.error();
-  inv.Args = std::move(*args);
+  inv.args = std::move(*args);
   return inv;
 }
 
-Result<MacroHeader> parseMacroHeader(const std::string& line) {
+Result<MacroHeader> ParseMacroHeader(const std::string& line) {
   std::string t(TrimSpace(line));
   if (!StartsWith(t, "SCRIPT MACRO ")) return Errorf("invalid macro header: %s", t);
   std::string rest(TrimSpace(std::string_view(t).substr(13)));
@@ -73,8 +73,8 @@ Result<MacroHeader> parseMacroHeader(const std::string& line) {
   size_t close = rest.rfind(')');
   if (close == std::string::npos || close < open) return Errorf("macro header missing ')': %s", t);
   MacroHeader h;
-  h.Name = std::string(TrimSpace(rest.substr(0, open)));
-  if (h.Name.empty()) return MakeError("macro name is empty");
+  h.name = std::string(TrimSpace(rest.substr(0, open)));
+  if (h.name.empty()) return MakeError("macro name is empty");
   std::string params(TrimSpace(rest.substr(open + 1, close - open - 1)));
   if (!params.empty()) {
     size_t start = 0;
@@ -82,7 +82,7 @@ Result<MacroHeader> parseMacroHeader(const std::string& line) {
       size_t comma = params.find(',', start);
       std::string piece(TrimSpace(params.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
       if (piece.empty()) return MakeError("empty parameter in macro definition");
-      h.Params.push_back(piece);
+      h.params.push_back(piece);
       if (comma == std::string::npos) break;
       start = comma + 1;
     }

@@ -20,24 +20,24 @@ inline constexpr int64_t kScriptMemoryLimit = int64_t{256} << 20;
 inline constexpr size_t kScriptOutputLimit = size_t{64} << 20;
 
 struct MacroHeader {
-  std::string Name;
-  std::vector<std::string> Params;
+  std::string name;
+  std::vector<std::string> params;
 };
 
 struct MacroInvocation {
-  std::string Name;
-  std::vector<std::string> Args;
+  std::string name;
+  std::vector<std::string> args;
 };
 
 // Runs a plain block (wrapped in a function) or a library (top level; its
 // globals are kept in the context). Returns the printed lines.
-Result<std::vector<std::string>> executeScript(const std::vector<std::string>& lines, CompilerContext& ctx,
+Result<std::vector<std::string>> ExecuteScript(const std::vector<std::string>& lines, CompilerContext& ctx,
                                                bool isLibrary);
 Result<std::vector<std::string>> ExecuteMacro(const std::string& name, const std::vector<std::string>& args,
                                               CompilerContext& ctx);
-std::string expandVariables(const std::string& text, const CompilerContext& ctx);
+std::string ExpandVariables(const std::string& text, const CompilerContext& ctx);
 Result<MacroInvocation> ParseMacroInvocation(const std::string& text);
-Result<std::vector<std::string>> splitMacroArgs(const std::string& text);
-Result<MacroHeader> parseMacroHeader(const std::string& line);
+Result<std::vector<std::string>> SplitMacroArgs(const std::string& text);
+Result<MacroHeader> ParseMacroHeader(const std::string& line);
 
 }  // namespace tvx

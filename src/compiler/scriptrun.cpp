@@ -30,22 +30,22 @@ struct ScriptGlobals {
 
 namespace {
 
-ScriptGlobals& libraryGlobals(CompilerContext& ctx) {
-  if (!ctx.ScriptLibraryGlobals) ctx.ScriptLibraryGlobals = std::make_shared<ScriptGlobals>();
-  return *ctx.ScriptLibraryGlobals;
+ScriptGlobals& LibraryGlobals(CompilerContext& ctx) {
+  if (!ctx.scriptLibraryGlobals) ctx.scriptLibraryGlobals = std::make_shared<ScriptGlobals>();
+  return *ctx.scriptLibraryGlobals;
 }
 
 // math, then the library globals, then `extra` (later names hide earlier ones).
-starlark::NamedValues predeclared(CompilerContext& ctx, const starlark::NamedValues& extra = {}) {
+starlark::NamedValues Predeclared(CompilerContext& ctx, const starlark::NamedValues& extra = {}) {
   ScriptGlobals all;
   all.Set("math", starlark::MathModule());
-  for (const auto& [name, v] : libraryGlobals(ctx).values) all.Set(name, v);
+  for (const auto& [name, v] : LibraryGlobals(ctx).values) all.Set(name, v);
   for (const auto& [name, v] : extra) all.Set(name, v);
   return std::move(all.values);
 }
 
 // "def NAME():", every line of text indented by four blanks, "NAME()".
-std::string wrapInFunction(const std::string& name, const std::string& text) {
+std::string WrapInFunction(const std::string& name, const std::string& text) {
   std::string out = "def " + name + "():\n";
   size_t start = 0;
   for (;;) {
@@ -62,7 +62,7 @@ std::string wrapInFunction(const std::string& name, const std::string& text) {
 
 // Trailing line feeds removed, then split at line feeds. No output gives no
 // lines; output of line feeds only (print("")) gives one empty line.
-std::vector<std::string> splitOutput(const std::string& buffer) {
+std::vector<std::string> SplitOutput(const std::string& buffer) {
   std::vector<std::string> lines;
   if (buffer.empty()) return lines;
   size_t end = buffer.size();
@@ -80,7 +80,7 @@ std::vector<std::string> splitOutput(const std::string& buffer) {
   return lines;
 }
 
-Result<starlark::ExecResult> run(const std::string& filename, const std::string& source,
+Result<starlark::ExecResult> Run(const std::string& filename, const std::string& source,
                                  const starlark::NamedValues& names, std::string& buffer) {
   starlark::PrintFn print = [&buffer](std::string_view msg) {
     if (buffer.size() + msg.size() + 1 > kScriptOutputLimit) {
@@ -97,9 +97,9 @@ Result<starlark::ExecResult> run(const std::string& filename, const std::string&
   return res;
 }
 
-Result<starlark::Value> evaluateMacroArg(const std::string& text, CompilerContext& ctx) {
+Result<starlark::Value> EvaluateMacroArg(const std::string& text, CompilerContext& ctx) {
   std::string t(TrimSpace(text));
-  auto v = EvaluateExpression(t, ctx.Symbols.ConstantLookupFunc({}));
+  auto v = EvaluateExpression(t, ctx.symbols.ConstantLookupFunc({}));
   if (v) return starlark::MakeInt(*v);
   if (ValidateIdentifier(t)) return starlark::MakeString(t);
   return Errorf("invalid macro argument: %s (not a valid expression or identifier)", t);
@@ -107,43 +107,43 @@ Result<starlark::Value> evaluateMacroArg(const std::string& text, CompilerContex
 
 }  // namespace
 
-Result<std::vector<std::string>> executeScript(const std::vector<std::string>& lines, CompilerContext& ctx,
+Result<std::vector<std::string>> ExecuteScript(const std::vector<std::string>& lines, CompilerContext& ctx,
                                                bool isLibrary) {
-  std::string text = expandVariables(Join(lines, "\n"), ctx);
-  std::string source = isLibrary ? text + "\n" : wrapInFunction("_main", text);
+  std::string text = ExpandVariables(Join(lines, "\n"), ctx);
+  std::string source = isLibrary ? text + "\n" : WrapInFunction("_main", text);
   std::string buffer;
-  auto res = run("script.star", source, predeclared(ctx), buffer);
+  auto res = Run("script.star", source, Predeclared(ctx), buffer);
   if (!res) return res.error();
   if (isLibrary) {
-    for (const auto& [name, v] : res->globals) libraryGlobals(ctx).Set(name, v);
+    for (const auto& [name, v] : res->globals) LibraryGlobals(ctx).Set(name, v);
   }
-  return splitOutput(buffer);
+  return SplitOutput(buffer);
 }
 
 Result<std::vector<std::string>> ExecuteMacro(const std::string& name, const std::vector<std::string>& args,
                                               CompilerContext& ctx) {
-  auto it = ctx.ScriptMacros.find(name);
-  if (it == ctx.ScriptMacros.end()) {
+  auto it = ctx.scriptMacros.find(name);
+  if (it == ctx.scriptMacros.end()) {
     std::vector<std::string> names;
-    for (const auto& [defined, macro] : ctx.ScriptMacros) names.push_back(defined);
+    for (const auto& [defined, macro] : ctx.scriptMacros) names.push_back(defined);
     std::string near = NearestName(name, names);
     return WithHint(Errorf("undefined macro: %s", name), near.empty() ? "" : "did you mean @" + near + "?");
   }
   const ScriptMacro& macro = it->second;
-  if (args.size() != macro.Params.size()) {
-    return Errorf("macro %s expects %d arguments, got %d", name, macro.Params.size(), args.size());
+  if (args.size() != macro.params.size()) {
+    return Errorf("macro %s expects %d arguments, got %d", name, macro.params.size(), args.size());
   }
   starlark::NamedValues params;
   for (size_t i = 0; i < args.size(); ++i) {
-    auto v = evaluateMacroArg(args[i], ctx);
+    auto v = EvaluateMacroArg(args[i], ctx);
     if (!v) return Wrapf(v.error(), "error evaluating argument %d for macro %s: %w", i + 1, name);
-    params.emplace_back(macro.Params[i], *v);
+    params.emplace_back(macro.params[i], *v);
   }
   std::string buffer;
-  auto res = run("macro.star", wrapInFunction("_macro", Join(macro.Body, "\n")), predeclared(ctx, params), buffer);
+  auto res = Run("macro.star", WrapInFunction("_macro", Join(macro.body, "\n")), Predeclared(ctx, params), buffer);
   if (!res) return res.error();
   if (buffer.empty()) return std::vector<std::string>{};
-  return splitOutput(expandVariables(buffer, ctx));
+  return SplitOutput(ExpandVariables(buffer, ctx));
 }
 
 }  // namespace tvx

@@ -23,7 +23,7 @@ struct Compiled {
 };
 
 // Compiles `source` through the preprocessor and every stage.
-Compiled compile(const std::string& source, bool optimize = false) {
+Compiled Compile(const std::string& source, bool optimize = false) {
   namespace fs = std::filesystem;
   const fs::path path = fs::temp_directory_path() / ("tevix-stages-" + std::to_string(getpid()) + ".tvx");
   {
@@ -39,8 +39,8 @@ Compiled compile(const std::string& source, bool optimize = false) {
   if (!pre.ok()) return c;
   c.pre = std::move(*pre);
   auto ctx = NewCompilerContext(c.pre.pragma);
-  ctx->Diagnostics = DiagnosticSink::CollectInto(c.diagnostics);
-  ctx->Optimize = optimize;
+  ctx->diagnostics = DiagnosticSink::CollectInto(c.diagnostics);
+  ctx->optimize = optimize;
   Compiler compiler(*ctx);
   EXPECT_TRUE(RegisterCommands(compiler).ok());
   auto out = compiler.CompileToOutput(c.pre.lines);
@@ -102,38 +102,38 @@ const std::vector<WantFunction> kWant = {
     {"asmonly", false, true, 18, 26, ""},
 };
 
-void checkFunctions(const Compiled& c) {
+void CheckFunctions(const Compiled& c) {
   const AsmOutput& out = c.out;
-  ASSERT_EQ(out.Functions.size(), kWant.size());
-  ASSERT_EQ(out.Origins.size(), out.Lines.Size());
+  ASSERT_EQ(out.functions.size(), kWant.size());
+  ASSERT_EQ(out.origins.size(), out.lines.Size());
   for (size_t k = 0; k < kWant.size(); ++k) {
     const WantFunction& w = kWant[k];
-    const FunctionCode& f = out.Functions[k];
+    const FunctionCode& f = out.functions[k];
     SCOPED_TRACE(w.name);
-    EXPECT_EQ(f.Name, w.name);
-    EXPECT_EQ(f.Referenced, w.referenced);
-    EXPECT_EQ(f.Removed, w.removed);
+    EXPECT_EQ(f.name, w.name);
+    EXPECT_EQ(f.referenced, w.referenced);
+    EXPECT_EQ(f.removed, w.removed);
     if (w.removed) {
-      EXPECT_EQ(f.First, f.End);
+      EXPECT_EQ(f.first, f.end);
       continue;
     }
-    ASSERT_LT(f.First, f.End);
-    ASSERT_LE(f.End, out.Lines.Size());
-    EXPECT_EQ(out.Lines[f.First], "; @@FUNC_BEGIN " + w.name);
-    EXPECT_EQ(out.Lines[f.End - 1], w.lastMarker);
+    ASSERT_LT(f.first, f.end);
+    ASSERT_LE(f.end, out.lines.Size());
+    EXPECT_EQ(out.lines[f.first], "; @@FUNC_BEGIN " + w.name);
+    EXPECT_EQ(out.lines[f.end - 1], w.lastMarker);
     // Every kept line of the function came from a line between its FUNC
     // and its FEND.
-    for (uint32_t l = f.First; l < f.End; ++l) {
-      const int32_t o = out.Origins[l];
-      ASSERT_GE(o, 0) << out.Lines[l];
-      const int lineNo = c.pre.lines[static_cast<size_t>(o)].LineNo;
-      EXPECT_GE(lineNo, w.firstLine) << out.Lines[l];
-      EXPECT_LE(lineNo, w.lastLine) << out.Lines[l];
+    for (uint32_t l = f.first; l < f.end; ++l) {
+      const int32_t o = out.origins[l];
+      ASSERT_GE(o, 0) << out.lines[l];
+      const int lineNo = c.pre.lines[static_cast<size_t>(o)].lineNo;
+      EXPECT_GE(lineNo, w.firstLine) << out.lines[l];
+      EXPECT_LE(lineNo, w.lastLine) << out.lines[l];
     }
   }
   // Nothing of the removed functions is left in the main code, and their
   // echo comments are followed by the next statement's code.
-  const std::string text(out.Lines.Text());
+  const std::string text(out.lines.Text());
   for (const char* gone : {"@@FUNC_BEGIN outer", "@@FUNC_END inner", "@@FUNC_BEGIN asmonly", "inc x", "lda #$02"}) {
     EXPECT_EQ(text.find(gone), std::string::npos) << gone;
   }
@@ -147,26 +147,26 @@ void checkFunctions(const Compiled& c) {
   EXPECT_EQ(infos, (std::vector<std::string>{"FUNC outer removed.", "FUNC inner removed.", "FUNC asmonly removed."}));
 }
 
-TEST(StagesTest, RemovalKeepsCalledFunctionsWithTheirSpansAndOrigins) { checkFunctions(compile(kProgram)); }
+TEST(StagesTest, RemovalKeepsCalledFunctionsWithTheirSpansAndOrigins) { CheckFunctions(Compile(kProgram)); }
 
 TEST(StagesTest, SpansFollowTheLinesTheOptimizerKeeps) {
   // The repeated assignment loses its load and its store under -O, which
   // moves every function after it.
   const std::string program = std::string("BYTE y = 0\ny = 5\ny = 5\n") + kProgram;
-  Compiled plain = compile(program);
-  Compiled optimized = compile(program, true);
-  ASSERT_EQ(plain.out.Functions.size(), optimized.out.Functions.size());
-  ASSERT_FALSE(optimized.out.Functions.empty());
-  EXPECT_LT(optimized.out.Functions[0].First, plain.out.Functions[0].First);
+  Compiled plain = Compile(program);
+  Compiled optimized = Compile(program, true);
+  ASSERT_EQ(plain.out.functions.size(), optimized.out.functions.size());
+  ASSERT_FALSE(optimized.out.functions.empty());
+  EXPECT_LT(optimized.out.functions[0].first, plain.out.functions[0].first);
   // The program starts with three more lines: the functions' source lines
   // move by three.
   Compiled shifted = optimized;
-  for (auto& line : shifted.pre.lines) line.LineNo -= 3;
-  checkFunctions(shifted);
+  for (auto& line : shifted.pre.lines) line.lineNo -= 3;
+  CheckFunctions(shifted);
 }
 
 TEST(StagesTest, SectionsLieWhereTheirHeadingsAre) {
-  Compiled c = compile("BYTE CONST k = 1\nBYTE a @ $FB\nBYTE v = 1\nWORD s = \"HI\"\n"
+  Compiled c = Compile("BYTE CONST k = 1\nBYTE a @ $FB\nBYTE v = 1\nWORD s = \"HI\"\n"
                        "#PRAGMA _P_ASM_AFTER_VARS 1\nASM\n\tlda a\nENDASM\n");
   const AsmOutput& out = c.out;
   struct Want {
@@ -182,23 +182,23 @@ TEST(StagesTest, SectionsLieWhereTheirHeadingsAre) {
       {SectionKind::Strings, ";Constant strings (from tevix)", 5},
       {SectionKind::Deferred, "; Deferred ASM blocks (after variables)", 5},
   };
-  ASSERT_EQ(out.Sections.size(), std::size(want));
+  ASSERT_EQ(out.sections.size(), std::size(want));
   uint32_t next = 0;
   for (size_t k = 0; k < std::size(want); ++k) {
-    const OutputSection& s = out.Sections[k];
+    const OutputSection& s = out.sections[k];
     SCOPED_TRACE(want[k].heading);
-    EXPECT_EQ(s.Kind, want[k].kind);
-    EXPECT_EQ(s.Lines.First, next) << "the sections follow one another";
-    EXPECT_EQ(out.Lines[s.Lines.First], want[k].heading);
+    EXPECT_EQ(s.kind, want[k].kind);
+    EXPECT_EQ(s.lines.first, next) << "the sections follow one another";
+    EXPECT_EQ(out.lines[s.lines.first], want[k].heading);
     if (want[k].size != 0) {
-      EXPECT_EQ(s.Lines.End - s.Lines.First, want[k].size);
+      EXPECT_EQ(s.lines.end - s.lines.first, want[k].size);
     }
     EXPECT_EQ(out.Find(want[k].kind), &s);
-    next = s.Lines.End;
+    next = s.lines.end;
   }
-  EXPECT_EQ(next, out.Lines.Size());
+  EXPECT_EQ(next, out.lines.Size());
   // The string's label is the first line after the heading and an empty line.
-  EXPECT_EQ(out.Lines[out.Find(SectionKind::Strings)->Lines.First + 2], "_L1");
+  EXPECT_EQ(out.lines[out.Find(SectionKind::Strings)->lines.first + 2], "_L1");
 }
 
 }  // namespace

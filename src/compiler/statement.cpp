@@ -9,7 +9,7 @@ namespace {
 
 // a equals the upper-case keyword k in any case. EqualFold would measure k
 // on every call; this runs for most statements on every line.
-bool isKeyword(std::string_view a, const char* k) {
+bool IsKeyword(std::string_view a, const char* k) {
   size_t i = 0;
   for (; i < a.size(); ++i) {
     if (k[i] == '\0') return false;
@@ -20,10 +20,10 @@ bool isKeyword(std::string_view a, const char* k) {
   return k[i] == '\0';
 }
 
-bool hasKeywordForm(const StatementSpec& spec, const SplitLine& line, uint64_t count) {
+bool HasKeywordForm(const StatementSpec& spec, const SplitLine& line, uint64_t count) {
   if (spec.keywords.empty() || (spec.keywordCounts & count) == 0 || line.params.empty()) return false;
   for (const char* k : spec.keywords) {
-    if (isKeyword(line.params[0], k)) return true;
+    if (IsKeyword(line.params[0], k)) return true;
   }
   return false;
 }
@@ -61,7 +61,7 @@ const Statement* StatementRegistry::Find(const SplitLine& line, const CompilerCo
   const uint64_t count = ParamCount(line.params.size());
   for (uint32_t i : byCount_[std::countr_zero(count)]) {
     const StatementSpec& spec = statements_[i].spec;
-    if (hasKeywordForm(spec, line, count)) return &statements_[i];
+    if (HasKeywordForm(spec, line, count)) return &statements_[i];
     if ((spec.shortCounts & count) != 0 && spec.matches && spec.matches(line, ctx)) return &statements_[i];
   }
   return nullptr;

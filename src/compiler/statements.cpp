@@ -17,7 +17,7 @@ namespace tvx {
 
 namespace {
 
-bool isLabelStatement(const Line& line) {
+bool IsLabelStatement(const Line& line) {
   const auto& words = SplitOrEmpty(line);
   return !words.empty() && EqualFold(words[0], "LABEL");
 }
@@ -29,55 +29,55 @@ class StatementWalker {
  public:
   StatementWalker(const std::vector<Line>& lines, CompilerContext& ctx, StatementRegistry& registry, bool track)
       : lines_(lines), ctx_(ctx), registry_(registry), track_(track), mainEnd_(track ? lines.size() : 0, 0) {
-    code_.Tracked = track;
+    code_.tracked = track;
     // Typically about three output lines of some twelve characters per line.
-    code_.Main.Reserve(lines.size() * 3, lines.size() * 36);
+    code_.main.Reserve(lines.size() * 3, lines.size() * 36);
   }
 
   Result<CompiledCode> Run() {
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Line& line = lines_[i];
-      if (line.Kind != cur_ || (line.Kind != KindSource && line.BlockId != curBlock_)) {
-        TVX_RETURN_IF_ERROR(closeBlock());
-        TVX_RETURN_IF_ERROR(openBlock(i));
+      if (line.kind != cur_ || (line.kind != KindSource && line.blockId != curBlock_)) {
+        TVX_RETURN_IF_ERROR(CloseBlock());
+        TVX_RETURN_IF_ERROR(OpenBlock(i));
       }
-      if (line.Kind == KindSource) {
-        TVX_RETURN_IF_ERROR(statement(i));
+      if (line.kind == KindSource) {
+        TVX_RETURN_IF_ERROR(SourceLine(i));
       } else {
-        TVX_RETURN_IF_ERROR(blockLine(i));
+        TVX_RETURN_IF_ERROR(BlockLine(i));
       }
       if (track_) {
-        mainEnd_[i] = static_cast<uint32_t>(code_.Main.Size());
-        if (othersGrew()) markOthers(static_cast<int32_t>(i));
+        mainEnd_[i] = static_cast<uint32_t>(code_.main.Size());
+        if (OthersGrew()) MarkOthers(static_cast<int32_t>(i));
       }
       // A block whose closing keyword was read ends with its last line.
-      if (line.Kind != KindSource && line.BlockClosed) TVX_RETURN_IF_ERROR(closeBlock());
+      if (line.kind != KindSource && line.blockClosed) TVX_RETURN_IF_ERROR(CloseBlock());
     }
-    ctx_.CurrentLine = -1;
-    TVX_RETURN_IF_ERROR(unclosedBlock());
-    if (track_) spreadMainOrigins();
+    ctx_.currentLine = -1;
+    TVX_RETURN_IF_ERROR(UnclosedBlock());
+    if (track_) SpreadMainOrigins();
     return std::move(code_);
   }
 
  private:
   enum class Dest { None, Main, Deferred };
 
-  AsmLines& out() { return dest_ == Dest::Deferred ? code_.Deferred : code_.Main; }
+  AsmLines& Out() { return dest_ == Dest::Deferred ? code_.deferred : code_.main; }
 
-  Error fail(size_t index, const Error& err) const {
-    ReportErrorAt(ctx_.Diagnostics, lines_, static_cast<int>(index), err);
+  Error Fail(size_t index, const Error& err) const {
+    ReportErrorAt(ctx_.diagnostics, lines_, static_cast<int>(index), err);
     return MakeError("compilation failed");
   }
 
   // Enters the block (or the source lines) that lines_[i] starts.
-  Status openBlock(size_t i) {
+  Status OpenBlock(size_t i) {
     const Line& line = lines_[i];
-    AsmLines& main = code_.Main;
-    switch (line.Kind) {
+    AsmLines& main = code_.main;
+    switch (line.kind) {
       case KindAsm:
-        if (ctx_.PragmaSets.IsOn(line, "_P_ASM_AFTER_VARS")) {
+        if (ctx_.pragmaSets.IsOn(line, "_P_ASM_AFTER_VARS")) {
           main.Add("; ASM block deferred to end of source");
-          code_.Deferred.Add(Sprintf("; ASM Block from %s, Line %d", line.Filename, line.LineNo));
+          code_.deferred.Add(Sprintf("; ASM Block from %s, Line %d", line.filename, line.lineNo));
           dest_ = Dest::Deferred;
         } else {
           main.Add("; ASM");
@@ -91,30 +91,30 @@ class StatementWalker {
         main.Add("; SCRIPT LIBRARY");
         break;
       case KindScriptMacro: {
-        auto h = parseMacroHeader(line.Text);
-        if (!h) return fail(i, h.error());
+        auto h = ParseMacroHeader(line.text);
+        if (!h) return Fail(i, h.error());
         macro_ = std::move(*h);
-        main.Add("; ", line.Text);
+        main.Add("; ", line.text);
         break;
       }
       case KindSource:
         break;
     }
-    cur_ = line.Kind;
-    curBlock_ = line.BlockId;
+    cur_ = line.kind;
+    curBlock_ = line.blockId;
     blockStart_ = static_cast<int32_t>(i);
     return Ok();
   }
 
   // Leaves the current block, emitting what its end produces.
-  Status closeBlock() {
-    AsmLines& main = code_.Main;
+  Status CloseBlock() {
+    AsmLines& main = code_.main;
     const auto before = static_cast<uint32_t>(main.Size());
     switch (cur_) {
       case KindScript:
       case KindScriptLibrary: {
         bool lib = cur_ == KindScriptLibrary;
-        auto r = executeScript(scriptLines_, ctx_, lib);
+        auto r = ExecuteScript(scriptLines_, ctx_, lib);
         if (!r) return Wrapf(r.error(), "script execution failed: %w");
         main.Add(*r);
         main.Add(lib ? "; ENDSCRIPT LIBRARY" : "; ENDSCRIPT");
@@ -122,12 +122,12 @@ class StatementWalker {
         break;
       }
       case KindScriptMacro:
-        ctx_.ScriptMacros[macro_.Name] = ScriptMacro{macro_.Name, macro_.Params, macroBody_};
-        main.Add("; ENDSCRIPT MACRO ", macro_.Name);
+        ctx_.scriptMacros[macro_.name] = ScriptMacro{macro_.name, macro_.params, macroBody_};
+        main.Add("; ENDSCRIPT MACRO ", macro_.name);
         macroBody_.clear();
         break;
       case KindAsm:
-        out().Add("; ENDASM");
+        Out().Add("; ENDASM");
         dest_ = Dest::None;
         break;
       case KindSource:
@@ -136,25 +136,25 @@ class StatementWalker {
     if (track_ && main.Size() != before) {
       blockEnds_.push_back({{before, static_cast<uint32_t>(main.Size())}, blockStart_});
     }
-    if (track_ && othersGrew()) markOthers(blockStart_);
+    if (track_ && OthersGrew()) MarkOthers(blockStart_);
     cur_ = KindSource;
     curBlock_ = 0;
     return Ok();
   }
 
   // A line inside a block.
-  Status blockLine(size_t i) {
+  Status BlockLine(size_t i) {
     const Line& line = lines_[i];
-    switch (line.Kind) {
+    switch (line.kind) {
       case KindAsm:
-        if (auto st = asm_.Expand(line.Text, ctx_, out()); !st) return fail(i, st.error());
+        if (auto st = asm_.Expand(line.text, ctx_, Out()); !st) return Fail(i, st.error());
         break;
       case KindScript:
       case KindScriptLibrary:
-        scriptLines_.push_back(line.Text);
+        scriptLines_.push_back(line.text);
         break;
       case KindScriptMacro:
-        if (!StartsWith(TrimSpace(line.Text), "SCRIPT MACRO ")) macroBody_.push_back(line.Text);
+        if (!StartsWith(TrimSpace(line.text), "SCRIPT MACRO ")) macroBody_.push_back(line.text);
         break;
       case KindSource:
         break;
@@ -163,59 +163,59 @@ class StatementWalker {
   }
 
   // A source line: its echo comment and the code its handler generates.
-  Status statement(size_t i) {
+  Status SourceLine(size_t i) {
     const Line& line = lines_[i];
-    if (TrimSpace(line.Text).empty()) return Ok();
-    AsmLines& main = code_.Main;
-    const size_t openBefore = ctx_.Functions.OpenFunctions().size();
+    if (TrimSpace(line.text).empty()) return Ok();
+    AsmLines& main = code_.main;
+    const size_t openBefore = ctx_.functions.OpenFunctions().size();
     SetCompiledLine(&line);
     const SplitLine split{line, SplitOrEmpty(line)};
     const Statement* statement = registry_.Find(split, ctx_);
-    if (!statement) return fail(i, UnhandledLineError(line, split.params, ctx_));
-    ctx_.CurrentLine = static_cast<int32_t>(i);
+    if (!statement) return Fail(i, UnhandledLineError(line, split.params, ctx_));
+    ctx_.currentLine = static_cast<int32_t>(i);
     uint32_t first = 0;
     auto afterParse = [&]() -> Status {
-      if (ctx_.IfStack.Size() + ctx_.LoopEndStack.Size() + ctx_.Switches.Size() > kMaxBlockDepth) {
+      if (ctx_.ifStack.Size() + ctx_.loopEndStack.Size() + ctx_.switches.Size() > kMaxBlockDepth) {
         return Errorf("blocks nested more than the limit of %d deep", kMaxBlockDepth);
       }
       // The echo comment goes first; a failed generation fails the
       // whole compile, so what it may have added is never seen.
-      main.Add("; ", line.Text);
+      main.Add("; ", line.text);
       first = static_cast<uint32_t>(main.Size());
       return Ok();
     };
-    if (auto st = statement->compile(split, ctx_, AfterParse::Of(afterParse), main); !st) return fail(i, st.error());
+    if (auto st = statement->compile(split, ctx_, AfterParse::Of(afterParse), main); !st) return Fail(i, st.error());
     // Code under #PRAGMA _P_OPTIMIZE 0, macros and the labels of LABEL
     // statements stay exactly as written.
-    if (ctx_.Optimize && ctx_.PragmaSets.Value(line.PragmaSetIndex, "_P_OPTIMIZE") != "0" &&
-        !isLabelStatement(line) && !StartsWith(TrimSpace(line.Text), "@")) {
-      code_.Optimizable.push_back({first, static_cast<uint32_t>(main.Size())});
+    if (ctx_.optimize && ctx_.pragmaSets.Value(line.pragmaSetIndex, "_P_OPTIMIZE") != "0" &&
+        !IsLabelStatement(line) && !StartsWith(TrimSpace(line.text), "@")) {
+      code_.optimizable.push_back({first, static_cast<uint32_t>(main.Size())});
     }
-    if (ctx_.Functions.OpenFunctions().size() != openBefore) noteFunctions(openBefore, first);
+    if (ctx_.functions.OpenFunctions().size() != openBefore) NoteFunctions(openBefore, first);
     return Ok();
   }
 
   // The statement whose code starts at main line `first` changed the open
   // functions: a FUNC opened one there, or FEND closed them all at the end
   // of its code.
-  void noteFunctions(size_t openBefore, uint32_t first) {
-    const std::vector<std::string>& open = ctx_.Functions.OpenFunctions();
+  void NoteFunctions(size_t openBefore, uint32_t first) {
+    const std::vector<std::string>& open = ctx_.functions.OpenFunctions();
     for (size_t k = openBefore; k < open.size(); ++k) {
-      open_.push_back(code_.Functions.size());
-      code_.Functions.push_back({open[k], first, first, false, false});
+      open_.push_back(code_.functions.size());
+      code_.functions.push_back({open[k], first, first, false, false});
     }
     if (open.size() < openBefore) {
-      for (size_t f : open_) code_.Functions[f].End = static_cast<uint32_t>(code_.Main.Size());
+      for (size_t f : open_) code_.functions[f].end = static_cast<uint32_t>(code_.main.Size());
       open_.clear();
     }
   }
 
   // A block left open is shown at its first line.
-  Status unclosedBlock() {
+  Status UnclosedBlock() {
     const char* message = nullptr;
     switch (cur_) {
       case KindAsm:
-        out().Add("; ENDASM");
+        Out().Add("; ENDASM");
         message = "Unclosed ASM block.";
         break;
       case KindScript:
@@ -230,7 +230,7 @@ class StatementWalker {
       case KindSource:
         return Ok();
     }
-    ctx_.Diagnostics.Report(ErrorAtBlockOpener(lines_, blockStart_, message));
+    ctx_.diagnostics.Report(ErrorAtBlockOpener(lines_, blockStart_, message));
     return MakeError(message);
   }
 
@@ -239,31 +239,31 @@ class StatementWalker {
   // (blockEnds_); both are spread over the lines at the end. The deferred
   // lines, symbols and strings, which grow seldom, are marked when they
   // have grown.
-  bool othersGrew() const {
-    return code_.DeferredOrigin.size() != code_.Deferred.Size() ||
-           code_.SymbolOrigin.size() != ctx_.Symbols.Count() ||
-           code_.StringOrigin.size() != ctx_.ConstStrHandler.Strings().size();
+  bool OthersGrew() const {
+    return code_.deferredOrigin.size() != code_.deferred.Size() ||
+           code_.symbolOrigin.size() != ctx_.symbols.Count() ||
+           code_.stringOrigin.size() != ctx_.constStrHandler.Strings().size();
   }
 
   // Gives the deferred lines, symbols and strings added since the last call
   // their origin.
-  void markOthers(int32_t origin) {
-    code_.DeferredOrigin.resize(code_.Deferred.Size(), origin);
+  void MarkOthers(int32_t origin) {
+    code_.deferredOrigin.resize(code_.deferred.Size(), origin);
     // A FUNC line can declare several locals at once.
-    code_.SymbolOrigin.resize(ctx_.Symbols.Count(), origin);
-    code_.StringOrigin.resize(ctx_.ConstStrHandler.Strings().size(), origin);
+    code_.symbolOrigin.resize(ctx_.symbols.Count(), origin);
+    code_.stringOrigin.resize(ctx_.constStrHandler.Strings().size(), origin);
   }
 
-  void spreadMainOrigins() {
-    std::vector<int32_t>& origin = code_.MainOrigin;
-    origin.assign(code_.Main.Size(), -1);
+  void SpreadMainOrigins() {
+    std::vector<int32_t>& origin = code_.mainOrigin;
+    origin.assign(code_.main.Size(), -1);
     uint32_t from = 0;
     for (size_t i = 0; i < lines_.size(); ++i) {
       std::fill(origin.begin() + from, origin.begin() + mainEnd_[i], static_cast<int32_t>(i));
       from = mainEnd_[i];
     }
     for (const BlockEnd& b : blockEnds_) {
-      std::fill(origin.begin() + b.lines.First, origin.begin() + b.lines.End, b.origin);
+      std::fill(origin.begin() + b.lines.first, origin.begin() + b.lines.end, b.origin);
     }
   }
 
@@ -303,11 +303,11 @@ Result<CompiledCode> CompileStatements(const std::vector<Line>& lines, CompilerC
     CompilerContext& ctx;
     ~LinesInContext() {
       SetCompiledLine(nullptr);
-      ctx.Lines = nullptr;
-      ctx.CurrentLine = -1;
+      ctx.lines = nullptr;
+      ctx.currentLine = -1;
     }
   } linesInContext{ctx};
-  ctx.Lines = &lines;
+  ctx.lines = &lines;
   return StatementWalker(lines, ctx, registry, trackOrigins).Run();
 }
 

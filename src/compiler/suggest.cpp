@@ -8,9 +8,9 @@ namespace tvx {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-size_t allowedDistance(size_t len) {
+size_t AllowedDistance(size_t len) {
   if (len <= 1) return 0;
   if (len <= 5) return 1;
   if (len <= 9) return 2;
@@ -27,9 +27,9 @@ size_t EditDistance(std::string_view a, std::string_view b) {
   for (size_t i = 1; i <= n; ++i) {
     cur[0] = i;
     for (size_t j = 1; j <= m; ++j) {
-      size_t cost = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+      size_t cost = Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1;
       cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
-      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1])) {
+      if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) && Lower(a[i - 2]) == Lower(b[j - 1])) {
         cur[j] = std::min(cur[j], prev2[j - 2] + 1);
       }
     }
@@ -40,7 +40,7 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 }
 
 std::string NearestName(std::string_view word, const std::vector<std::string>& candidates) {
-  const size_t limit = allowedDistance(word.size());
+  const size_t limit = AllowedDistance(word.size());
   const std::string* best = nullptr;
   size_t bestDist = limit + 1;
   for (const auto& c : candidates) {

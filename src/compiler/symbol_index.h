@@ -30,9 +30,9 @@ class SymbolIndex {
     uint64_t hash = 0;
     Symbol* sym = nullptr;  // nullptr: empty
   };
-  size_t home(uint64_t hash) const;
-  void place(const Slot& slot);
-  void grow();
+  size_t Home(uint64_t hash) const;
+  void Place(const Slot& slot);
+  void Grow();
 
   KeyKind kind_;
   std::vector<Slot> slots_;  // a power of two in size, at most half full

@@ -5,7 +5,7 @@
 namespace tvx {
 
 Status CheckVarKind(VarKind kind) {
-  if (kind != VarByte && kind != VarWord) return Errorf("unknown variable kind: %d", static_cast<int>(kind));
+  if (kind != kVarByte && kind != kVarWord) return Errorf("unknown variable kind: %d", static_cast<int>(kind));
   return Ok();
 }
 
@@ -14,21 +14,21 @@ std::string Symbol::String() const {
   if (IsByte()) s += " BYTE";
   if (IsWord()) s += " WORD";
   if (IsConst()) {
-    s += Sprintf(" CONST=%d", Value);
+    s += Sprintf(" CONST=%d", value);
   } else if (IsAbsolute()) {
-    s += Sprintf(" @$%04X", AbsAddr);
+    s += Sprintf(" @$%04X", absAddr);
     if (IsZeroPage()) s += " ZP";
-  } else if (Has(FlagLabelRef)) {
-    s += Sprintf(" ->%s", LabelRef);
-  } else if (Value != 0) {
-    s += Sprintf(" =%d", Value);
+  } else if (Has(kFlagLabelRef)) {
+    s += Sprintf(" ->%s", labelRef);
+  } else if (value != 0) {
+    s += Sprintf(" =%d", value);
   }
-  if (!DeclLine.Filename.empty()) s += Sprintf(" @%s:%d", DeclLine.Filename, DeclLine.LineNo);
+  if (!declLine.filename.empty()) s += Sprintf(" @%s:%d", declLine.filename, declLine.lineNo);
   return s;
 }
 
-Status SymbolTable::add(std::unique_ptr<Symbol> sym) {
-  if (byFullName_.Find({}, sym->Full)) return Errorf("symbol %q already declared", sym->Full);
+Status SymbolTable::Add(std::unique_ptr<Symbol> sym) {
+  if (byFullName_.Find({}, sym->full)) return Errorf("symbol %q already declared", sym->full);
   Symbol* p = sym.get();
   symbols_.push_back(std::move(sym));
   byFullName_.Insert(p);
@@ -40,14 +40,14 @@ Status SymbolTable::add(std::unique_ptr<Symbol> sym) {
 }
 
 namespace {
-std::unique_ptr<Symbol> newSymbol(std::string_view name, const std::string& scope, SymbolFlags flags,
+std::unique_ptr<Symbol> NewSymbol(std::string_view name, const std::string& scope, SymbolFlags flags,
                                   const Line& line) {
   auto s = std::make_unique<Symbol>();
-  s->Name = name;
-  s->Scope = scope;
-  s->Full = scope.empty() ? s->Name : scope + "_" + s->Name;
-  s->Flags = flags;
-  s->DeclLine = DeclPos{std::string(line.Filename), line.LineNo, line.PragmaSetIndex};
+  s->name = name;
+  s->scope = scope;
+  s->full = scope.empty() ? s->name : scope + "_" + s->name;
+  s->flags = flags;
+  s->declLine = DeclPos{std::string(line.filename), line.lineNo, line.pragmaSetIndex};
   return s;
 }
 }  // namespace
@@ -55,41 +55,41 @@ std::unique_ptr<Symbol> newSymbol(std::string_view name, const std::string& scop
 Status SymbolTable::AddVar(std::string_view name, const std::string& scope, VarKind kind, uint16_t value,
                            const Line& line) {
   TVX_RETURN_IF_ERROR(CheckVarKind(kind));
-  if (kind == VarByte && value > 255) return Errorf("byte variable %q init value %d out of range", name, value);
-  auto s = newSymbol(name, scope, kind == VarByte ? FlagByte : FlagWord, line);
-  s->Value = value;
-  return add(std::move(s));
+  if (kind == kVarByte && value > 255) return Errorf("byte variable %q init value %d out of range", name, value);
+  auto s = NewSymbol(name, scope, kind == kVarByte ? kFlagByte : kFlagWord, line);
+  s->value = value;
+  return Add(std::move(s));
 }
 
 Status SymbolTable::AddConst(std::string_view name, const std::string& scope, VarKind kind, uint16_t value,
                              const Line& line) {
   TVX_RETURN_IF_ERROR(CheckVarKind(kind));
-  if (kind == VarByte && value > 255) return Errorf("byte constant %q value %d out of range", name, value);
-  auto s = newSymbol(name, scope, static_cast<SymbolFlags>((kind == VarByte ? FlagByte : FlagWord) | FlagConst), line);
-  s->Value = value;
-  return add(std::move(s));
+  if (kind == kVarByte && value > 255) return Errorf("byte constant %q value %d out of range", name, value);
+  auto s = NewSymbol(name, scope, static_cast<SymbolFlags>((kind == kVarByte ? kFlagByte : kFlagWord) | kFlagConst), line);
+  s->value = value;
+  return Add(std::move(s));
 }
 
 Status SymbolTable::AddAbsolute(std::string_view name, const std::string& scope, VarKind kind, uint16_t addr,
                                 const Line& line) {
   TVX_RETURN_IF_ERROR(CheckVarKind(kind));
   SymbolFlags flags;
-  if (kind == VarByte) {
-    flags = addr < 256 ? FlagByte | FlagAbsolute | FlagZeroPage : FlagByte | FlagAbsolute;
+  if (kind == kVarByte) {
+    flags = addr < 256 ? kFlagByte | kFlagAbsolute | kFlagZeroPage : kFlagByte | kFlagAbsolute;
   } else {
     // Both bytes of a zero-page word must lie in zero page.
-    flags = addr < 255 ? FlagWord | FlagAbsolute | FlagZeroPage : FlagWord | FlagAbsolute;
+    flags = addr < 255 ? kFlagWord | kFlagAbsolute | kFlagZeroPage : kFlagWord | kFlagAbsolute;
   }
-  auto s = newSymbol(name, scope, flags, line);
-  s->AbsAddr = addr;
-  return add(std::move(s));
+  auto s = NewSymbol(name, scope, flags, line);
+  s->absAddr = addr;
+  return Add(std::move(s));
 }
 
 Status SymbolTable::AddLabel(std::string_view name, const std::string& scope, const std::string& label,
                              const Line& line) {
-  auto s = newSymbol(name, scope, FlagWord | FlagLabelRef, line);
-  s->LabelRef = label;
-  return add(std::move(s));
+  auto s = NewSymbol(name, scope, kFlagWord | kFlagLabelRef, line);
+  s->labelRef = label;
+  return Add(std::move(s));
 }
 
 Symbol* SymbolTable::find(std::string_view name, const ScopeList& scopes) const {
@@ -117,7 +117,7 @@ std::string_view SymbolTable::ExpandName(std::string_view name, const ScopeList&
 
 std::optional<uint16_t> SymbolTable::LookupConstant(std::string_view name, const ScopeList& scopes) const {
   Symbol* s = find(name, scopes);
-  if (s && s->IsConst()) return s->Value;
+  if (s && s->IsConst()) return s->value;
   return std::nullopt;
 }
 
@@ -134,14 +134,14 @@ std::vector<Diagnostic> SymbolTable::CheckUnused(const NameSet& skipFuncs) const
   std::vector<Diagnostic> warnings;
   for (const auto& s : symbols_) {
     if (s->IsConst() || s->IsAbsolute()) continue;
-    if (!s->Scope.empty()) {
-      if (skipFuncs.count(s->Scope) != 0) continue;
+    if (!s->scope.empty()) {
+      if (skipFuncs.count(s->scope) != 0) continue;
     }
-    if (pragma_ && pragma_->IsOn(s->DeclLine.PragmaSetIndex, "_P_IGNORE_UNUSED")) continue;
+    if (pragma_ && pragma_->IsOn(s->declLine.pragmaSetIndex, "_P_IGNORE_UNUSED")) continue;
     if (s->IsUsed()) continue;
-    std::string where = s->Scope.empty() ? "" : Sprintf(" in function '%s'", s->Scope);
-    warnings.push_back(WarningAt(s->DeclLine.Filename, s->DeclLine.LineNo,
-                                 Sprintf("variable '%s'%s declared but never used", s->Name, where)));
+    std::string where = s->scope.empty() ? "" : Sprintf(" in function '%s'", s->scope);
+    warnings.push_back(WarningAt(s->declLine.filename, s->declLine.lineNo,
+                                 Sprintf("variable '%s'%s declared but never used", s->name, where)));
   }
   return warnings;
 }

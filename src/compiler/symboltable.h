@@ -21,50 +21,50 @@
 namespace tvx {
 
 using SymbolFlags = uint16_t;
-constexpr SymbolFlags FlagByte = 0x01;
-constexpr SymbolFlags FlagWord = 0x02;
-constexpr SymbolFlags FlagConst = 0x04;
-constexpr SymbolFlags FlagAbsolute = 0x08;
-constexpr SymbolFlags FlagZeroPage = 0x10;
-constexpr SymbolFlags FlagLabelRef = 0x20;
+constexpr SymbolFlags kFlagByte = 0x01;
+constexpr SymbolFlags kFlagWord = 0x02;
+constexpr SymbolFlags kFlagConst = 0x04;
+constexpr SymbolFlags kFlagAbsolute = 0x08;
+constexpr SymbolFlags kFlagZeroPage = 0x10;
+constexpr SymbolFlags kFlagLabelRef = 0x20;
 
 // Kind of an operand: 0 = byte, 1 = word.
 using VarKind = uint8_t;
-constexpr VarKind VarByte = 0;
-constexpr VarKind VarWord = 1;
+constexpr VarKind kVarByte = 0;
+constexpr VarKind kVarWord = 1;
 
 // Where a symbol was declared: what its warnings and pragmas need of the
 // line (a whole Line would be copied with its texts for every symbol).
 struct DeclPos {
-  std::string Filename;
-  int LineNo = 0;
-  int PragmaSetIndex = 0;
+  std::string filename;
+  int lineNo = 0;
+  int pragmaSetIndex = 0;
 };
 
 struct Symbol {
-  std::string Name;
-  std::string Scope;  // function name, empty for a global
-  SymbolFlags Flags = 0;
-  uint16_t Value = 0;
-  uint16_t AbsAddr = 0;
-  std::string LabelRef;
-  uint8_t Usage = 0;
-  DeclPos DeclLine;
+  std::string name;
+  std::string scope;  // function name, empty for a global
+  SymbolFlags flags = 0;
+  uint16_t value = 0;
+  uint16_t absAddr = 0;
+  std::string labelRef;
+  uint8_t usage = 0;
+  DeclPos declLine;
 
-  std::string Full;  // the assembler name: Name, or Scope_Name in a function (set by the table)
+  std::string full;  // the assembler name: Name, or Scope_Name in a function (set by the table)
 
-  const std::string& FullName() const { return Full; }
-  VarKind GetVarKind() const { return IsByte() ? VarByte : VarWord; }
-  bool Has(SymbolFlags f) const { return (Flags & f) != 0; }
-  bool HasAll(SymbolFlags mask) const { return (Flags & mask) == mask; }
-  bool IsByte() const { return Has(FlagByte); }
-  bool IsWord() const { return Has(FlagWord); }
-  bool IsConst() const { return Has(FlagConst); }
-  bool IsAbsolute() const { return Has(FlagAbsolute); }
-  bool IsZeroPage() const { return Has(FlagZeroPage); }
-  bool IsZeroPagePointer() const { return HasAll(FlagWord | FlagAbsolute | FlagZeroPage); }
-  bool IsUsed() const { return (Usage & 1) != 0; }
-  void MarkUsed() { Usage |= 1; }
+  const std::string& FullName() const { return full; }
+  VarKind GetVarKind() const { return IsByte() ? kVarByte : kVarWord; }
+  bool Has(SymbolFlags f) const { return (flags & f) != 0; }
+  bool HasAll(SymbolFlags mask) const { return (flags & mask) == mask; }
+  bool IsByte() const { return Has(kFlagByte); }
+  bool IsWord() const { return Has(kFlagWord); }
+  bool IsConst() const { return Has(kFlagConst); }
+  bool IsAbsolute() const { return Has(kFlagAbsolute); }
+  bool IsZeroPage() const { return Has(kFlagZeroPage); }
+  bool IsZeroPagePointer() const { return HasAll(kFlagWord | kFlagAbsolute | kFlagZeroPage); }
+  bool IsUsed() const { return (usage & 1) != 0; }
+  void MarkUsed() { usage |= 1; }
   std::string String() const;
 };
 
@@ -101,7 +101,7 @@ class SymbolTable {
   void SetPragma(const Pragma* p) { pragma_ = p; }
 
  private:
-  Status add(std::unique_ptr<Symbol> sym);
+  Status Add(std::unique_ptr<Symbol> sym);
   Symbol* find(std::string_view name, const ScopeList& scopes) const;
 
   std::vector<std::unique_ptr<Symbol>> symbols_;

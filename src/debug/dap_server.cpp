@@ -279,9 +279,9 @@ class Session {
       // The first line at or after the one asked for that has code.
       const DebugLine* best = nullptr;
       for (const DebugLine& l : info_->lines) {
-        if (!l.code || !SameFile(l.range.File, path) || l.range.Line < line) continue;
-        if (!best || l.range.Line < best->range.Line ||
-            (l.range.Line == best->range.Line && l.range.First < best->range.First)) {
+        if (!l.code || !SameFile(l.range.file, path) || l.range.line < line) continue;
+        if (!best || l.range.line < best->range.line ||
+            (l.range.line == best->range.line && l.range.first < best->range.first)) {
           best = &l;
         }
       }
@@ -293,8 +293,8 @@ class Session {
       } else {
         Breakpoint bp;
         bp.id = nextBreakpointId_;
-        bp.line = best->range.Line;
-        bp.address = best->range.First;
+        bp.line = best->range.line;
+        bp.address = best->range.first;
         bp.condition = b.value("condition", "");
         bp.hitCondition = b.value("hitCondition", "");
         list.push_back(bp);
@@ -354,8 +354,8 @@ class Session {
     mode_ = mode;
     startDepth_ = frames_.size();
     const DebugLine* l = CodeLineAt(*info_, machine_->GetCpu().regs.pc);
-    startLine_ = l ? l->range.Line : -1;
-    startFile_ = l ? l->range.File : "";
+    startLine_ = l ? l->range.line : -1;
+    startFile_ = l ? l->range.file : "";
     firstStep_ = true;
     Event("continued", {{"threadId", kThreadId}, {"allThreadsContinued", true}});
   }
@@ -399,8 +399,8 @@ class Session {
         mode_ = Mode::Over;
         startDepth_ = frames_.size();
         const DebugLine* l = CodeLineAt(*info_, cpu.regs.pc);
-        startLine_ = l ? l->range.Line : -1;
-        startFile_ = l ? l->range.File : "";
+        startLine_ = l ? l->range.line : -1;
+        startFile_ = l ? l->range.file : "";
       }
     }
   }
@@ -409,7 +409,7 @@ class Session {
     if (mode_ == Mode::Running || mode_ == Mode::Out) return false;
     const DebugLine* l = CodeLineAt(*info_, pc);
     if (!l) return false;
-    bool otherLine = l->range.Line != startLine_ || l->range.File != startFile_ || pc == l->range.First;
+    bool otherLine = l->range.line != startLine_ || l->range.file != startFile_ || pc == l->range.first;
     if (mode_ == Mode::In) return otherLine || frames_.size() != startDepth_;
     return frames_.size() <= startDepth_ && otherLine;
   }
@@ -468,10 +468,10 @@ class Session {
                 {"column", 0},
                 {"instructionPointerReference", fmt::format("0x{:04x}", pc)}};
       if (const DebugLine* l = LineFor(pc, depth)) {
-        f["line"] = l->range.Line;
+        f["line"] = l->range.line;
         f["column"] = 1;
-        std::string name = l->range.File.substr(l->range.File.rfind('/') + 1);
-        f["source"] = {{"name", name}, {"path", l->range.File}};
+        std::string name = l->range.file.substr(l->range.file.rfind('/') + 1);
+        f["source"] = {{"name", name}, {"path", l->range.file}};
       }
       frames.push_back(std::move(f));
     }
@@ -731,8 +731,8 @@ class Session {
       Disassembled d = Disassemble(mem, static_cast<uint16_t>(addr));
       json ins = {{"address", fmt::format("0x{:04x}", addr)}, {"instructionBytes", d.bytes}, {"instruction", d.text}};
       if (const DebugLine* l = CodeLineAt(*info_, static_cast<uint16_t>(addr))) {
-        ins["location"] = {{"path", l->range.File}};
-        ins["line"] = l->range.Line;
+        ins["location"] = {{"path", l->range.file}};
+        ins["line"] = l->range.line;
       }
       out.push_back(std::move(ins));
       addr += d.length;

@@ -122,7 +122,7 @@ class DapServerTest : public ::testing::Test {
     BuildOptions options;
     options.debugInfo = dir_ / "t.json";
     Out sink = Out::Discard();
-    testing::ScopedCwd cwd(dir_.path());
+    testing::ScopedCwd cwd(dir_.Path());
     ASSERT_TRUE(Build(dir_ / "t.tvx", dir_ / "t.prg", options, sink, sink).ok());
   }
   json Launch(Adapter& a, json extra = json::object()) {

@@ -46,11 +46,11 @@ std::string ProgramHash(std::string_view bytes) {
 std::string FormatDebugInfo(const DebugInfo &info) {
   json lines = json::array();
   for (const DebugLine &l : info.lines) {
-    lines.push_back({{"first", l.range.First},
-                     {"last", l.range.Last},
-                     {"file", l.range.File},
-                     {"line", l.range.Line},
-                     {"text", l.range.Text},
+    lines.push_back({{"first", l.range.first},
+                     {"last", l.range.last},
+                     {"file", l.range.file},
+                     {"line", l.range.line},
+                     {"text", l.range.text},
                      {"code", l.code}});
   }
   json symbols = json::array();
@@ -105,11 +105,11 @@ Result<DebugInfo> ParseDebugInfo(std::string_view text) {
     info.loadAddress = Address(prog, "loadAddress");
     for (const json &l : doc.at("lines")) {
       DebugLine line;
-      line.range.First = Address(l, "first");
-      line.range.Last = Address(l, "last");
-      line.range.File = Field<std::string>(l, "file");
-      line.range.Line = Field<int>(l, "line");
-      line.range.Text = Optional<std::string>(l, "text", "");
+      line.range.first = Address(l, "first");
+      line.range.last = Address(l, "last");
+      line.range.file = Field<std::string>(l, "file");
+      line.range.line = Field<int>(l, "line");
+      line.range.text = Optional<std::string>(l, "text", "");
       line.code = Optional<bool>(l, "code", true);
       info.lines.push_back(std::move(line));
     }
@@ -181,7 +181,7 @@ const DebugFunction *FunctionAt(const DebugInfo &info, uint16_t addr) {
 
 const DebugLine *CodeLineAt(const DebugInfo &info, uint16_t addr) {
   for (const DebugLine &l : info.lines) {
-    if (l.code && addr >= l.range.First && addr <= l.range.Last) return &l;
+    if (l.code && addr >= l.range.first && addr <= l.range.last) return &l;
   }
   return nullptr;
 }

@@ -33,7 +33,7 @@ TEST(DebugInfoTest, Lookups) {
   EXPECT_EQ(FunctionAt(info, 0x0802)->name, "g");  // the innermost range
   EXPECT_EQ(FunctionAt(info, 0x0803)->name, "f");
   EXPECT_EQ(FunctionAt(info, 0x0804), nullptr);
-  EXPECT_EQ(CodeLineAt(info, 0x0802)->range.Line, 4);
+  EXPECT_EQ(CodeLineAt(info, 0x0802)->range.line, 4);
   EXPECT_EQ(CodeLineAt(info, 0x0804), nullptr);  // data
 }
 

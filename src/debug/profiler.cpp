@@ -53,8 +53,8 @@ int Profiler::LineKey(uint16_t pc) {
   const DebugLine* l = CodeLineAt(info_, pc);
   if (!l) return key = kNoLine;
   auto [it, added] =
-      placeIndex_.emplace(std::make_pair(l->range.File, l->range.Line), static_cast<int>(places_.size()));
-  if (added) places_.push_back({l->range.File, l->range.Line, l->range.Text});
+      placeIndex_.emplace(std::make_pair(l->range.file, l->range.line), static_cast<int>(places_.size()));
+  if (added) places_.push_back({l->range.file, l->range.line, l->range.text});
   return key = it->second;
 }
 

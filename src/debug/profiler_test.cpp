@@ -81,7 +81,7 @@ class ProfilerTest : public ::testing::Test {
     BuildOptions options;
     options.debugInfo = dir_ / "t.json";
     Out sink = Out::Discard();
-    testing::ScopedCwd cwd(dir_.path());
+    testing::ScopedCwd cwd(dir_.Path());
     ASSERT_TRUE(Build(dir_ / "t.tvx", dir_ / "t.prg", options, sink, sink).ok());
   }
 
@@ -159,19 +159,19 @@ TEST_F(ProfilerTest, CommandLineProfileAndCallgrindFile) {
   StringOut out, err;
   int code = sim::TevixRunMain(
       {"--stats", "--debug-info", dir_ / "t.json", "--profile", "--profile-out", callgrind, dir_ / "t.prg"}, out, err);
-  ASSERT_EQ(code, 0) << err.str();
-  EXPECT_EQ(out.str(), "DONE");
+  ASSERT_EQ(code, 0) << err.Str();
+  EXPECT_EQ(out.Str(), "DONE");
   // tevix-run: 169 instructions, 628 cycles, ... / tevix-run: profile: 628 cycles, 169 instructions
   unsigned long long instructions = 0, cycles = 0, profiled = 0, profiledInstructions = 0;
-  ASSERT_EQ(std::sscanf(err.str().c_str(), "tevix-run: %llu instructions, %llu cycles", &instructions, &cycles), 2);
-  size_t at = err.str().find("tevix-run: profile: ");
-  ASSERT_NE(at, std::string::npos) << err.str();
-  ASSERT_EQ(std::sscanf(err.str().c_str() + at, "tevix-run: profile: %llu cycles, %llu instructions", &profiled,
+  ASSERT_EQ(std::sscanf(err.Str().c_str(), "tevix-run: %llu instructions, %llu cycles", &instructions, &cycles), 2);
+  size_t at = err.Str().find("tevix-run: profile: ");
+  ASSERT_NE(at, std::string::npos) << err.Str();
+  ASSERT_EQ(std::sscanf(err.Str().c_str() + at, "tevix-run: profile: %llu cycles, %llu instructions", &profiled,
                         &profiledInstructions),
             2);
   EXPECT_EQ(profiled, cycles);
   EXPECT_EQ(profiledInstructions, instructions);
-  EXPECT_NE(err.str().find(dir_ / "t.tvx:15:     add(i, g, total)"), std::string::npos) << err.str();
+  EXPECT_NE(err.Str().find(dir_ / "t.tvx:15:     add(i, g, total)"), std::string::npos) << err.Str();
 
   // callgrind_annotate reads the file back, with the source beside it.
   std::string command = "callgrind_annotate --auto=yes " + callgrind + " 2>&1";
@@ -190,8 +190,8 @@ TEST_F(ProfilerTest, CommandLineProfileAndCallgrindFile) {
   StringOut out2, err2;
   testing::WriteFile(dir_ / "other.prg", "\x01\x08\x60");
   EXPECT_EQ(sim::TevixRunMain({"--debug-info", dir_ / "t.json", "--profile", dir_ / "other.prg"}, out2, err2), 1);
-  EXPECT_NE(err2.str().find("debug information from another build of the program"), std::string::npos) << err2.str();
-  EXPECT_EQ(out2.str(), "");
+  EXPECT_NE(err2.Str().find("debug information from another build of the program"), std::string::npos) << err2.Str();
+  EXPECT_EQ(out2.Str(), "");
 }
 
 }  // namespace

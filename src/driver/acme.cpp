@@ -9,7 +9,7 @@
 namespace tvx {
 namespace {
 
-std::string joinArgs(const std::vector<std::string>& args) {
+std::string JoinArgs(const std::vector<std::string>& args) {
   std::string s;
   for (const auto& a : args) {
     if (!s.empty()) s += ' ';
@@ -111,7 +111,7 @@ Status RunACME(const std::string& asmFile, const std::string& output, bool noCbm
   }
   args.push_back(AcmeFileArgument(asmFile));
 
-  out << Sprintf("Running ACME assembler: %s %s\n", acme, joinArgs(args));
+  out << Sprintf("Running ACME assembler: %s %s\n", acme, JoinArgs(args));
   out.Flush();
   // ACME ends with exit code 0 when it cannot open its output file, so a
   // run counts only when the file is there and new.

@@ -14,24 +14,24 @@ namespace {
 constexpr std::string_view kUndefinedPrefix = "Value not defined (";
 constexpr std::string_view kUndefinedSuffix = ").";
 
-bool nameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool nameChar(char c) { return nameStart(c) || (c >= '0' && c <= '9'); }
+bool NameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9'); }
 
 // The name at the start of s, or "".
-std::string_view leadingName(std::string_view s) {
-  if (s.empty() || !nameStart(s[0])) return {};
+std::string_view LeadingName(std::string_view s) {
+  if (s.empty() || !NameStart(s[0])) return {};
   size_t end = 1;
-  while (end < s.size() && nameChar(s[end])) ++end;
+  while (end < s.size() && NameChar(s[end])) ++end;
   return s.substr(0, end);
 }
 
 // Every name-like word of the text.
-void addWords(std::string_view text, std::unordered_set<std::string_view>& words) {
+void AddWords(std::string_view text, std::unordered_set<std::string_view>& words) {
   size_t i = 0;
   while (i < text.size()) {
-    if (nameStart(text[i]) && (i == 0 || (!nameChar(text[i - 1]) && text[i - 1] != '$' && text[i - 1] != '%'))) {
+    if (NameStart(text[i]) && (i == 0 || (!NameChar(text[i - 1]) && text[i - 1] != '$' && text[i - 1] != '%'))) {
       size_t j = i;
-      while (j < text.size() && nameChar(text[j])) ++j;
+      while (j < text.size() && NameChar(text[j])) ++j;
       words.insert(text.substr(i, j - i));
       i = j;
       continue;
@@ -64,13 +64,13 @@ std::vector<std::string> AssemblerDefinedNames(std::string_view asmText) {
     } else if (!line.empty() && line[0] == '!') {
       continue;  // other directives define nothing global here
     }
-    std::string_view name = leadingName(line);
+    std::string_view name = LeadingName(line);
     if (name.empty() || (indented && IsMnemonic(name))) continue;
     // An indented word is a label only when no operand follows it the way
     // an instruction's would (ACME takes "name = value" and "name" alone).
     if (indented) {
       std::string_view rest = TrimSpace(line.substr(name.size()));
-      if (!rest.empty() && rest[0] != '=' && rest[0] != ':' && rest[0] != ';' && !IsMnemonic(leadingName(rest))) {
+      if (!rest.empty() && rest[0] != '=' && rest[0] != ':' && rest[0] != ';' && !IsMnemonic(LeadingName(rest))) {
         continue;
       }
     }
@@ -81,11 +81,11 @@ std::vector<std::string> AssemblerDefinedNames(std::string_view asmText) {
 
 std::string AcmeNameHints::For(const AcmeMessage& m) {
   const std::string_view name = UndefinedName(m);
-  if (name.empty() || !nameStart(name[0])) return "";
+  if (name.empty() || !NameStart(name[0])) return "";
   if (!names_) {
     // Only names a source line (the program's or a library's) spells out.
     std::unordered_set<std::string_view> written;
-    for (const Line& l : prog_.pre.lines) addWords(l.Text, written);
+    for (const Line& l : prog_.pre.lines) AddWords(l.text, written);
     std::vector<std::string> names;
     for (std::string& n : AssemblerDefinedNames(prog_.lines.Text())) {
       if (written.count(n) != 0) names.push_back(std::move(n));

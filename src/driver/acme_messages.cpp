@@ -12,19 +12,19 @@ namespace tvx {
 namespace {
 
 // The source line index of an assembler line of asmFile, or -1.
-int32_t originOf(const AcmeMessage& m, const std::string& asmFile, const CompiledProgram& prog) {
+int32_t OriginOf(const AcmeMessage& m, const std::string& asmFile, const CompiledProgram& prog) {
   if (m.file != asmFile || m.line < 1 || static_cast<size_t>(m.line) > prog.origins.size()) return -1;
   return prog.origins[static_cast<size_t>(m.line) - 1];
 }
 
-int32_t ownerOf(int32_t origin, const CompiledProgram& prog) {
+int32_t OwnerOf(int32_t origin, const CompiledProgram& prog) {
   if (origin < 0 || static_cast<size_t>(origin) >= prog.longJumpOwner.size()) return -1;
   return prog.longJumpOwner[static_cast<size_t>(origin)];
 }
 
 // The statement keyword of a source line ("IF", "SWITCH", ...).
-std::string keywordOf(const Line& line) {
-  auto words = Fields(line.Text);
+std::string KeywordOf(const Line& line) {
+  auto words = Fields(line.text);
   return words.empty() ? std::string() : ToUpper(words[0]);
 }
 
@@ -78,15 +78,15 @@ void ReportAcmeMessages(const std::vector<AcmeMessage>& messages, const std::str
   std::set<std::tuple<bool, int, std::string>> shown;
   AcmeNameHints nameHints(prog);
   for (const AcmeMessage& m : messages) {
-    int32_t origin = originOf(m, asmFile, prog);
+    int32_t origin = OriginOf(m, asmFile, prog);
     if (origin < 0 || static_cast<size_t>(origin) >= prog.pre.lines.size()) continue;
     if (!shown.insert({m.isError, m.line, m.text}).second) continue;
     const Line& src = prog.pre.lines[static_cast<size_t>(origin)];
-    err << Sprintf("%s:%d: %s: %s\n", src.Filename, src.LineNo, m.isError ? "error" : "warning", m.text);
-    err << Sprintf("%*d | %s\n", 5, src.LineNo, src.Text);
+    err << Sprintf("%s:%d: %s: %s\n", src.filename, src.lineNo, m.isError ? "error" : "warning", m.text);
+    err << Sprintf("%*d | %s\n", 5, src.lineNo, src.text);
     if (std::string hint = nameHints.For(m); !hint.empty()) err << "hint: " << hint << "\n";
     if (!IsBranchOutOfRange(m)) continue;
-    int32_t owner = ownerOf(origin, prog);
+    int32_t owner = OwnerOf(origin, prog);
     if (owner == origin) {
       err << "hint: #PRAGMA _P_USE_LONG_JUMP 1 before this statement builds its branches as long jumps "
              "(or build with -auto-long-jump)\n";
@@ -94,8 +94,8 @@ void ReportAcmeMessages(const std::vector<AcmeMessage>& messages, const std::str
       const Line& sw = prog.pre.lines[static_cast<size_t>(owner)];
       err << Sprintf("hint: #PRAGMA _P_USE_LONG_JUMP 1 before the %s at %s:%d builds its branches as long jumps "
                      "(or build with -auto-long-jump)\n",
-                     keywordOf(sw), sw.Filename, sw.LineNo);
-    } else if (src.Kind == KindAsm) {
+                     KeywordOf(sw), sw.filename, sw.lineNo);
+    } else if (src.kind == KindAsm) {
       err << "hint: a branch reaches 128 bytes back and 127 forward; branch over a jmp to go further\n";
     }
   }
@@ -109,7 +109,7 @@ std::vector<int32_t> LongJumpRepairs(const std::vector<AcmeMessage>& messages, c
     if (!m.isError) continue;
     anyError = true;
     if (!IsBranchOutOfRange(m)) return {};
-    int32_t owner = ownerOf(originOf(m, asmFile, prog), prog);
+    int32_t owner = OwnerOf(OriginOf(m, asmFile, prog), prog);
     if (owner < 0 || prog.forcedLongJump.count(owner)) return {};
     bool known = false;
     for (int32_t r : repairs) known = known || r == owner;
@@ -124,7 +124,7 @@ std::vector<int32_t> GuessedBranchRepairs(const std::vector<AcmeMessage>& messag
   std::set<int32_t> repairs;
   for (const AcmeMessage& m : messages) {
     if (!m.isError || !IsBranchOutOfRange(m)) continue;
-    const int32_t origin = originOf(m, asmFile, prog);
+    const int32_t origin = OriginOf(m, asmFile, prog);
     if (prog.guessedBranches.count(origin) != 0 && prog.countedBranches.count(origin) == 0) repairs.insert(origin);
   }
   return {repairs.begin(), repairs.end()};

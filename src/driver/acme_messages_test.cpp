@@ -37,14 +37,14 @@ TEST(AcmeMessagesTest, Parse) {
 
 // A program of five source lines; output lines 1 to 6 come from no line,
 // the IF, the CASE, an assembler line, a library line and the SWITCH.
-CompiledProgram fixture() {
+CompiledProgram Fixture() {
   CompiledProgram p;
   auto add = [&](const char* file, int no, const char* text, LineKind kind) {
     Line l;
-    l.Filename = file;
-    l.LineNo = no;
-    l.Text = text;
-    l.Kind = kind;
+    l.filename = file;
+    l.lineNo = no;
+    l.text = text;
+    l.kind = kind;
     p.pre.lines.push_back(l);
   };
   add("/p/a.tvx", 3, "IF a = 1", KindSource);         // 0
@@ -57,24 +57,24 @@ CompiledProgram fixture() {
   return p;
 }
 
-std::string msg(const char* kind, int line, const char* text, const char* file = "a.asm") {
+std::string Msg(const char* kind, int line, const char* text, const char* file = "a.asm") {
   return std::string(kind) + " - File " + file + ", line " + std::to_string(line) + " (Zone <untitled>): " + text +
          "\n";
 }
 
 TEST(AcmeMessagesTest, ShownAtSourceLines) {
-  CompiledProgram p = fixture();
-  std::string acme = msg("Error", 2, "Target out of range (200; 73 too far).") +
-                     msg("Error", 3, "Target out of range (203; 76 too far).") +
-                     msg("Error", 4, "Target out of range (130; 3 too far).") +
-                     msg("Warning", 5, "Segment starts inside another one, overwriting it.") +
-                     msg("Warning", 5, "Segment starts inside another one, overwriting it.") +  // next pass
-                     msg("Error", 1, "Value not defined (x).") +                              // no source line
-                     msg("Error", 2, "Value not defined (y).", "other.asm") +                 // another file
-                     msg("Error", 99, "Value not defined (z).");                              // past the end
+  CompiledProgram p = Fixture();
+  std::string acme = Msg("Error", 2, "Target out of range (200; 73 too far).") +
+                     Msg("Error", 3, "Target out of range (203; 76 too far).") +
+                     Msg("Error", 4, "Target out of range (130; 3 too far).") +
+                     Msg("Warning", 5, "Segment starts inside another one, overwriting it.") +
+                     Msg("Warning", 5, "Segment starts inside another one, overwriting it.") +  // next pass
+                     Msg("Error", 1, "Value not defined (x).") +                              // no source line
+                     Msg("Error", 2, "Value not defined (y).", "other.asm") +                 // another file
+                     Msg("Error", 99, "Value not defined (z).");                              // past the end
   StringOut err;
   ReportAcmeMessages(ParseAcmeMessages(acme), "a.asm", p, err);
-  EXPECT_EQ(err.str(),
+  EXPECT_EQ(err.Str(),
             "/p/a.tvx:3: error: Target out of range (200; 73 too far).\n"
             "    3 | IF a = 1\n"
             "hint: #PRAGMA _P_USE_LONG_JUMP 1 before this statement builds its branches as long jumps "
@@ -91,10 +91,10 @@ TEST(AcmeMessagesTest, ShownAtSourceLines) {
 }
 
 TEST(AcmeMessagesTest, LongJumpRepairs) {
-  const std::string ifRange = msg("Error", 2, "Target out of range (200; 73 too far).");
-  const std::string caseRange = msg("Error", 3, "Target out of range (203; 76 too far).");
-  const std::string asmRange = msg("Error", 4, "Target out of range (130; 3 too far).");
-  const std::string warning = msg("Warning", 5, "Segment starts inside another one, overwriting it.");
+  const std::string ifRange = Msg("Error", 2, "Target out of range (200; 73 too far).");
+  const std::string caseRange = Msg("Error", 3, "Target out of range (203; 76 too far).");
+  const std::string asmRange = Msg("Error", 4, "Target out of range (130; 3 too far).");
+  const std::string warning = Msg("Warning", 5, "Segment starts inside another one, overwriting it.");
   struct Case {
     const char* name;
     std::string acme;
@@ -103,14 +103,14 @@ TEST(AcmeMessagesTest, LongJumpRepairs) {
   } cases[] = {
       {"statements in message order, each once", caseRange + warning + ifRange + caseRange, {}, {1, 0}},
       {"a branch of an assembler line", ifRange + asmRange, {}, {}},
-      {"another error", ifRange + msg("Error", 2, "Value not defined (x)."), {}, {}},
-      {"a serious error", ifRange + msg("Serious error", 3, "!serious: stop"), {}, {}},
+      {"another error", ifRange + Msg("Error", 2, "Value not defined (x)."), {}, {}},
+      {"a serious error", ifRange + Msg("Serious error", 3, "!serious: stop"), {}, {}},
       {"warnings only", warning, {}, {}},
       {"already in long-jump form", ifRange + caseRange, {1}, {}},
-      {"a line of another file", msg("Error", 2, "Target out of range (1; 1 too far).", "b.asm"), {}, {}},
+      {"a line of another file", Msg("Error", 2, "Target out of range (1; 1 too far).", "b.asm"), {}, {}},
   };
   for (const auto& c : cases) {
-    CompiledProgram p = fixture();
+    CompiledProgram p = Fixture();
     p.forcedLongJump.insert(c.forced.begin(), c.forced.end());
     EXPECT_EQ(LongJumpRepairs(ParseAcmeMessages(c.acme), "a.asm", p), c.want) << c.name;
   }
@@ -164,9 +164,9 @@ TEST(AcmeReportTest, SourceMapJoinsRangesOfOneLine) {
   CompiledProgram p;
   for (int no : {10, 11, 12}) {
     Line l;
-    l.Filename = "/p/a.tvx";
-    l.LineNo = no;
-    l.Text = "line " + std::to_string(no);
+    l.filename = "/p/a.tvx";
+    l.lineNo = no;
+    l.text = "line " + std::to_string(no);
     p.pre.lines.push_back(l);
   }
   // Output lines 3, 4 and 10 come from source line 10, 7 from 11, 8 and 9

@@ -12,7 +12,7 @@ constexpr std::string_view kSourceHeading = "; ******** Source: ";
 constexpr size_t kBytesColumn = 13;
 constexpr size_t kTextColumn = 32;
 
-std::optional<unsigned> hexValue(std::string_view s) {
+std::optional<unsigned> HexValue(std::string_view s) {
   if (s.empty()) return std::nullopt;
   unsigned v = 0;
   if (s.size() > 7) return std::nullopt;  // more than fits
@@ -34,7 +34,7 @@ std::optional<unsigned> hexValue(std::string_view s) {
 
 // Whether the line's text sets the program counter ("* = $c000",
 // "!pseudopc", "!realpc").
-bool setsProgramCounter(std::string_view text) {
+bool SetsProgramCounter(std::string_view text) {
   text = TrimSpace(text);
   if (StartsWith(text, "!pseudopc") || StartsWith(text, "!realpc")) return true;
   if (text.empty() || text[0] != '*') return false;
@@ -74,10 +74,10 @@ std::vector<ReportRange> ParseAcmeReport(std::string_view report, uint16_t progE
     int lineNo = std::stoi(std::string(number));
     if (inTop) lastTopLine = lineNo;
     std::string_view text = line.size() > kTextColumn ? line.substr(kTextColumn) : std::string_view();
-    if (setsProgramCounter(text) && !listed.empty()) listed.back().pcSetAfter = true;
+    if (SetsProgramCounter(text) && !listed.empty()) listed.back().pcSetAfter = true;
 
     if (line.size() < kBytesColumn || line.substr(6, 2) != "  " || line[12] != ' ') continue;
-    auto addr = hexValue(line.substr(8, 4));
+    auto addr = HexValue(line.substr(8, 4));
     if (!addr) continue;
     std::string_view bytes = line.substr(kBytesColumn, std::min(kTextColumn, line.size()) - kBytesColumn);
     bytes = TrimSpace(bytes);
@@ -115,16 +115,16 @@ std::vector<SourceMapEntry> BuildSourceMap(const std::vector<ReportRange>& range
     if (r.asmLine < 1 || static_cast<size_t>(r.asmLine) > prog.origins.size()) continue;
     int32_t origin = prog.origins[static_cast<size_t>(r.asmLine) - 1];
     if (origin < 0 || static_cast<size_t>(origin) >= prog.pre.lines.size()) continue;
-    if (!entries.empty() && origin == lastOrigin && entries.back().Last + 1u == r.first) {
-      entries.back().Last = r.last;
+    if (!entries.empty() && origin == lastOrigin && entries.back().last + 1u == r.first) {
+      entries.back().last = r.last;
       continue;
     }
     const Line& src = prog.pre.lines[static_cast<size_t>(origin)];
-    entries.push_back({r.first, r.last, std::string(src.Filename), src.LineNo, src.Text});
+    entries.push_back({r.first, r.last, std::string(src.filename), src.lineNo, src.text});
     lastOrigin = origin;
   }
   std::stable_sort(entries.begin(), entries.end(),
-                   [](const SourceMapEntry& a, const SourceMapEntry& b) { return a.First < b.First; });
+                   [](const SourceMapEntry& a, const SourceMapEntry& b) { return a.first < b.first; });
   return entries;
 }
 

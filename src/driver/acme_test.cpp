@@ -14,7 +14,7 @@ using testing::ScopedCwd;
 using testing::ScopedEnv;
 using testing::TempDir;
 
-ProbeFn installed(std::set<std::string> names) {
+ProbeFn Installed(std::set<std::string> names) {
   return [names](const std::string& n) { return names.count(n) > 0; };
 }
 
@@ -32,7 +32,7 @@ TEST(AcmeTest, WindowsChoice) {
       {{}, false, "Windows", std::string("Download binary from: ") + kAcmeReleasesURL},
   };
   for (const auto& c : cases) {
-    PackageManagerInfo pm = ChooseWindowsPackageManager(installed(c.have), winget(c.winget));
+    PackageManagerInfo pm = ChooseWindowsPackageManager(Installed(c.have), winget(c.winget));
     EXPECT_EQ(pm.platform, c.platform);
     EXPECT_EQ(pm.hint, c.hint);
   }
@@ -53,11 +53,11 @@ TEST(AcmeTest, UnixChoice) {
       {{}, true, "macOS", "install Homebrew"},
   };
   for (const auto& c : cases) {
-    PackageManagerInfo pm = ChooseUnixPackageManager(installed(c.have), c.mac);
+    PackageManagerInfo pm = ChooseUnixPackageManager(Installed(c.have), c.mac);
     EXPECT_EQ(pm.platform, c.platform);
     EXPECT_EQ(pm.hint.rfind(c.hintStart, 0), 0u) << pm.hint;
   }
-  PackageManagerInfo none = ChooseUnixPackageManager(installed({}), false);
+  PackageManagerInfo none = ChooseUnixPackageManager(Installed({}), false);
   EXPECT_TRUE(none.platform == "Linux" || none.platform == "this system") << none.platform;
   EXPECT_NE(none.hint.find(kAcmeReleasesURL), std::string::npos);
 }
@@ -81,7 +81,7 @@ TEST(AcmeTest, ProbeFindsInstalledProgramsOnly) {
   EXPECT_FALSE(ProbeProgram("no-such-program-tevix", patient));
   // The name is an argument of the probe, never part of a command text.
   TempDir dir;
-  ScopedCwd cwd(dir.path());
+  ScopedCwd cwd(dir.Path());
   EXPECT_FALSE(ProbeProgram("x; touch pwned", patient));
   EXPECT_FALSE(ProbeProgram("$(touch pwned2)", patient));
   EXPECT_FALSE(testing::FileExists(dir / "pwned"));
@@ -105,10 +105,10 @@ TEST(AcmeTest, CheckWithEmptySearchPath) {
 
 class RunAcmeTest : public ::testing::Test {
  protected:
-  TempDir dir;
-  ScopedCwd cwd{dir.path()};
-  std::string bin = testing::InstallFakeAcme(dir.path());
-  ScopedEnv path{"PATH", bin};
+  TempDir dir_;
+  ScopedCwd cwd_{dir_.Path()};
+  std::string bin_ = testing::InstallFakeAcme(dir_.Path());
+  ScopedEnv path_{"PATH", bin_};
 };
 
 TEST_F(RunAcmeTest, ArgumentsWithAndWithoutCbm) {
@@ -116,7 +116,7 @@ TEST_F(RunAcmeTest, ArgumentsWithAndWithoutCbm) {
   StringOut out;
   ASSERT_TRUE(RunACME("game.asm", "game.prg", false, out).ok());
   EXPECT_EQ(ReadFile("acme_args.txt"), "-o\ngame.prg\n-f\ncbm\ngame.asm\n");
-  EXPECT_EQ(out.str(), "Running ACME assembler: " + bin + "/acme -o game.prg -f cbm game.asm\nAssembled to: game.prg\n");
+  EXPECT_EQ(out.Str(), "Running ACME assembler: " + bin_ + "/acme -o game.prg -f cbm game.asm\nAssembled to: game.prg\n");
 
   out.clear();
   ASSERT_TRUE(RunACME("game.asm", "out.prg", true, out).ok());
@@ -135,7 +135,7 @@ TEST_F(RunAcmeTest, Failures) {
     Status st = RunACME("game.asm", "game.prg", false, out);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().message, "acme failed: exit status 3");
-    EXPECT_EQ(out.str().find("Assembled to"), std::string::npos);
+    EXPECT_EQ(out.Str().find("Assembled to"), std::string::npos);
   }
   // ACME ends with 0 when it cannot open its output file: no file, or an
   // older one left as it was, is a failure.

@@ -23,24 +23,24 @@ namespace tvx {
 namespace {
 
 // The last address of the program in a .prg file, or 0 when unknown.
-uint16_t programEnd(const std::string& prgText, bool cbm) {
+uint16_t ProgramEnd(const std::string& prgText, bool cbm) {
   if (!cbm || prgText.size() < 3) return 0;
   unsigned load = static_cast<unsigned char>(prgText[0]) | static_cast<unsigned char>(prgText[1]) << 8;
   unsigned end = load + static_cast<unsigned>(prgText.size()) - 3;
   return end > 0xffff ? 0xffff : static_cast<uint16_t>(end);
 }
 
-Status writeSourceMap(const std::string& reportFile, const std::string& output, bool cbm,
+Status WriteSourceMap(const std::string& reportFile, const std::string& output, bool cbm,
                       const CompiledProgram& prog, const std::string& mapFile) {
   auto report = ReadFileContent(reportFile);
   if (!report.ok()) return report.error();
   auto prg = ReadFileContent(output);
   if (!prg.ok()) return prg.error();
-  auto entries = BuildSourceMap(ParseAcmeReport(*report, programEnd(*prg, cbm)), prog);
+  auto entries = BuildSourceMap(ParseAcmeReport(*report, ProgramEnd(*prg, cbm)), prog);
   return WriteOutputText(mapFile, FormatSourceMap(entries));
 }
 
-Status writeDebugInfo(const std::string& reportFile, const std::string& labelFile, const std::string& output,
+Status WriteDebugInfo(const std::string& reportFile, const std::string& labelFile, const std::string& output,
                       bool cbm, const CompiledProgram& prog, const std::string& infoFile) {
   auto report = ReadFileContent(reportFile);
   if (!report.ok()) return report.error();
@@ -48,13 +48,13 @@ Status writeDebugInfo(const std::string& reportFile, const std::string& labelFil
   if (!labels.ok()) return labels.error();
   auto prg = ReadFileContent(output);
   if (!prg.ok()) return prg.error();
-  debug::DebugInfo info = BuildDebugInfo(prog, ParseAcmeReport(*report, programEnd(*prg, cbm)), *labels, *prg);
+  debug::DebugInfo info = BuildDebugInfo(prog, ParseAcmeReport(*report, ProgramEnd(*prg, cbm)), *labels, *prg);
   return WriteOutputText(infoFile, debug::FormatDebugInfo(info));
 }
 
 // The statement keyword of a source line, for notes ("IF", "SWITCH", ...).
-std::string keyword(const Line& line) {
-  std::vector<std::string> words = Fields(line.Text);
+std::string Keyword(const Line& line) {
+  std::vector<std::string> words = Fields(line.text);
   return words.empty() ? "" : ToUpper(words[0]);
 }
 
@@ -88,13 +88,13 @@ Status Build(const std::string& input, const std::string& output, const BuildOpt
   const bool wantReport = !options.sourceMap.empty() || !options.debugInfo.empty();
   if (wantReport) {
     report = std::make_unique<TempFile>("");
-    if (!report->status().ok()) return Wrapf(report->status().error(), "source map: %w");
-    extra.report = report->name();
+    if (!report->GetStatus().ok()) return Wrapf(report->GetStatus().error(), "source map: %w");
+    extra.report = report->Name();
   }
   if (!options.viceLabels.empty() || !options.debugInfo.empty()) {
     labels = std::make_unique<TempFile>(options.viceLabels);
-    if (!labels->status().ok()) return Wrapf(labels->status().error(), "VICE labels: %w");
-    extra.viceLabels = labels->name();
+    if (!labels->GetStatus().ok()) return Wrapf(labels->GetStatus().error(), "VICE labels: %w");
+    extra.viceLabels = labels->Name();
   }
 
   // A program file that ACME made or changed in a failed or interrupted run
@@ -124,7 +124,7 @@ Status Build(const std::string& input, const std::string& output, const BuildOpt
           prog->forcedLongJump.insert(r);
           const Line& l = prog->pre.lines[static_cast<size_t>(r)];
           out << Sprintf("info:%s:%d:%s rebuilt with long jumps; #PRAGMA _P_USE_LONG_JUMP 1 before it keeps this\n",
-                         l.Filename, l.LineNo, keyword(l));
+                         l.filename, l.lineNo, Keyword(l));
         }
         if (Status re = RecompileProgram(*prog); !re.ok()) return Wrapf(re.error(), "compilation failed: %w");
         if (Status w = WriteOutputText(asmFile, prog->lines.Text()); !w.ok()) {
@@ -144,7 +144,7 @@ Status Build(const std::string& input, const std::string& output, const BuildOpt
   }
 
   if (!options.debugInfo.empty()) {
-    if (Status st = writeDebugInfo(report->name(), labels->name(), output, !options.noCbm, *prog, options.debugInfo);
+    if (Status st = WriteDebugInfo(report->Name(), labels->Name(), output, !options.noCbm, *prog, options.debugInfo);
         !st.ok()) {
       return Wrapf(st.error(), "debug information: %w");
     }
@@ -155,7 +155,7 @@ Status Build(const std::string& input, const std::string& output, const BuildOpt
     out << Sprintf("VICE labels written to: %s\n", options.viceLabels);
   }
   if (report && !options.sourceMap.empty()) {
-    if (Status st = writeSourceMap(report->name(), output, !options.noCbm, *prog, options.sourceMap); !st.ok()) {
+    if (Status st = WriteSourceMap(report->Name(), output, !options.noCbm, *prog, options.sourceMap); !st.ok()) {
       return Wrapf(st.error(), "source map: %w");
     }
     out << Sprintf("Source map written to: %s\n", options.sourceMap);

@@ -14,28 +14,28 @@ using testing::RunOutput;
 using testing::TempDir;
 using testing::WriteFile;
 
-RunOutput tevix(const TempDir& cwd, const std::vector<std::string>& args,
+RunOutput Tevix(const TempDir& cwd, const std::vector<std::string>& args,
                 const std::vector<std::pair<std::string, std::optional<std::string>>>& env = {}) {
-  return testing::RunProgramCaptured(TEVIX_BINARY, args, cwd.path(), env);
+  return testing::RunProgramCaptured(TEVIX_BINARY, args, cwd.Path(), env);
 }
 
 TEST(CliTest, ExitCodesAndStreams) {
   TempDir dir;
-  RunOutput r = tevix(dir, {"-V"});
+  RunOutput r = Tevix(dir, {"-V"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "tevix v1.4\n");
   EXPECT_EQ(r.err, "");
 
-  r = tevix(dir, {});
+  r = Tevix(dir, {});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out.rfind("tevix - A 6502 Cross-Compiler for the ACME Cross-Assembler.\n", 0), 0u);
   EXPECT_NE(r.out.find("\nUsage:\n"), std::string::npos);
 
-  r = tevix(dir, {"compile", "--input", "prog.tvx"});
+  r = Tevix(dir, {"compile", "--input", "prog.tvx"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err.rfind("flag provided but not defined: -input\nUsage of compile:\n", 0), 0u) << r.err;
 
-  r = tevix(dir, {"build", "prog.tvx"});
+  r = Tevix(dir, {"build", "prog.tvx"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err.rfind("Error: -i flag is required\nUsage of build:\n", 0), 0u) << r.err;
 }
@@ -43,7 +43,7 @@ TEST(CliTest, ExitCodesAndStreams) {
 TEST(CliTest, EmptySearchPathGivesTheHint) {
   TempDir dir;
   WriteFile(dir / "prog.tvx", "BYTE x = 5\n");
-  RunOutput r = tevix(dir, {"prog.tvx"}, {{"PATH", ""}});
+  RunOutput r = Tevix(dir, {"prog.tvx"}, {{"PATH", ""}});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err.rfind("Error: \x1b[31mACME assembler not found in PATH\x1b[0m\n\n", 0), 0u) << r.err;
   EXPECT_NE(r.err.find("\x1b[33mInstallation options for "), std::string::npos);
@@ -54,7 +54,7 @@ TEST(CliTest, EmptySearchPathGivesTheHint) {
 TEST(CliTest, HaltOnStandardOutput) {
   TempDir dir;
   WriteFile(dir / "halt.tvx", "#HALT\n");
-  RunOutput r = tevix(dir, {"compile", "-i", "halt.tvx"});
+  RunOutput r = Tevix(dir, {"compile", "-i", "halt.tvx"});
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("Halted by #HALT directive\n"), std::string::npos);
   EXPECT_EQ(r.err, "");
@@ -65,33 +65,33 @@ class RealAcmeTest : public ::testing::Test {
   void SetUp() override {
     if (FindOnPath("acme").empty()) GTEST_SKIP() << "acme is not installed";
   }
-  TempDir dir;
+  TempDir dir_;
 };
 
 TEST_F(RealAcmeTest, BuildsAProgramFile) {
-  WriteFile(dir / "src/tiny.tvx", "#INCLUDE <c64start.tvx>\nBYTE x = 5\nWORD w = 1000\nw = x\n");
-  RunOutput r = tevix(dir, {"src/tiny.tvx"});
+  WriteFile(dir_ / "src/tiny.tvx", "#INCLUDE <c64start.tvx>\nBYTE x = 5\nWORD w = 1000\nw = x\n");
+  RunOutput r = Tevix(dir_, {"src/tiny.tvx"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Assembled to: tiny.prg\nBuild successful.\n"), std::string::npos) << r.out;
-  std::string prg = ReadFile(dir / "tiny.prg");
+  std::string prg = ReadFile(dir_ / "tiny.prg");
   ASSERT_GE(prg.size(), 3u);
   EXPECT_EQ(prg.substr(0, 2), std::string("\x01\x08", 2));  // load address $0801
-  EXPECT_FALSE(FileExists(dir / "tiny.asm"));
+  EXPECT_FALSE(FileExists(dir_ / "tiny.asm"));
 
-  r = tevix(dir, {"build", "-i", "src/tiny.tvx", "-o", "raw", "--no-cbm"});
+  r = Tevix(dir_, {"build", "-i", "src/tiny.tvx", "-o", "raw", "--no-cbm"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   // Without "-f cbm" ACME writes a plain image with no load address.
-  std::string raw = ReadFile(dir / "raw.prg");
+  std::string raw = ReadFile(dir_ / "raw.prg");
   EXPECT_EQ(raw.size() + 2, prg.size());
 }
 
 TEST_F(RealAcmeTest, AssemblerErrorKeepsTheAssemblyFile) {
-  WriteFile(dir / "broken.tvx", "#INCLUDE <c64start.tvx>\nASM\n\tnotaninstruction #1\nENDASM\n");
-  RunOutput r = tevix(dir, {"build", "-i", "broken.tvx"});
+  WriteFile(dir_ / "broken.tvx", "#INCLUDE <c64start.tvx>\nASM\n\tnotaninstruction #1\nENDASM\n");
+  RunOutput r = Tevix(dir_, {"build", "-i", "broken.tvx"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Error: assembly failed: acme failed: exit status "), std::string::npos) << r.err;
-  EXPECT_TRUE(FileExists(dir / "broken.asm"));
-  EXPECT_FALSE(FileExists(dir / "broken.prg"));
+  EXPECT_TRUE(FileExists(dir_ / "broken.asm"));
+  EXPECT_FALSE(FileExists(dir_ / "broken.prg"));
 }
 
 }  // namespace

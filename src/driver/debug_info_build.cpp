@@ -10,7 +10,7 @@ namespace tvx {
 namespace {
 
 // "al C:08f5 .add" lines: label name to address.
-std::unordered_map<std::string, uint16_t> parseLabels(std::string_view text) {
+std::unordered_map<std::string, uint16_t> ParseLabels(std::string_view text) {
   std::unordered_map<std::string, uint16_t> labels;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -47,7 +47,7 @@ debug::DebugInfo BuildDebugInfo(const CompiledProgram &prog, const std::vector<R
     info.loadAddress =
         static_cast<uint16_t>(static_cast<unsigned char>(prg[0]) | static_cast<unsigned char>(prg[1]) << 8);
   }
-  auto labels = parseLabels(labelText);
+  auto labels = ParseLabels(labelText);
 
   // The variables and the constant strings are data, from the line after the
   // variables' heading up to the deferred ASM blocks, which are code again
@@ -56,17 +56,17 @@ debug::DebugInfo BuildDebugInfo(const CompiledProgram &prog, const std::vector<R
   std::unordered_map<std::string, size_t> lineOfLabel;
   auto sectionOf = [&](SectionKind kind) -> const OutputSection * {
     for (const OutputSection &s : prog.sections) {
-      if (s.Kind == kind) return &s;
+      if (s.kind == kind) return &s;
     }
     return nullptr;
   };
-  if (const OutputSection *s = sectionOf(SectionKind::Variables)) dataFirst = s->Lines.First + 1;
-  if (const OutputSection *s = sectionOf(SectionKind::Deferred)) dataEnd = s->Lines.First + 1;
+  if (const OutputSection *s = sectionOf(SectionKind::Variables)) dataFirst = s->lines.first + 1;
+  if (const OutputSection *s = sectionOf(SectionKind::Deferred)) dataEnd = s->lines.first + 1;
   // After the strings' heading and an empty line, each string is three
   // lines: its label, its text and the zero byte.
   if (const OutputSection *s = sectionOf(SectionKind::Strings)) {
     for (size_t k = 0; k < prog.symbols.stringLabels.size(); ++k) {
-      lineOfLabel.emplace(prog.symbols.stringLabels[k], s->Lines.First + 2 + 3 * k + 1);
+      lineOfLabel.emplace(prog.symbols.stringLabels[k], s->lines.first + 2 + 3 * k + 1);
     }
   }
   auto isData = [&](int asmLine) {
@@ -82,15 +82,15 @@ debug::DebugInfo BuildDebugInfo(const CompiledProgram &prog, const std::vector<R
   for (SourceMapEntry &e : BuildSourceMap(code, prog)) info.lines.push_back({std::move(e), true});
   for (SourceMapEntry &e : BuildSourceMap(data, prog)) info.lines.push_back({std::move(e), false});
   std::sort(info.lines.begin(), info.lines.end(),
-            [](const debug::DebugLine &a, const debug::DebugLine &b) { return a.range.First < b.range.First; });
+            [](const debug::DebugLine &a, const debug::DebugLine &b) { return a.range.first < b.range.first; });
 
   // FUNC code ranges: the bytes of the output lines of its code.
   std::map<std::string, std::pair<unsigned, unsigned>> spans;  // name: lowest, highest address
   for (const FunctionCode &f : prog.functions) {
-    if (f.Removed) continue;
-    auto &span = spans.emplace(f.Name, std::make_pair(0x10000u, 0u)).first->second;
-    auto end = byLine.lower_bound(static_cast<int>(f.End) + 1);
-    for (auto it = byLine.lower_bound(static_cast<int>(f.First) + 1); it != end; ++it) {
+    if (f.removed) continue;
+    auto &span = spans.emplace(f.name, std::make_pair(0x10000u, 0u)).first->second;
+    auto end = byLine.lower_bound(static_cast<int>(f.end) + 1);
+    for (auto it = byLine.lower_bound(static_cast<int>(f.first) + 1); it != end; ++it) {
       for (const ReportRange *r : it->second) {
         span.first = std::min<unsigned>(span.first, r->first);
         span.second = std::max<unsigned>(span.second, r->last);
@@ -110,8 +110,8 @@ debug::DebugInfo BuildDebugInfo(const CompiledProgram &prog, const std::vector<R
     fn.line = f.line;
     std::set<int> lines;
     for (const debug::DebugLine &l : info.lines) {
-      if (l.code && l.range.File == fn.file && l.range.First >= fn.first && l.range.First <= fn.last) {
-        lines.insert(l.range.Line);
+      if (l.code && l.range.file == fn.file && l.range.first >= fn.first && l.range.first <= fn.last) {
+        lines.insert(l.range.line);
       }
     }
     fn.lines.assign(lines.begin(), lines.end());
@@ -164,9 +164,9 @@ debug::DebugInfo BuildDebugInfo(const CompiledProgram &prog, const std::vector<R
     }
     d.size = static_cast<uint16_t>(size);
     for (const debug::DebugLine &l : info.lines) {
-      if (!l.code && l.range.First <= d.address && d.address <= l.range.Last) {
-        d.file = l.range.File;
-        d.line = l.range.Line;
+      if (!l.code && l.range.first <= d.address && d.address <= l.range.last) {
+        d.file = l.range.file;
+        d.line = l.range.line;
         break;
       }
     }

@@ -36,14 +36,14 @@ lib_cbmio_print("DONE")
 SUBEND
 )";
 
-const debug::DebugSymbol *findSymbol(const debug::DebugInfo &info, const std::string &fullName) {
+const debug::DebugSymbol *FindSymbol(const debug::DebugInfo &info, const std::string &fullName) {
   for (const auto &s : info.symbols) {
     if (s.fullName == fullName) return &s;
   }
   return nullptr;
 }
 
-const debug::DebugFunction *findFunction(const debug::DebugInfo &info, const std::string &name) {
+const debug::DebugFunction *FindFunction(const debug::DebugInfo &info, const std::string &name) {
   for (const auto &f : info.functions) {
     if (f.name == name) return &f;
   }
@@ -53,7 +53,7 @@ const debug::DebugFunction *findFunction(const debug::DebugInfo &info, const std
 TEST(DebugInfoBuildTest, AddressesRangesAndScopesMatchTheProgram) {
   if (!CheckACMEAvailable().ok()) GTEST_SKIP() << "acme is not installed";
   testing::TempDir dir;
-  testing::ScopedCwd cwd(dir.path());
+  testing::ScopedCwd cwd(dir.Path());
   testing::WriteFile(dir / "t.tvx", kProgram);
   BuildOptions options;
   options.debugInfo = dir / "t.json";
@@ -89,7 +89,7 @@ TEST(DebugInfoBuildTest, AddressesRangesAndScopesMatchTheProgram) {
   };
   for (const Expect &c : cases) {
     SCOPED_TRACE(c.fullName);
-    const debug::DebugSymbol *s = findSymbol(*info, c.fullName);
+    const debug::DebugSymbol *s = FindSymbol(*info, c.fullName);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->kind, c.kind);
     EXPECT_EQ(s->type, c.type);
@@ -105,10 +105,10 @@ TEST(DebugInfoBuildTest, AddressesRangesAndScopesMatchTheProgram) {
     int got = mem[s->address] | (s->size == 2 ? mem[static_cast<uint16_t>(s->address + 1)] << 8 : 0);
     EXPECT_EQ(got, c.value);
   }
-  EXPECT_EQ(findSymbol(*info, "add_r")->direction, "out");
+  EXPECT_EQ(FindSymbol(*info, "add_r")->direction, "out");
 
-  const debug::DebugFunction *add = findFunction(*info, "add");
-  const debug::DebugFunction *loop = findFunction(*info, "loop");
+  const debug::DebugFunction *add = FindFunction(*info, "add");
+  const debug::DebugFunction *loop = FindFunction(*info, "loop");
   ASSERT_NE(add, nullptr);
   ASSERT_NE(loop, nullptr);
   EXPECT_EQ(add->line, 8);
@@ -129,9 +129,9 @@ TEST(DebugInfoBuildTest, AddressesRangesAndScopesMatchTheProgram) {
   // code.
   const debug::DebugLine *forLine = debug::CodeLineAt(*info, loop->entry);
   ASSERT_NE(forLine, nullptr);
-  EXPECT_EQ(forLine->range.Line, 15);
-  EXPECT_EQ(debug::CodeLineAt(*info, findSymbol(*info, "g")->address), nullptr);
-  const debug::DebugSymbol *str = findSymbol(*info, "_L1");
+  EXPECT_EQ(forLine->range.line, 15);
+  EXPECT_EQ(debug::CodeLineAt(*info, FindSymbol(*info, "g")->address), nullptr);
+  const debug::DebugSymbol *str = FindSymbol(*info, "_L1");
   ASSERT_NE(str, nullptr);
   EXPECT_EQ(str->type, "string");
   EXPECT_EQ(str->size, 5);  // "DONE" and the zero byte

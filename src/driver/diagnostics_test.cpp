@@ -28,16 +28,16 @@ class DiagnosticsTest : public ::testing::Test {
     if (FindOnPath("acme").empty()) GTEST_SKIP() << "acme is not installed";
   }
 
-  RunOutput build(const std::string& source, std::vector<std::string> flags = {},
+  RunOutput Build(const std::string& source, std::vector<std::string> flags = {},
                   const std::vector<std::pair<std::string, std::optional<std::string>>>& env = {}) {
     WriteFile(dir_ / "prog.tvx", source);
     std::vector<std::string> args = {"build", "-i", "prog.tvx"};
     args.insert(args.end(), flags.begin(), flags.end());
-    return testing::RunProgramCaptured(TEVIX_BINARY, args, dir_.path(), env);
+    return testing::RunProgramCaptured(TEVIX_BINARY, args, dir_.Path(), env);
   }
 
   // The program's path as the compiler names it in messages.
-  std::string prog() const { return dir_ / "prog.tvx"; }
+  std::string Prog() const { return dir_ / "prog.tvx"; }
 
   TempDir dir_;
 };
@@ -72,9 +72,9 @@ TEST_F(DiagnosticsTest, ErrorsAtSourceLines) {
        "    3 | \tlda #300 ; too big\n"},
   };
   for (const auto& c : cases) {
-    RunOutput r = build(c.source, {"-vice-labels", "prog.lbl"});
+    RunOutput r = Build(c.source, {"-vice-labels", "prog.lbl"});
     EXPECT_EQ(r.code, 1) << c.name;
-    std::string err = std::regex_replace(r.err, std::regex(prog()), "PROG");
+    std::string err = std::regex_replace(r.err, std::regex(Prog()), "PROG");
     size_t at = err.find(c.acme);
     ASSERT_NE(at, std::string::npos) << c.name << "\n" << err;
     size_t from = err.find('\n', at) + 1;
@@ -88,7 +88,7 @@ TEST_F(DiagnosticsTest, ErrorsAtSourceLines) {
 // Library lines keep their names: a library on disk, and the embedded one.
 TEST_F(DiagnosticsTest, MessagesInLibraryFiles) {
   WriteFile(dir_ / "lib/mylib.tvx", "// my library\nASM\n\tldx #$1234\nENDASM\n");
-  RunOutput r = build("#INCLUDE <mylib.tvx>\n", {}, {{"TVXLIBPATH", dir_ / "lib"}});
+  RunOutput r = Build("#INCLUDE <mylib.tvx>\n", {}, {{"TVXLIBPATH", dir_ / "lib"}});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find(dir_ / "lib/mylib.tvx:3: error: Number does not fit in 8 bits.\n    3 | \tldx #$1234\n"),
             std::string::npos)
@@ -96,7 +96,7 @@ TEST_F(DiagnosticsTest, MessagesInLibraryFiles) {
 
   // c64start.tvx sets the program counter to $0801 over code already there:
   // ACME warns at the library's line, and the build goes on.
-  r = build("ORIGIN $0801\nASM\n\t!fill 20, 0\nENDASM\n#INCLUDE <c64start.tvx>\n");
+  r = Build("ORIGIN $0801\nASM\n\t!fill 20, 0\nENDASM\n#INCLUDE <c64start.tvx>\n");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("<embedded>/c64start.tvx:8: warning: Segment starts inside another one, overwriting it.\n"
                        "    8 | ORIGIN $0801\n"),
@@ -138,20 +138,20 @@ TEST_F(DiagnosticsTest, AutoLongJump) {
                              "ASM\n\trts\nENDASM\n";
 
   // Without the flag nothing changes: the build fails.
-  RunOutput r = build(source);
+  RunOutput r = Build(source);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out.find("info:"), std::string::npos) << r.out;
   EXPECT_FALSE(FileExists(dir_ / "prog.prg"));
 
-  r = build(source, {"-auto-long-jump"});
+  r = Build(source, {"-auto-long-jump"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   std::string notes;
   for (size_t at = r.out.find("info:"); at != std::string::npos; at = r.out.find("info:", at + 1)) {
     notes += r.out.substr(at, r.out.find('\n', at) + 1 - at);
   }
   std::string tail = " rebuilt with long jumps; #PRAGMA _P_USE_LONG_JUMP 1 before it keeps this\n";
-  EXPECT_EQ(notes, "info:" + prog() + ":6:IF" + tail + "info:" + prog() + ":12:WHILE" + tail + "info:" + prog() +
-                       ":18:SWITCH" + tail + "info:" + prog() + ":26:FOR" + tail);
+  EXPECT_EQ(notes, "info:" + Prog() + ":6:IF" + tail + "info:" + Prog() + ":12:WHILE" + tail + "info:" + Prog() +
+                       ":18:SWITCH" + tail + "info:" + Prog() + ":26:FOR" + tail);
   EXPECT_EQ(r.err, "");
 
   auto prg = sim::ReadPrgFile(dir_ / "prog.prg");
@@ -162,10 +162,10 @@ TEST_F(DiagnosticsTest, AutoLongJump) {
   EXPECT_EQ((*run.memory)[0xc001], 1 + 10 + 3 * 100 - 256);
 
   // Another error stops the repair: the messages are shown as without it.
-  r = build(source + "ASM\n\tlda #300\nENDASM\n", {"-auto-long-jump"});
+  r = Build(source + "ASM\n\tlda #300\nENDASM\n", {"-auto-long-jump"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out.find("info:"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find(prog() + ":38: error: Number does not fit in 8 bits.\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(Prog() + ":38: error: Number does not fit in 8 bits.\n"), std::string::npos) << r.err;
 }
 
 // Under -O a branch over a jmp becomes one short branch wherever ACME finds
@@ -178,7 +178,7 @@ TEST_F(DiagnosticsTest, OptimizedBranchesReachAsAcmeFinds) {
   const std::string source = std::string(kStart) + "#PRAGMA _P_USE_LONG_JUMP 1\nBYTE a = 1\nBYTE b = 0\n" +
                              body(100, 1) + body(200, 2) + body(110, 4) +
                              "POKE $c000 WITH b\nASM\n\trts\nENDASM\n";
-  RunOutput r = build(source, {"-O", "--keep-asm"});
+  RunOutput r = Build(source, {"-O", "--keep-asm"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.find("info:"), std::string::npos) << r.out;
@@ -202,7 +202,7 @@ TEST_F(DiagnosticsTest, OptimizedBranchesReachAsAcmeFinds) {
 // The source map against the VICE labels: each label's address lies in the
 // code of the line that follows it; tevix-run names the line it stops in.
 TEST_F(DiagnosticsTest, SourceMapAndLabels) {
-  RunOutput r = build(std::string(kStart) +
+  RunOutput r = Build(std::string(kStart) +
                           "BYTE count = 5\n"   // 2
                           "count = 7\n"        // 3
                           "ASM\n"              // 4
@@ -228,25 +228,25 @@ TEST_F(DiagnosticsTest, SourceMapAndLabels) {
   ASSERT_TRUE(map.ok()) << map.error().message;
   auto lineAt = [&](uint16_t addr) {
     const SourceMapEntry* e = FindInSourceMap(*map, addr);
-    return e ? e->File + ":" + std::to_string(e->Line) : std::string("none");
+    return e ? e->file + ":" + std::to_string(e->line) : std::string("none");
   };
   for (auto [label, line] : {std::pair<const char*, int>{"first", 6}, {"second", 7}, {"third", 9}, {"count", 2}}) {
     ASSERT_EQ(labels.count(label), 1u) << label;
-    EXPECT_EQ(lineAt(labels[label]), prog() + ":" + std::to_string(line)) << label;
+    EXPECT_EQ(lineAt(labels[label]), Prog() + ":" + std::to_string(line)) << label;
   }
   // The !fill run covers every address up to the next label; the BASIC line
   // comes from the library.
-  EXPECT_EQ(lineAt(static_cast<uint16_t>(labels["third"] - 1)), prog() + ":8");
-  EXPECT_EQ(lineAt(static_cast<uint16_t>(labels["second"] + 2)), prog() + ":8");
+  EXPECT_EQ(lineAt(static_cast<uint16_t>(labels["third"] - 1)), Prog() + ":8");
+  EXPECT_EQ(lineAt(static_cast<uint16_t>(labels["second"] + 2)), Prog() + ":8");
   EXPECT_EQ(lineAt(0x0801), "<embedded>/c64start.tvx:12");
-  EXPECT_EQ(lineAt(0x0810), prog() + ":3");
+  EXPECT_EQ(lineAt(0x0810), Prog() + ":3");
 
-  RunOutput run = testing::RunProgramCaptured(TEVIX_RUN_BINARY, {"--map", "prog.map", "prog.prg"}, dir_.path());
+  RunOutput run = testing::RunProgramCaptured(TEVIX_RUN_BINARY, {"--map", "prog.map", "prog.prg"}, dir_.Path());
   EXPECT_EQ(run.code, 4);
   EXPECT_EQ(run.err, Sprintf("tevix-run: BRK at $%04x\n"
                              "%s:9: stopped at $%04x: A=$07 X=$01 Y=$00 SP=$fd P=$20\n"
                              "    9 | third\tbrk\n",
-                             labels["third"], prog(), labels["third"]));
+                             labels["third"], Prog(), labels["third"]));
 }
 
 }  // namespace

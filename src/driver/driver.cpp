@@ -9,7 +9,7 @@
 namespace tvx {
 namespace {
 
-int runBuildCommand(const std::vector<std::string>& args, Out& out, Out& err) {
+int RunBuildCommand(const std::vector<std::string>& args, Out& out, Out& err) {
   FlagSet fs("build");
   std::string* input = fs.String("i", "", "input .tvx file (required)");
   std::string* output = fs.String("o", "", "output .prg file (default: <input>.prg)");
@@ -47,7 +47,7 @@ int runBuildCommand(const std::vector<std::string>& args, Out& out, Out& err) {
   return 0;
 }
 
-int runCompileCommand(const std::vector<std::string>& args, Out& out, Out& err) {
+int RunCompileCommand(const std::vector<std::string>& args, Out& out, Out& err) {
   FlagSet fs("compile");
   std::string* input = fs.String("i", "", "input .tvx file (required)");
   std::string* output = fs.String("o", "", "output .asm file (default: <input>.asm)");
@@ -73,7 +73,7 @@ int runCompileCommand(const std::vector<std::string>& args, Out& out, Out& err) 
 // understood; ".prg" outputs are built, anything else only compiled. Every
 // other dashed word (one letter "-" too) is ignored, the first argument is
 // the input unless a -i replaces it, and later arguments are ignored.
-int runSmartMode(const std::vector<std::string>& args, Out& out, Out& err) {
+int RunSmartMode(const std::vector<std::string>& args, Out& out, Out& err) {
   static const std::vector<FlagSpec> kSmartFlags = {
       {"i", {"in"}, FlagKind::Value, "", ""},
       {"o", {"out"}, FlagKind::Value, "", ""},
@@ -181,9 +181,9 @@ int RunMain(const std::vector<std::string>& args, Out& out, Out& err) {
     return 0;
   }
   std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (first == "build") return runBuildCommand(rest, out, err);
-  if (first == "compile") return runCompileCommand(rest, out, err);
-  return runSmartMode(args, out, err);
+  if (first == "build") return RunBuildCommand(rest, out, err);
+  if (first == "compile") return RunCompileCommand(rest, out, err);
+  return RunSmartMode(args, out, err);
 }
 
 }  // namespace tvx

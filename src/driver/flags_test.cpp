@@ -29,7 +29,7 @@ TEST(FlagSetTest, FlagListFormat) {
   BuildFlags f;
   StringOut err;
   f.fs.PrintUsage(err);
-  EXPECT_EQ(err.str(), kBuildList);
+  EXPECT_EQ(err.Str(), kBuildList);
 }
 
 TEST(FlagSetTest, OneLetterSwitchAndDefaultsInList) {
@@ -39,7 +39,7 @@ TEST(FlagSetTest, OneLetterSwitchAndDefaultsInList) {
   fs.Bool("on", true, "on by default");
   StringOut err;
   fs.PrintDefaults(err);
-  EXPECT_EQ(err.str(),
+  EXPECT_EQ(err.Str(),
             "  -name string\n"
             "    \ta name (default \"abc\")\n"
             "  -on\n"
@@ -99,13 +99,13 @@ TEST(FlagSetTest, ParseTable) {
         EXPECT_EQ(*f.keepAsm, c.keepAsm);
         EXPECT_EQ(*f.noCbm, c.noCbm);
         EXPECT_EQ(f.fs.Args(), c.rest);
-        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(err.Str(), "");
         break;
       case O::Help:
-        EXPECT_EQ(err.str(), kBuildList);
+        EXPECT_EQ(err.Str(), kBuildList);
         break;
       case O::Error:
-        EXPECT_EQ(err.str(), c.diagnostic + "\n" + kBuildList);
+        EXPECT_EQ(err.Str(), c.diagnostic + "\n" + kBuildList);
         break;
     }
   }

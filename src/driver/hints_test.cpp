@@ -25,21 +25,21 @@ struct Case {
   std::string err;  // standard error, the program's directory as DIR
 };
 
-RunOutput compile(const TempDir& dir, const std::string& source) {
+RunOutput Compile(const TempDir& dir, const std::string& source) {
   WriteFile(dir / "prog.tvx", source);
-  return testing::RunProgramCaptured(TEVIX_BINARY, {"compile", "-i", "prog.tvx", "-o", "prog.asm"}, dir.path());
+  return testing::RunProgramCaptured(TEVIX_BINARY, {"compile", "-i", "prog.tvx", "-o", "prog.asm"}, dir.Path());
 }
 
-void check(const Case& c) {
+void Check(const Case& c) {
   TempDir dir;
-  RunOutput r = compile(dir, c.source);
+  RunOutput r = Compile(dir, c.source);
   EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.err;
-  EXPECT_EQ(std::regex_replace(r.err, std::regex(dir.path()), "DIR"), c.err) << c.name;
+  EXPECT_EQ(std::regex_replace(r.err, std::regex(dir.Path()), "DIR"), c.err) << c.name;
 }
 
 // The error context as the compiler prints it for a one-file program:
 // the failing line is number `no` of `lines`, the caret under column `col`.
-std::string context(const std::string& message, const std::vector<std::string>& lines, int no, int col,
+std::string Context(const std::string& message, const std::vector<std::string>& lines, int no, int col,
                     const std::string& hint) {
   std::string out = "\nError: " + message + "\n  --> DIR/prog.tvx:" + std::to_string(no) + "\n\n";
   const int from = std::max(1, no - 3), to = std::min(static_cast<int>(lines.size()) + 1, no + 3);
@@ -66,10 +66,10 @@ struct ErrorCase {
   std::string hint;
 };
 
-void checkError(const ErrorCase& c) {
+void CheckError(const ErrorCase& c) {
   std::string source;
   for (const auto& l : c.lines) source += l + "\n";
-  check({c.name, source, 1, context(c.message, c.lines, c.no, c.col, c.hint)});
+  Check({c.name, source, 1, Context(c.message, c.lines, c.no, c.col, c.hint)});
 }
 
 const std::string kUnhandled = "unhandled line (no matching command)";
@@ -103,7 +103,7 @@ TEST(HintsTest, StatementsNoHandlerTakes) {
       {"NEXT with its variable", {"BYTE a", "FOR a = 1 TO 5", "NEXT a"}, 3, 6, "NEXT: expected 1 parameter, got 2",
        "NEXT closes the innermost FOR loop and names no variable: write NEXT alone"},
   };
-  for (const auto& c : cases) checkError(c);
+  for (const auto& c : cases) CheckError(c);
 }
 
 // Unknown variables, names in expressions and functions: the nearest
@@ -125,10 +125,10 @@ TEST(HintsTest, UnknownNames) {
       {"misspelt function", {"FUNC draw", "FEND", "drwa()"}, 3, 1, kUnhandled, "did you mean draw?"},
       {"nothing near", {"WORD count", "speed = 5"}, 2, 1, "LET: unknown variable \"speed\"", ""},
   };
-  for (const auto& c : cases) checkError(c);
+  for (const auto& c : cases) CheckError(c);
 
   // The block's closing line makes no line of its own, so it is not shown.
-  check({"misspelt macro", "SCRIPT MACRO fill(n)\nprint(\"\\tnop\")\nENDSCRIPT\n@fil(3)\n@zzzzz(1)\n", 1,
+  Check({"misspelt macro", "SCRIPT MACRO fill(n)\nprint(\"\\tnop\")\nENDSCRIPT\n@fil(3)\n@zzzzz(1)\n", 1,
          "\nError: macro fil: undefined macro: fil\n  --> DIR/prog.tvx:4\n\n   1 | SCRIPT MACRO fill(n)\n"
          "   2 | print(\"\\tnop\")\n>> 4 | @fil(3)\n   5 | @zzzzz(1)\n   6 | \nhint: did you mean @fill?\n\n"
          "Error: compilation failed: compilation failed\n"});
@@ -166,21 +166,21 @@ TEST(HintsTest, TermsInExpressions) {
       {"the same term twice", {"BYTE count", "BYTE b", "b = cont + cont"}, 3, 0, "ADD: param1: " + notFound,
        "did you mean count?"},
   };
-  for (const auto& c : cases) checkError(c);
+  for (const auto& c : cases) CheckError(c);
 
   // A call's argument; the message names its place itself.
-  check({"call argument", "FUNC f ( {BYTE x} )\nFEND\nBYTE count\nf(cont)\n", 1,
+  Check({"call argument", "FUNC f ( {BYTE x} )\nFEND\nBYTE count\nf(cont)\n", 1,
          "\nError: DIR/prog.tvx:4: CALL f arg 1 (\"cont\"): " + notFound +
              "\n  --> DIR/prog.tvx:4\n\n   1 | FUNC f ( {BYTE x} )\n   2 | FEND\n   3 | BYTE count\n>> 4 | f(cont)\n"
              "     |   ^\n   5 | \nhint: did you mean count?\n\nError: compilation failed: compilation failed\n"});
   // A define substituted before the term moves it: the line shown is the
   // substituted one, the editor's is not, so no caret. After the term it
   // changes nothing before it, and a comment cut off changes nothing.
-  check({"define before the term", "#DEFINE TEN 10\nBYTE count\nBYTE b\nb = TEN + cont\n", 1,
+  Check({"define before the term", "#DEFINE TEN 10\nBYTE count\nBYTE b\nb = TEN + cont\n", 1,
          "\nError: ADD: param2: " + notFound +
              "\n  --> DIR/prog.tvx:4\n\n   2 | BYTE count\n   3 | BYTE b\n>> 4 | b = 10 + cont\n   5 | \n"
              "hint: did you mean count?\n\nError: compilation failed: compilation failed\n"});
-  check({"define after the term", "#DEFINE TEN 10\nBYTE count\nBYTE b\nb = cont + TEN // sum\n", 1,
+  Check({"define after the term", "#DEFINE TEN 10\nBYTE count\nBYTE b\nb = cont + TEN // sum\n", 1,
          "\nError: ADD: param1: " + notFound +
              "\n  --> DIR/prog.tvx:4\n\n   2 | BYTE count\n   3 | BYTE b\n>> 4 | b = cont + 10\n     |     ^\n"
              "   5 | \nhint: did you mean count?\n\nError: compilation failed: compilation failed\n"});
@@ -218,10 +218,10 @@ TEST(HintsTest, NamesTheAssemblerDoesNotKnow) {
   for (const Case& c : cases) {
     TempDir dir;
     WriteFile(dir / "prog.tvx", c.source);
-    RunOutput r = testing::RunProgramCaptured(TEVIX_BINARY, {"build", "-i", "prog.tvx", "-o", "prog.prg"}, dir.path());
+    RunOutput r = testing::RunProgramCaptured(TEVIX_BINARY, {"build", "-i", "prog.tvx", "-o", "prog.prg"}, dir.Path());
     EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.err;
     // The assembler file's line numbers are the compiler's business.
-    std::string err = std::regex_replace(r.err, std::regex(dir.path()), "DIR");
+    std::string err = std::regex_replace(r.err, std::regex(dir.Path()), "DIR");
     err = std::regex_replace(err, std::regex("prog\\.asm, line [0-9]+"), "prog.asm, line 0");
     EXPECT_EQ(err, c.err) << c.name;
   }
@@ -237,7 +237,7 @@ TEST(HintsTest, LibraryRoutineWithoutItsInclude) {
       {"in a folder", {"WORD w", "lib_multdiv_mult(w, 3)"}, 2, 1, kUnhandled,
        "lib_multdiv_mult is in the library: #INCLUDE <multdivlib.tvx> brings it in"},
   };
-  for (const auto& c : cases) checkError(c);
+  for (const auto& c : cases) CheckError(c);
 }
 
 // Values that change on the way: the program compiles as before, with a
@@ -264,7 +264,7 @@ TEST(HintsTest, WarningsWhereAValueChanges) {
        "DIR/prog.tvx:8: warning: ORIGIN $0002 puts code in the zero page or the stack page; to name a place to jump "
        "to, use LABEL\n"},
   };
-  for (const auto& c : cases) check(c);
+  for (const auto& c : cases) Check(c);
 }
 
 }  // namespace

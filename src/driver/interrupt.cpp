@@ -29,18 +29,18 @@ constexpr int kEntries = 8;  // a build registers at most five files at once
 Entry entries[kEntries];
 std::atomic<pid_t> child{0};
 
-bool sameState(const struct stat& a, const struct stat& b) {
+bool SameState(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-bool changed(const Entry& e) {
+bool Changed(const Entry& e) {
   struct stat now {};
   if (stat(e.path, &now) != 0) return false;  // nothing there to remove
-  return !e.existed || !sameState(e.before, now);
+  return !e.existed || !SameState(e.before, now);
 }
 
-void onSignal(int sig) {
+void OnSignal(int sig) {
   pid_t pid = child.load();
   if (pid > 0) {
     kill(pid, sig);
@@ -50,13 +50,13 @@ void onSignal(int sig) {
   }
   for (Entry& e : entries) {
     if (!e.used.load()) continue;
-    if (!e.onlyIfChanged || changed(e)) unlink(e.path);
+    if (!e.onlyIfChanged || Changed(e)) unlink(e.path);
   }
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
-int claim(const std::string& path, bool onlyIfChanged) {
+int Claim(const std::string& path, bool onlyIfChanged) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kEntries; ++i) {
     Entry& e = entries[i];
@@ -70,7 +70,7 @@ int claim(const std::string& path, bool onlyIfChanged) {
   return -1;
 }
 
-void release(int slot) {
+void Release(int slot) {
   if (slot >= 0) entries[slot].used.store(false);
 }
 
@@ -81,7 +81,7 @@ void InstallInterruptCleanup() {
   if (installed) return;
   installed = true;
   struct sigaction sa {};
-  sa.sa_handler = onSignal;
+  sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old {};
@@ -91,19 +91,19 @@ void InstallInterruptCleanup() {
   }
 }
 
-RemoveOnInterrupt::RemoveOnInterrupt(const std::string& path) : slot_(claim(path, false)) {}
-RemoveOnInterrupt::~RemoveOnInterrupt() { release(slot_); }
+RemoveOnInterrupt::RemoveOnInterrupt(const std::string& path) : slot_(Claim(path, false)) {}
+RemoveOnInterrupt::~RemoveOnInterrupt() { Release(slot_); }
 
 RemoveIfChangedOnInterrupt::RemoveIfChangedOnInterrupt(const std::string& path)
-    : slot_(claim(path, true)), path_(path) {
+    : slot_(Claim(path, true)), path_(path) {
   existed_ = stat(path.c_str(), &before_) == 0;
 }
-RemoveIfChangedOnInterrupt::~RemoveIfChangedOnInterrupt() { release(slot_); }
+RemoveIfChangedOnInterrupt::~RemoveIfChangedOnInterrupt() { Release(slot_); }
 
 bool RemoveIfChangedOnInterrupt::Changed() const {
   struct stat now {};
   if (stat(path_.c_str(), &now) != 0) return false;
-  return !existed_ || !sameState(before_, now);
+  return !existed_ || !SameState(before_, now);
 }
 
 StopOnInterrupt::StopOnInterrupt(pid_t pid) { child.store(pid); }

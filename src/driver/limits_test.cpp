@@ -13,14 +13,14 @@
 namespace tvx {
 namespace {
 
-std::string repeat(const std::string& s, size_t n) {
+std::string Repeat(const std::string& s, size_t n) {
   std::string out;
   out.reserve(s.size() * n);
   for (size_t i = 0; i < n; ++i) out += s;
   return out;
 }
 
-std::string numbered(const std::string& prefix, size_t n, const std::string& suffix = "\n") {
+std::string Numbered(const std::string& prefix, size_t n, const std::string& suffix = "\n") {
   std::string out;
   for (size_t i = 0; i < n; ++i) out += prefix + std::to_string(i) + suffix;
   return out;
@@ -32,7 +32,7 @@ struct Compiled {
 };
 
 // Compiles main.tvx from files held in memory.
-Compiled compile(std::map<std::string, std::string> files) {
+Compiled Compile(std::map<std::string, std::string> files) {
   MemoryFileReader reader(std::move(files));
   StringOut out, err;
   auto lines = [&] {
@@ -41,7 +41,7 @@ Compiled compile(std::map<std::string, std::string> files) {
   }();
   Compiled c;
   c.ok = lines.ok();
-  if (!c.ok) c.error = lines.error().message + "\n" + err.str();
+  if (!c.ok) c.error = lines.error().message + "\n" + err.Str();
   return c;
 }
 
@@ -70,7 +70,7 @@ TEST(LimitsTest, EachLimitEndsWithAClearError) {
        "preprocessing failed: line longer than the limit of 1048576 bytes at main.tvx:2"},
       {"lines read", doubling,
        "preprocessing failed: more than the limit of 1000000 source lines read (includes counted each time) at f"},
-      {"defines", {{"main.tvx", numbered("#DEFINE D", 100001)}},
+      {"defines", {{"main.tvx", Numbered("#DEFINE D", 100001)}},
        "preprocessing failed: more than the limit of 100000 defines at main.tvx:100001"},
       {"expanded length",
        {{"main.tvx", "#DEFINE A " + std::string(1000, 'x') + "\n#DEFINE B " + std::string(1100, 'A') + "\n"}},
@@ -78,16 +78,16 @@ TEST(LimitsTest, EachLimitEndsWithAClearError) {
       {"expanded length of a line",
        {{"main.tvx", "#DEFINE A " + std::string(1000, 'x') + "\nBYTE " + std::string(1100, 'A') + "\n"}},
        "preprocessing failed: text after define substitution longer than the limit of 1048576 bytes at main.tvx:2"},
-      {"pragma memory", {{"main.tvx", numbered("#PRAGMA P", 400, " " + std::string(1000, 'v') + "\n")}},
+      {"pragma memory", {{"main.tvx", Numbered("#PRAGMA P", 400, " " + std::string(1000, 'v') + "\n")}},
        "preprocessing failed: pragmas take more than the limit of 67108864 bytes at main.tvx:"},
-      {"block depth", {{"main.tvx", "BYTE x\n" + repeat("IF x = 1\n", 1001)}},
+      {"block depth", {{"main.tvx", "BYTE x\n" + Repeat("IF x = 1\n", 1001)}},
        "Error: blocks nested more than the limit of 1000 deep\n  --> main.tvx:1002"},
-      {"block depth, mixed blocks", {{"main.tvx", "BYTE x\n" + repeat("WHILE x = 1\nSWITCH x\nFOR x = 1 TO 2\n", 334)}},
+      {"block depth, mixed blocks", {{"main.tvx", "BYTE x\n" + Repeat("WHILE x = 1\nSWITCH x\nFOR x = 1 TO 2\n", 334)}},
        "Error: blocks nested more than the limit of 1000 deep\n  --> main.tvx:1002"},
       {"function parameters",
-       {{"main.tvx", numbered("BYTE p", 257) + "FUNC f (" + numbered(" p", 257, "") + " )\nFEND\n"}},
+       {{"main.tvx", Numbered("BYTE p", 257) + "FUNC f (" + Numbered(" p", 257, "") + " )\nFEND\n"}},
        "main.tvx:258: FUNC f: more than the limit of 256 parameters"},
-      {"script nesting", {{"main.tvx", script + "x = " + repeat("[x for x in ", 1500) + "[1]" + repeat("]", 1500) + "\nENDSCRIPT\n"}},
+      {"script nesting", {{"main.tvx", script + "x = " + Repeat("[x for x in ", 1500) + "[1]" + Repeat("]", 1500) + "\nENDSCRIPT\n"}},
        "script execution failed: script.star:2:"},
       {"script call depth", {{"main.tvx", script + chain + "f0()\nENDSCRIPT\n"}},
        "Starlark computation cancelled: calls nested too deeply (more than 1000 levels)"},
@@ -102,7 +102,7 @@ TEST(LimitsTest, EachLimitEndsWithAClearError) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.limit);
-    Compiled r = compile(c.files);
+    Compiled r = Compile(c.files);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error.substr(0, 2000);
   }

@@ -7,7 +7,7 @@
 
 namespace {
 
-void* allocateOrThrow(std::size_t n) {
+void* AllocateOrThrow(std::size_t n) {
   void* p = tvx::smallalloc::Allocate(n);
   if (p == nullptr) throw std::bad_alloc();
   return p;
@@ -15,8 +15,8 @@ void* allocateOrThrow(std::size_t n) {
 
 }  // namespace
 
-void* operator new(std::size_t n) { return allocateOrThrow(n); }
-void* operator new[](std::size_t n) { return allocateOrThrow(n); }
+void* operator new(std::size_t n) { return AllocateOrThrow(n); }
+void* operator new[](std::size_t n) { return AllocateOrThrow(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return tvx::smallalloc::Allocate(n); }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return tvx::smallalloc::Allocate(n); }
 void operator delete(void* p) noexcept { tvx::smallalloc::Free(p); }

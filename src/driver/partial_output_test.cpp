@@ -31,13 +31,13 @@ using testing::WriteFile;
 // with the output file in $out; the stand-in writes its pid to acme.pid.
 class PartialOutputTest : public ::testing::Test {
  protected:
-  TempDir dir;
-  ScopedCwd cwd{dir.path()};
-  std::string bin = dir / "bin";
-  ScopedEnv path{"PATH", bin + ":/usr/bin:/bin"};
+  TempDir dir_;
+  ScopedCwd cwd_{dir_.Path()};
+  std::string bin_ = dir_ / "bin";
+  ScopedEnv path_{"PATH", bin_ + ":/usr/bin:/bin"};
 
   void SetUp() override {
-    WriteFile(bin + "/acme",
+    WriteFile(bin_ + "/acme",
               "#!/bin/sh\n"
               "echo $$ > acme.pid\n"
               "out=$2\n"
@@ -50,11 +50,11 @@ class PartialOutputTest : public ::testing::Test {
     int code;
     std::string out, err;
   };
-  Result run(const std::vector<std::string>& args, const std::string& acmeScript) {
+  Result Run(const std::vector<std::string>& args, const std::string& acmeScript) {
     ScopedEnv script("ACME_SCRIPT", acmeScript);
     StringOut out, err;
     int code = RunMain(args, out, err);
-    return {code, out.str(), err.str()};
+    return {code, out.Str(), err.Str()};
   }
 };
 
@@ -73,7 +73,7 @@ TEST_F(PartialOutputTest, FailedAssemblyRemovesWhatItWrote) {
     SCOPED_TRACE(c.name);
     for (bool earlier : {false, true}) {
       if (earlier) WriteFile("game.prg", "an earlier good program");
-      Result r = run({"build", "-i", "game.tvx"}, c.script);
+      Result r = Run({"build", "-i", "game.tvx"}, c.script);
       EXPECT_EQ(r.code, 1);
       EXPECT_EQ(r.err, c.error);
       EXPECT_FALSE(FileExists("game.prg"));
@@ -82,7 +82,7 @@ TEST_F(PartialOutputTest, FailedAssemblyRemovesWhatItWrote) {
   }
   // A program file the failing assembler never touched stays as it was.
   WriteFile("game.prg", "an earlier good program");
-  Result r = run({"build", "-i", "game.tvx"}, "exit 1");
+  Result r = Run({"build", "-i", "game.tvx"}, "exit 1");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(ReadFile("game.prg"), "an earlier good program");
 }
@@ -93,14 +93,14 @@ TEST_F(PartialOutputTest, FailedCompilationRemovesAnEarlierAssemblerFile) {
   WriteFile("bad.tvx", "BYTE x = 5\nFROBNICATE x\n");
   WriteFile("halt.asm", "; from an earlier build\n");
   WriteFile("halt.tvx", "#HALT\n");
-  EXPECT_EQ(run({"build", "-i", "bad.tvx", "--keep-asm"}, "exit 0").code, 1);
-  EXPECT_EQ(run({"halt.tvx"}, "exit 0").code, 2);
+  EXPECT_EQ(Run({"build", "-i", "bad.tvx", "--keep-asm"}, "exit 0").code, 1);
+  EXPECT_EQ(Run({"halt.tvx"}, "exit 0").code, 2);
   EXPECT_FALSE(FileExists("bad.asm"));
   EXPECT_FALSE(FileExists("halt.asm"));
   EXPECT_FALSE(FileExists("acme.pid"));
   // The input is never taken for the intermediate file.
   WriteFile("src.asm", "BYTE x = 5\nFROBNICATE x\n");
-  EXPECT_EQ(run({"build", "-i", "src.asm", "-o", "out.prg"}, "exit 0").code, 1);
+  EXPECT_EQ(Run({"build", "-i", "src.asm", "-o", "out.prg"}, "exit 0").code, 1);
   EXPECT_EQ(ReadFile("src.asm"), "BYTE x = 5\nFROBNICATE x\n");
 }
 
@@ -115,13 +115,13 @@ TEST_F(PartialOutputTest, UnwritableOutputDirectory) {
     std::filesystem::permissions("locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   }
   // The assembler fails to open its output, as ACME does.
-  Result r = run({"build", "-i", "game.tvx", "-o", outDir + "/game.prg"}, "(: > \"$out\") 2>/dev/null || exit 1");
+  Result r = Run({"build", "-i", "game.tvx", "-o", outDir + "/game.prg"}, "(: > \"$out\") 2>/dev/null || exit 1");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "Error: assembly failed: acme failed: exit status 1\n");
   EXPECT_FALSE(FileExists(outDir + "/game.prg"));
 
   // compile mode: the assembler file cannot be written there either.
-  r = run({"compile", "-i", "game.tvx", "-o", outDir + "/game.asm"}, "exit 0");
+  r = Run({"compile", "-i", "game.tvx", "-o", outDir + "/game.asm"}, "exit 0");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err.rfind("Error: failed to write output: open " + outDir + "/game.asm: ", 0), 0u) << r.err;
   if (geteuid() != 0) {
@@ -151,11 +151,11 @@ TEST(InterruptTest, InterruptedBuildLeavesNothingBehind) {
       pid_t pid = fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
-        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        if (chdir(dir.Path().c_str()) != 0) _exit(126);
         // Started in the background, the test may have inherited ignored signals.
         for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
         setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
-        setenv("TMPDIR", dir.path().c_str(), 1);
+        setenv("TMPDIR", dir.Path().c_str(), 1);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
@@ -173,7 +173,7 @@ TEST(InterruptTest, InterruptedBuildLeavesNothingBehind) {
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
       EXPECT_EQ(kill(acme, 0), -1);  // the assembler is gone
-      EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"acme.pid", "bin", "game.tvx"}));
+      EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"acme.pid", "bin", "game.tvx"}));
     }
   }
 }

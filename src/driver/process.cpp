@@ -25,7 +25,7 @@ extern char** environ;
 namespace tvx {
 namespace {
 
-std::vector<char*> makeArgv(const std::string& path, const std::vector<std::string>& args) {
+std::vector<char*> MakeArgv(const std::string& path, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(path.c_str()));
@@ -34,15 +34,15 @@ std::vector<char*> makeArgv(const std::string& path, const std::vector<std::stri
   return argv;
 }
 
-std::string signalText(int sig) {
+std::string SignalText(int sig) {
   const char* s = strsignal(sig);
   std::string text = s ? s : Sprintf("signal %d", sig);
   if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
   return "signal: " + text;
 }
 
-// waitFor waits for pid, retrying on interruption; returns the wait status.
-int waitFor(pid_t pid) {
+// WaitFor waits for pid, retrying on interruption; returns the wait status.
+int WaitFor(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
@@ -51,13 +51,13 @@ int waitFor(pid_t pid) {
 }
 
 // The result of a finished program from its wait status.
-Status exitResult(int status) {
+Status ExitResult(int status) {
   if (status < 0) return Errorf("wait: %s", SystemErrorText(errno));
   if (WIFEXITED(status)) {
     if (WEXITSTATUS(status) == 0) return Ok();
     return Errorf("exit status %d", WEXITSTATUS(status));
   }
-  if (WIFSIGNALED(status)) return MakeError(signalText(WTERMSIG(status)));
+  if (WIFSIGNALED(status)) return MakeError(SignalText(WTERMSIG(status)));
   return Errorf("unexpected wait status %d", status);
 }
 
@@ -92,7 +92,7 @@ namespace {
 // Starts path and registers it to be stopped with us on an interrupt. The
 // interrupt signals wait until the child is registered; the child starts
 // with our usual signal mask.
-int spawnStoppable(pid_t* pid, const std::string& path, const posix_spawn_file_actions_t* actions,
+int SpawnStoppable(pid_t* pid, const std::string& path, const posix_spawn_file_actions_t* actions,
                    std::vector<char*>& argv, std::optional<StopOnInterrupt>& stop) {
   sigset_t interrupts, old;
   sigemptyset(&interrupts);
@@ -117,12 +117,12 @@ Status RunProgram(const std::string& path, const std::vector<std::string>& args)
   StdErr().Flush();
   std::fflush(nullptr);
 
-  std::vector<char*> argv = makeArgv(path, args);
+  std::vector<char*> argv = MakeArgv(path, args);
   pid_t pid = 0;
   std::optional<StopOnInterrupt> stop;
-  int rc = spawnStoppable(&pid, path, nullptr, argv, stop);
+  int rc = SpawnStoppable(&pid, path, nullptr, argv, stop);
   if (rc != 0) return Errorf("fork/exec %s: %s", path, SystemErrorText(rc));
-  return exitResult(waitFor(pid));
+  return ExitResult(WaitFor(pid));
 }
 
 Status RunProgramCapture(const std::string& path, const std::vector<std::string>& args, std::string* errText) {
@@ -137,10 +137,10 @@ Status RunProgramCapture(const std::string& path, const std::vector<std::string>
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  std::vector<char*> argv = makeArgv(path, args);
+  std::vector<char*> argv = MakeArgv(path, args);
   pid_t pid = 0;
   std::optional<StopOnInterrupt> stop;
-  int rc = spawnStoppable(&pid, path, &actions, argv, stop);
+  int rc = SpawnStoppable(&pid, path, &actions, argv, stop);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (rc != 0) {
@@ -156,7 +156,7 @@ Status RunProgramCapture(const std::string& path, const std::vector<std::string>
     errText->append(buf, std::min(room, static_cast<size_t>(n)));
   }
   close(fds[0]);
-  return exitResult(waitFor(pid));
+  return ExitResult(WaitFor(pid));
 }
 
 bool RunQuietly(const std::string& path, const std::vector<std::string>& args,
@@ -173,7 +173,7 @@ bool RunQuietly(const std::string& path, const std::vector<std::string>& args,
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
 
-  std::vector<char*> argv = makeArgv(path, args);
+  std::vector<char*> argv = MakeArgv(path, args);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -192,7 +192,7 @@ bool RunQuietly(const std::string& path, const std::vector<std::string>& args,
   }
   kill(-pid, SIGKILL);
   kill(pid, SIGKILL);
-  waitFor(pid);
+  WaitFor(pid);
   return false;
 }
 

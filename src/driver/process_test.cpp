@@ -20,7 +20,7 @@ TEST(ProcessTest, FindOnPath) {
   WriteFile(a / "other", "#!/bin/sh\n", 0700);
   std::filesystem::create_directory(b / "dirtool");
   {
-    ScopedEnv path("PATH", a.path() + "::relative:" + b.path() + "/");
+    ScopedEnv path("PATH", a.Path() + "::relative:" + b.Path() + "/");
     EXPECT_EQ(FindOnPath("tool"), b / "tool");
     EXPECT_EQ(FindOnPath("other"), a / "other");
     EXPECT_EQ(FindOnPath("dirtool"), "");
@@ -55,7 +55,7 @@ TEST(ProcessTest, RunProgramReportsHowItEnded) {
 
 TEST(ProcessTest, ArgumentsAreNotParsedByAShell) {
   TempDir dir;
-  testing::ScopedCwd cwd(dir.path());
+  testing::ScopedCwd cwd(dir.Path());
   // printf writes its arguments verbatim; a shell would expand or split them.
   ASSERT_TRUE(RunProgram("/bin/sh", {"-c", "printf '%s|' \"$@\" > args.txt", "sh", "a b", "$HOME", "; touch x"}).ok());
   EXPECT_EQ(testing::ReadFile(dir / "args.txt"), "a b|$HOME|; touch x|");

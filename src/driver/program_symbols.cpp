@@ -9,31 +9,31 @@ namespace tvx {
 ProgramSymbols CollectProgramSymbols(const CompilerContext &ctx) {
   ProgramSymbols out;
   std::map<const Symbol *, ParamDirection> params;
-  for (const FuncDecl &f : ctx.Functions.Functions()) {
-    out.functions.push_back({f.Name, std::string(f.DeclLine.Filename), f.DeclLine.LineNo});
-    for (const FuncParam &p : f.Params) params[p.Sym] = p.Direction;
+  for (const FuncDecl &f : ctx.functions.Functions()) {
+    out.functions.push_back({f.name, std::string(f.declLine.filename), f.declLine.lineNo});
+    for (const FuncParam &p : f.params) params[p.sym] = p.direction;
   }
-  for (const auto &owned : ctx.Symbols.Symbols()) {
+  for (const auto &owned : ctx.symbols.Symbols()) {
     const Symbol &s = *owned;
-    if (s.Has(FlagLabelRef)) continue;  // a name for a label, not storage
+    if (s.Has(kFlagLabelRef)) continue;  // a name for a label, not storage
     ProgramSymbol p;
-    p.name = s.Name;
+    p.name = s.name;
     p.fullName = s.FullName();
-    p.function = s.Scope;
+    p.function = s.scope;
     p.isWord = s.IsWord();
     p.isConst = s.IsConst();
     p.isAbsolute = s.IsAbsolute();
-    p.value = s.Value;
-    p.address = s.AbsAddr;
+    p.value = s.value;
+    p.address = s.absAddr;
     if (auto it = params.find(&s); it != params.end()) {
       p.isParam = true;
-      p.direction = it->second == DirIO ? "io" : it->second == DirOut ? "out" : "in";
+      p.direction = it->second == kDirIo ? "io" : it->second == kDirOut ? "out" : "in";
     }
-    p.file = s.DeclLine.Filename;
-    p.line = s.DeclLine.LineNo;
+    p.file = s.declLine.filename;
+    p.line = s.declLine.lineNo;
     out.symbols.push_back(std::move(p));
   }
-  for (const ConstantString &s : ctx.ConstStrHandler.Strings()) out.stringLabels.push_back(s.label);
+  for (const ConstantString &s : ctx.constStrHandler.Strings()) out.stringLabels.push_back(s.label);
   return out;
 }
 

@@ -14,9 +14,9 @@
 namespace tvx {
 namespace {
 
-// resolveTarget follows a symbolic link, so the file it points at is
+// ResolveTarget follows a symbolic link, so the file it points at is
 // replaced rather than the link itself.
-std::string resolveTarget(const std::string& path) {
+std::string ResolveTarget(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char* real = realpath(path.c_str(), nullptr);
@@ -28,7 +28,7 @@ std::string resolveTarget(const std::string& path) {
 
 // The mkstemp template of a temporary file beside target: the same
 // directory, the name hidden and marked.
-std::string tempTemplateBeside(const std::string& target) {
+std::string TempTemplateBeside(const std::string& target) {
   size_t slash = target.rfind('/');
   if (slash == std::string::npos) return "." + target + ".tmp-XXXXXX";
   return target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".tmp-XXXXXX";
@@ -38,7 +38,7 @@ std::string tempTemplateBeside(const std::string& target) {
 // with the six letters drawn from getrandom: the C library's mkstemp reads
 // the clock for them, which costs a run two page faults in the vDSO. The
 // name it made, or "" with errno set.
-std::string makeTemp(const std::string& tmpl, int* fd) {
+std::string MakeTemp(const std::string& tmpl, int* fd) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   constexpr size_t kX = 6;
   std::string name = tmpl;
@@ -58,7 +58,7 @@ std::string makeTemp(const std::string& tmpl, int* fd) {
   return std::string();
 }
 
-mode_t newFileMode(const std::string& target) {
+mode_t NewFileMode(const std::string& target) {
   struct stat st {};
   if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
   mode_t mask = umask(0);
@@ -66,7 +66,7 @@ mode_t newFileMode(const std::string& target) {
   return 0644 & ~mask;
 }
 
-bool writeAll(int fd, std::string_view data) {
+bool WriteAll(int fd, std::string_view data) {
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
@@ -101,9 +101,9 @@ Status WriteOutput(const std::string& path, const std::vector<std::string>& line
 }
 
 Status WriteOutputText(const std::string& path, std::string_view text) {
-  std::string target = resolveTarget(path);
+  std::string target = ResolveTarget(path);
   int fd = -1;
-  std::string tmp = makeTemp(tempTemplateBeside(target), &fd);
+  std::string tmp = MakeTemp(TempTemplateBeside(target), &fd);
   if (fd < 0) return Errorf("open %s: %s", path, SystemErrorText(errno));
   RemoveOnInterrupt tmpGuard(tmp);
 
@@ -111,12 +111,12 @@ Status WriteOutputText(const std::string& path, std::string_view text) {
     unlink(tmp.c_str());
     return Errorf("%s %s: %s", op, path, SystemErrorText(e));
   };
-  if (!writeAll(fd, text)) {
+  if (!WriteAll(fd, text)) {
     int e = errno;
     close(fd);
     return fail("write", e);
   }
-  if (fchmod(fd, newFileMode(target)) != 0) {
+  if (fchmod(fd, NewFileMode(target)) != 0) {
     int e = errno;
     close(fd);
     return fail("chmod", e);
@@ -132,16 +132,16 @@ TempFile::TempFile(const std::string& path) {
     const char* dir = std::getenv("TMPDIR");
     tmpl = std::string(dir && *dir ? dir : "/tmp") + "/tevix-XXXXXX";
   } else {
-    tmpl = tempTemplateBeside(path);
+    tmpl = TempTemplateBeside(path);
   }
   int fd = -1;
-  name_ = makeTemp(tmpl, &fd);
+  name_ = MakeTemp(tmpl, &fd);
   if (fd < 0) {
     error_ = Errorf("open %s: %s", path.empty() ? tmpl : path, SystemErrorText(errno));
     return;
   }
   guard_.emplace(name_);
-  if (!path.empty()) fchmod(fd, newFileMode(path));
+  if (!path.empty()) fchmod(fd, NewFileMode(path));
   close(fd);
 }
 

@@ -30,9 +30,9 @@ class TempFile {
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
-  const std::string& name() const { return name_; }
+  const std::string& Name() const { return name_; }
   // Whether the file could be made.
-  const Status& status() const { return error_; }
+  const Status& GetStatus() const { return error_; }
   // Moves the file to path; it is no longer removed.
   Status MoveTo(const std::string& path);
 

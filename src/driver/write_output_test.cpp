@@ -15,7 +15,7 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-mode_t modeOf(const std::string& path) {
+mode_t ModeOf(const std::string& path) {
   struct stat st {};
   stat(path.c_str(), &st);
   return st.st_mode & 07777;
@@ -36,7 +36,7 @@ TEST(WriteOutputTest, JoinsLinesWithOneFinalLineFeed) {
     ASSERT_TRUE(WriteOutput(dir / "out.asm", c.lines).ok());
     EXPECT_EQ(ReadFile(dir / "out.asm"), c.want);
   }
-  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"out.asm"});
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"out.asm"});
 }
 
 TEST(WriteOutputTest, NewFileGets0644) {
@@ -45,7 +45,7 @@ TEST(WriteOutputTest, NewFileGets0644) {
   Status st = WriteOutput(dir / "new.asm", {"x"});
   umask(old);
   ASSERT_TRUE(st.ok()) << st.error().message;
-  EXPECT_EQ(modeOf(dir / "new.asm"), 0644u);
+  EXPECT_EQ(ModeOf(dir / "new.asm"), 0644u);
 }
 
 TEST(WriteOutputTest, ReplacesExistingFileWholeAndKeepsItsMode) {
@@ -53,15 +53,15 @@ TEST(WriteOutputTest, ReplacesExistingFileWholeAndKeepsItsMode) {
   WriteFile(dir / "out.asm", "old text that is longer than the new one\n", 0600);
   ASSERT_TRUE(WriteOutput(dir / "out.asm", {"new"}).ok());
   EXPECT_EQ(ReadFile(dir / "out.asm"), "new\n");
-  EXPECT_EQ(modeOf(dir / "out.asm"), 0600u);
-  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"out.asm"});
+  EXPECT_EQ(ModeOf(dir / "out.asm"), 0600u);
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"out.asm"});
 
   // The name gets a new file: another link to the old one keeps the old text.
   ASSERT_EQ(link((dir / "out.asm").c_str(), (dir / "other.asm").c_str()), 0);
   ASSERT_TRUE(WriteOutput(dir / "out.asm", {"newer"}).ok());
   EXPECT_EQ(ReadFile(dir / "out.asm"), "newer\n");
   EXPECT_EQ(ReadFile(dir / "other.asm"), "new\n");
-  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"other.asm", "out.asm"}));
+  EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"other.asm", "out.asm"}));
 }
 
 TEST(WriteOutputTest, WritesThroughSymbolicLink) {
@@ -87,7 +87,7 @@ TEST(WriteOutputTest, FailureLeavesNothingBehind) {
   st = WriteOutput(dir / "taken.asm", {"x"});
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message.rfind("rename " + (dir / "taken.asm") + ": ", 0), 0u) << st.error().message;
-  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"taken.asm"});
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"taken.asm"});
   EXPECT_EQ(ReadFile(dir / "taken.asm/inside"), "keep\n");
 }
 
@@ -98,30 +98,30 @@ TEST(WriteOutputTest, TempFilesAreNewPrivateAndRemoved) {
   std::vector<std::string> names;
   {
     TempFile a(dir / "out.prg"), b(dir / "out.prg");
-    ASSERT_TRUE(a.status().ok() && b.status().ok());
+    ASSERT_TRUE(a.GetStatus().ok() && b.GetStatus().ok());
     for (const TempFile* t : {&a, &b}) {
-      std::string base = t->name().substr(t->name().rfind('/') + 1);
+      std::string base = t->Name().substr(t->Name().rfind('/') + 1);
       EXPECT_EQ(base.rfind(".out.prg.tmp-", 0), 0u) << base;
       ASSERT_EQ(base.size(), std::string(".out.prg.tmp-XXXXXX").size());
       EXPECT_EQ(base.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 13),
                 std::string::npos)
           << base;
-      names.push_back(t->name());
+      names.push_back(t->Name());
     }
     EXPECT_NE(names[0], names[1]);
-    EXPECT_EQ(ListDir(dir.path()).size(), 2u);
+    EXPECT_EQ(ListDir(dir.Path()).size(), 2u);
 
     const char* was = getenv("TMPDIR");
     std::string saved = was ? was : "";
-    setenv("TMPDIR", dir.path().c_str(), 1);
+    setenv("TMPDIR", dir.Path().c_str(), 1);
     TempFile c("");
     if (was) setenv("TMPDIR", saved.c_str(), 1);
     else unsetenv("TMPDIR");
-    ASSERT_TRUE(c.status().ok());
-    EXPECT_EQ(c.name().rfind(dir / "tevix-", 0), 0u) << c.name();
-    EXPECT_EQ(modeOf(c.name()), 0600u);
+    ASSERT_TRUE(c.GetStatus().ok());
+    EXPECT_EQ(c.Name().rfind(dir / "tevix-", 0), 0u) << c.Name();
+    EXPECT_EQ(ModeOf(c.Name()), 0600u);
   }
-  EXPECT_TRUE(ListDir(dir.path()).empty());
+  EXPECT_TRUE(ListDir(dir.Path()).empty());
 }
 
 TEST(WriteOutputTest, SameFile) {

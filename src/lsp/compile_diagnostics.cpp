@@ -11,7 +11,7 @@ namespace tvx::lsp {
 namespace {
 
 // "FILE:LINE" at the end of text, or at its start followed by ": ".
-bool splitPlace(std::string_view place, std::string& file, int& line) {
+bool SplitPlace(std::string_view place, std::string& file, int& line) {
   size_t colon = place.rfind(':');
   if (colon == std::string_view::npos || colon == 0 || colon + 1 >= place.size()) return false;
   int n = 0;
@@ -27,7 +27,7 @@ bool splitPlace(std::string_view place, std::string& file, int& line) {
 // The first "PATH:LINE" in a message (PATH a word without blanks that
 // starts the message or follows a blank): where a message without a
 // printed place points.
-bool findPlace(std::string_view msg, std::string& file, int& line, size_t& start, size_t& end) {
+bool FindPlace(std::string_view msg, std::string& file, int& line, size_t& start, size_t& end) {
   for (size_t i = 0; i < msg.size(); ++i) {
     if (msg[i] != ':' || i == 0 || i + 1 >= msg.size() || !std::isdigit(static_cast<unsigned char>(msg[i + 1]))) continue;
     size_t j = i + 1;
@@ -36,7 +36,7 @@ bool findPlace(std::string_view msg, std::string& file, int& line, size_t& start
     size_t b = msg.rfind(' ', i);
     b = b == std::string_view::npos ? 0 : b + 1;
     if (b == i || j - i > 9) continue;
-    if (!splitPlace(msg.substr(b, j - b), file, line)) continue;
+    if (!SplitPlace(msg.substr(b, j - b), file, line)) continue;
     start = b;
     end = j;
     return true;
@@ -44,24 +44,24 @@ bool findPlace(std::string_view msg, std::string& file, int& line, size_t& start
   return false;
 }
 
-std::string_view stripPrefix(std::string_view s, std::string_view prefix) {
+std::string_view StripPrefix(std::string_view s, std::string_view prefix) {
   while (s.substr(0, prefix.size()) == prefix) s.remove_prefix(prefix.size());
   return s;
 }
 
 // The pipeline's wrappers say nothing the editor does not know.
-std::string plainMessage(std::string_view msg) {
+std::string PlainMessage(std::string_view msg) {
   for (bool again = true; again;) {
     std::string_view before = msg;
-    msg = stripPrefix(msg, "preprocessing failed: ");
-    msg = stripPrefix(msg, "compilation failed: ");
+    msg = StripPrefix(msg, "preprocessing failed: ");
+    msg = StripPrefix(msg, "compilation failed: ");
     again = msg != before;
   }
   return std::string(msg);
 }
 
 // A message that starts with its own "FILE:LINE: " drops it.
-std::string withoutOwnPlace(std::string msg, const Diagnostic& d) {
+std::string WithoutOwnPlace(std::string msg, const Diagnostic& d) {
   std::string prefix = d.file + ":" + std::to_string(d.line) + ": ";
   if (msg.compare(0, prefix.size(), prefix) == 0) msg.erase(0, prefix.size());
   return msg;
@@ -81,9 +81,9 @@ std::vector<Diagnostic> ParseCompileMessages(std::string_view printed, bool fail
     // error instead; an unplaced line here still says something.
     if (pendingError == "compilation failed") return;
     Diagnostic d;
-    d.message = plainMessage(pendingError);
+    d.message = PlainMessage(pendingError);
     size_t s = 0, e = 0;
-    if (findPlace(pendingError, d.file, d.line, s, e)) d.message = withoutOwnPlace(plainMessage(pendingError), d);
+    if (FindPlace(pendingError, d.file, d.line, s, e)) d.message = WithoutOwnPlace(PlainMessage(pendingError), d);
     out.push_back(std::move(d));
     placedError = true;
   };
@@ -100,8 +100,8 @@ std::vector<Diagnostic> ParseCompileMessages(std::string_view printed, bool fail
     }
     if (havePending && line.substr(0, 6) == "  --> ") {
       Diagnostic d;
-      if (splitPlace(line.substr(6), d.file, d.line)) {
-        d.message = withoutOwnPlace(plainMessage(pendingError), d);
+      if (SplitPlace(line.substr(6), d.file, d.line)) {
+        d.message = WithoutOwnPlace(PlainMessage(pendingError), d);
         out.push_back(std::move(d));
         placedError = true;
         havePending = false;
@@ -124,7 +124,7 @@ std::vector<Diagnostic> ParseCompileMessages(std::string_view printed, bool fail
       flushPending();
       Diagnostic d;
       d.severity = Severity::Warning;
-      if (splitPlace(line.substr(0, w), d.file, d.line)) {
+      if (SplitPlace(line.substr(0, w), d.file, d.line)) {
         d.message = std::string(line.substr(w + 11));
         out.push_back(std::move(d));
       }
@@ -134,9 +134,9 @@ std::vector<Diagnostic> ParseCompileMessages(std::string_view printed, bool fail
   flushPending();
   if (failed && !placedError) {
     Diagnostic d;
-    d.message = plainMessage(finalError);
+    d.message = PlainMessage(finalError);
     size_t s = 0, e = 0;
-    if (findPlace(d.message, d.file, d.line, s, e)) {
+    if (FindPlace(d.message, d.file, d.line, s, e)) {
       // "include failed at FILE:LINE: ..." reads as "include failed: ...".
       std::string m = d.message;
       size_t from = s >= 3 && m.compare(s - 3, 3, "at ") == 0 ? s - 3 : s;
@@ -198,7 +198,7 @@ ProgramAnalysis AnalyzeProgram(const std::string& path, FileReader& reader) {
   for (Diagnostic& d : records) {
     // Notes on removed functions and warnings about the whole program name no line to show them at.
     if (d.severity == Severity::Info || d.file.empty()) continue;
-    d.message = withoutOwnPlace(plainMessage(d.message), d);
+    d.message = WithoutOwnPlace(PlainMessage(d.message), d);
     d.excerpt = {};
     placedError = placedError || d.severity == Severity::Error;
     for (Diagnostic& r : d.related) {

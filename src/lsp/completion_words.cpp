@@ -3,24 +3,24 @@
 namespace tvx::lsp {
 
 const std::vector<const char*>& KeywordNames() {
-  static const std::vector<const char*> words = {
+  static const std::vector<const char*> kWords = {
       "BYTE", "WORD", "CONST", "LET", "ADD", "SUBTRACT", "AND", "OR", "XOR", "INC", "DEC", "SHIFTL", "SHIFTR",
       "IF", "ELSE", "ENDIF", "WHILE", "WEND", "BREAK", "FOR", "TO", "STEP", "NEXT", "SWITCH", "CASE", "DEFAULT",
       "ENDSWITCH", "FUNC", "FEND", "CALL", "GOTO", "GOSUB", "SUBEND", "LABEL", "ORIGIN", "PEEK", "PEEKW", "POKE",
       "POKEW", "POINTER", "WITH", "ASM", "ENDASM", "SCRIPT", "LIBRARY", "MACRO", "ENDSCRIPT"};
-  return words;
+  return kWords;
 }
 
 const std::vector<const char*>& DirectiveNames() {
-  static const std::vector<const char*> words = {"#DEFINE", "#UNDEF",   "#IFDEF", "#IFNDEF", "#IFEND",
+  static const std::vector<const char*> kWords = {"#DEFINE", "#UNDEF",   "#IFDEF", "#IFNDEF", "#IFEND",
                                                  "#INCLUDE", "#PRAGMA", "#PRINT", "#HALT"};
-  return words;
+  return kWords;
 }
 
 const std::vector<const char*>& PragmaNames() {
-  static const std::vector<const char*> words = {"_P_ASM_AFTER_VARS",  "_P_USE_CBM_STRINGS",    "_P_IGNORE_UNUSED",
+  static const std::vector<const char*> kWords = {"_P_ASM_AFTER_VARS",  "_P_USE_CBM_STRINGS",    "_P_IGNORE_UNUSED",
                                                  "_P_REMOVE_UNUSED",   "_P_USE_IMMUTABLE_CODE", "_P_USE_LONG_JUMP"};
-  return words;
+  return kWords;
 }
 
 }  // namespace tvx::lsp

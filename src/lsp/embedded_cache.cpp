@@ -16,7 +16,7 @@
 namespace tvx::lsp {
 namespace {
 
-Status makeDirs(const std::string& path) {
+Status MakeDirs(const std::string& path) {
   for (size_t p = 1; p <= path.size(); ++p) {
     if (p != path.size() && path[p] != '/') continue;
     std::string part = path.substr(0, p);
@@ -27,7 +27,7 @@ Status makeDirs(const std::string& path) {
   return Ok();
 }
 
-std::string defaultCacheDir() {
+std::string DefaultCacheDir() {
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   if (xdg != nullptr && *xdg == '/') return std::string(xdg) + "/tevix";
   const char* home = std::getenv("HOME");
@@ -44,11 +44,11 @@ Result<std::string> CacheEmbeddedFile(const std::string& embeddedName, const std
   if (name.empty() || name.find("..") != std::string::npos) return Errorf("not an embedded library file: %s", embeddedName);
   std::optional<std::string_view> content = EmbeddedFileContent("lib/" + name);
   if (!content) return Errorf("embedded library file not found: %s", embeddedName);
-  std::string dir = (cacheDir.empty() ? defaultCacheDir() : cacheDir) + "/lib-" + kVersion;
+  std::string dir = (cacheDir.empty() ? DefaultCacheDir() : cacheDir) + "/lib-" + kVersion;
   std::string path = dir + "/" + name;
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && static_cast<size_t>(st.st_size) == content->size()) return path;
-  if (Status s = makeDirs(path.substr(0, path.rfind('/'))); !s.ok()) return s.error();
+  if (Status s = MakeDirs(path.substr(0, path.rfind('/'))); !s.ok()) return s.error();
   // Written under a temporary name and renamed, so that no reader ever sees
   // half a file.
   std::string tmp = path + ".tmp" + std::to_string(getpid());

@@ -7,7 +7,7 @@
 namespace tvx::lsp {
 namespace {
 
-bool equalFold(std::string_view a, std::string_view b) {
+bool EqualFold(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
@@ -18,7 +18,7 @@ bool equalFold(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view trimBlanks(std::string_view s) {
+std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
@@ -72,12 +72,12 @@ bool FrameReader::Next(Frame& frame) {
   bool badLength = false;
   while (!header.empty()) {
     size_t nl = header.find('\n');
-    std::string_view line = trimBlanks(header.substr(0, nl));
+    std::string_view line = TrimBlanks(header.substr(0, nl));
     header = nl == std::string_view::npos ? std::string_view() : header.substr(nl + 1);
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    if (!equalFold(trimBlanks(line.substr(0, colon)), "content-length")) continue;
-    std::string value(trimBlanks(line.substr(colon + 1)));
+    if (!EqualFold(TrimBlanks(line.substr(0, colon)), "content-length")) continue;
+    std::string value(TrimBlanks(line.substr(colon + 1)));
     char* stop = nullptr;
     length = value.empty() ? -1 : std::strtoll(value.c_str(), &stop, 10);
     if (value.empty() || *stop != '\0' || length < 0) badLength = true;

@@ -11,7 +11,7 @@
 namespace tvx::lsp {
 namespace {
 
-bool writeAll(int fd, std::string_view data) {
+bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
@@ -43,7 +43,7 @@ int RunLanguageServer(const std::vector<std::string>& args, Out& out, Out& err) 
   std::signal(SIGPIPE, SIG_IGN);
   bool broken = false;
   Server server([&](const std::string& body) {
-    if (!broken && !writeAll(protocol, FrameMessage(body))) broken = true;
+    if (!broken && !WriteAll(protocol, FrameMessage(body))) broken = true;
   });
   FrameReader reader;
   std::string buf(65536, '\0');

@@ -52,8 +52,8 @@ std::vector<Diagnostic> AssemblerDiagnostics(const CompiledProgram& prog) {
     const Line& line = prog.pre.lines[static_cast<size_t>(origin)];
     Diagnostic d;
     d.severity = m.isError ? Severity::Error : Severity::Warning;
-    d.file = std::string(line.Filename);
-    d.line = line.LineNo;
+    d.file = std::string(line.filename);
+    d.line = line.lineNo;
     d.message = "assembler: " + m.text;
     auto addHint = [&](std::string message) {
       Diagnostic hint;

@@ -20,7 +20,7 @@
 
 namespace tvx::lsp {
 
-using json = nlohmann::json;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -41,8 +41,8 @@ struct RpcError {
 
 // The FUNCs of every file of the embedded library, scanned once: what
 // completion offers before the program includes the file.
-const std::vector<Declaration>& libraryFunctions() {
-  static const std::vector<Declaration> funcs = [] {
+const std::vector<Declaration>& LibraryFunctions() {
+  static const std::vector<Declaration> kFuncs = [] {
     std::vector<Declaration> out;
     for (const auto& [path, content] : EmbeddedFiles()) {
       if (!EndsWith(path, ".tvx")) continue;
@@ -54,7 +54,7 @@ const std::vector<Declaration>& libraryFunctions() {
     }
     return out;
   }();
-  return funcs;
+  return kFuncs;
 }
 
 // LSP 3.17 symbol and completion kinds.
@@ -64,7 +64,7 @@ constexpr int kItemFunction = 3, kItemVariable = 6, kItemConstant = 21, kItemKey
 constexpr int kItemReference = 18;
 
 // Columns: the protocol counts UTF-16 code units, the index bytes.
-int utf16Column(std::string_view line, int byteCol) {
+int Utf16Column(std::string_view line, int byteCol) {
   int units = 0;
   for (int i = 0; i < byteCol && static_cast<size_t>(i) < line.size(); ++i) {
     auto c = static_cast<unsigned char>(line[static_cast<size_t>(i)]);
@@ -74,7 +74,7 @@ int utf16Column(std::string_view line, int byteCol) {
   return units;
 }
 
-int byteColumn(std::string_view line, int utf16) {
+int ByteColumn(std::string_view line, int utf16) {
   int units = 0;
   size_t i = 0;
   for (; i < line.size() && units < utf16; ++i) {
@@ -86,12 +86,12 @@ int byteColumn(std::string_view line, int utf16) {
   return static_cast<int>(i);
 }
 
-bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-bool validIdentifier(std::string_view s) {
+bool ValidIdentifier(std::string_view s) {
   if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
   for (char c : s) {
-    if (!isIdentChar(c)) return false;
+    if (!IsIdentChar(c)) return false;
   }
   return true;
 }
@@ -115,24 +115,24 @@ struct Server::Impl {
 
   // ---- messages out
 
-  void respond(const json& id, json result) {
-    json msg = {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
-    send(msg.dump(-1, ' ', false, json::error_handler_t::replace));
+  void Respond(const Json& id, Json result) {
+    Json msg = {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+    send(msg.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
 
-  void respondError(const json& id, int code, const std::string& message) {
-    json msg = {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
-    send(msg.dump(-1, ' ', false, json::error_handler_t::replace));
+  void RespondError(const Json& id, int code, const std::string& message) {
+    Json msg = {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+    send(msg.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
 
-  void notify(const std::string& method, json params) {
-    json msg = {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
-    send(msg.dump(-1, ' ', false, json::error_handler_t::replace));
+  void Notify(const std::string& method, Json params) {
+    Json msg = {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
+    send(msg.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
 
   // ---- files and places
 
-  std::string uriFor(const std::string& file) {
+  std::string UriFor(const std::string& file) {
     if (auto it = uriOf.find(file); it != uriOf.end()) return it->second;
     if (StartsWith(file, kEmbeddedDir)) {
       Result<std::string> path = CacheEmbeddedFile(file, options.cacheDir);
@@ -141,7 +141,7 @@ struct Server::Impl {
     return PathToUri(file);
   }
 
-  std::string_view lineText(const SourceIndex& index, const std::string& file, int line) {
+  std::string_view LineText(const SourceIndex& index, const std::string& file, int line) {
     auto it = index.files.find(file);
     if (it == index.files.end() || line < 0 || static_cast<size_t>(line) >= it->second->file->lines.size()) return {};
     std::string_view t = it->second->file->lines[static_cast<size_t>(line)];
@@ -149,28 +149,28 @@ struct Server::Impl {
     return t;
   }
 
-  json range(std::string_view text, int line, int col, int endCol) {
-    return {{"start", {{"line", line}, {"character", utf16Column(text, col)}}},
-            {"end", {{"line", line}, {"character", utf16Column(text, endCol)}}}};
+  Json Range(std::string_view text, int line, int col, int endCol) {
+    return {{"start", {{"line", line}, {"character", Utf16Column(text, col)}}},
+            {"end", {{"line", line}, {"character", Utf16Column(text, endCol)}}}};
   }
 
-  json location(const SourceIndex& index, const Place& p) {
-    std::string_view text = lineText(index, p.file, p.line);
-    return {{"uri", uriFor(p.file)}, {"range", range(text, p.line, p.column, p.column + p.length)}};
+  Json Location(const SourceIndex& index, const Place& p) {
+    std::string_view text = LineText(index, p.file, p.line);
+    return {{"uri", UriFor(p.file)}, {"range", Range(text, p.line, p.column, p.column + p.length)}};
   }
 
   // ---- analysis
 
   // The program an open document belongs to: the open document whose
   // program includes it, else its own.
-  std::string mainFor(const std::string& path) {
+  std::string MainFor(const std::string& path) {
     for (auto& [main, prog] : programs) {
       if (main != path && open.count(main) && prog->index.files.count(path)) return main;
     }
     return path;
   }
 
-  ProgramState& analyze(const std::string& mainPath) {
+  ProgramState& Analyze(const std::string& mainPath) {
     auto& slot = programs[mainPath];
     if (!slot) slot = std::make_unique<ProgramState>();
     ProgramState& prog = *slot;
@@ -187,9 +187,9 @@ struct Server::Impl {
     return prog;
   }
 
-  json diagnosticJson(const ProgramState& prog, const Diagnostic& d, const std::string& file) {
+  Json DiagnosticJson(const ProgramState& prog, const Diagnostic& d, const std::string& file) {
     int line = d.line > 0 ? d.line - 1 : 0;
-    std::string_view text = lineText(prog.index, file, line);
+    std::string_view text = LineText(prog.index, file, line);
     int col = d.column > 0 ? d.column - 1 : 0;
     int end = d.endColumn > 0 ? d.endColumn - 1 : 0;
     if (d.column <= 0) {
@@ -210,14 +210,14 @@ struct Server::Impl {
       end = col + 1;
     }
     int severity = d.severity == Severity::Error ? 1 : d.severity == Severity::Warning ? 2 : d.severity == Severity::Hint ? 4 : 3;
-    json j = {{"range", range(text, line, col, end)}, {"severity", severity}, {"source", "tevix"}, {"message", d.message}};
+    Json j = {{"range", Range(text, line, col, end)}, {"severity", severity}, {"source", "tevix"}, {"message", d.message}};
     if (!d.related.empty()) {
-      json rel = json::array();
+      Json rel = Json::array();
       for (const Diagnostic& r : d.related) {
         std::string rf = r.file.empty() ? file : r.file;
         int rl = r.line > 0 ? r.line - 1 : line;
-        std::string_view rt = lineText(prog.index, rf, rl);
-        rel.push_back({{"location", {{"uri", uriFor(rf)}, {"range", range(rt, rl, 0, static_cast<int>(rt.size()))}}},
+        std::string_view rt = LineText(prog.index, rf, rl);
+        rel.push_back({{"location", {{"uri", UriFor(rf)}, {"range", Range(rt, rl, 0, static_cast<int>(rt.size()))}}},
                        {"message", r.message}});
       }
       j["relatedInformation"] = std::move(rel);
@@ -227,7 +227,7 @@ struct Server::Impl {
 
   // The 1-based line of the main file's #INCLUDE through which file is read
   // (1 when there is none).
-  static int includeLineFor(const SourceIndex& index, std::string file, const std::string& mainPath) {
+  static int IncludeLineFor(const SourceIndex& index, std::string file, const std::string& mainPath) {
     for (int depth = 0; depth < 64; ++depth) {
       const IncludeLink* via = nullptr;
       for (const IncludeLink& l : index.includes) {
@@ -243,11 +243,11 @@ struct Server::Impl {
     return 1;
   }
 
-  void publish(ProgramState& prog, const std::vector<Diagnostic>& extra = {}) {
-    std::map<std::string, json> byFile;
-    byFile[prog.mainPath] = json::array();
+  void Publish(ProgramState& prog, const std::vector<Diagnostic>& extra = {}) {
+    std::map<std::string, Json> byFile;
+    byFile[prog.mainPath] = Json::array();
     for (const auto& [file, had] : prog.published) {
-      if (had) byFile[file] = json::array();
+      if (had) byFile[file] = Json::array();
     }
     auto add = [&](const Diagnostic& d) {
       std::string file = d.file.empty() ? prog.mainPath : d.file;
@@ -257,32 +257,32 @@ struct Server::Impl {
         Diagnostic shown = d;
         shown.message = file + ":" + std::to_string(d.line) + ": " + d.message;
         shown.file = prog.mainPath;
-        shown.line = includeLineFor(prog.index, file, prog.mainPath);
+        shown.line = IncludeLineFor(prog.index, file, prog.mainPath);
         shown.column = shown.endColumn = 0;
-        byFile[prog.mainPath].push_back(diagnosticJson(prog, shown, prog.mainPath));
+        byFile[prog.mainPath].push_back(DiagnosticJson(prog, shown, prog.mainPath));
         return;
       }
-      byFile[file].push_back(diagnosticJson(prog, d, file));
+      byFile[file].push_back(DiagnosticJson(prog, d, file));
     };
     for (const Diagnostic& d : prog.analysis.diagnostics) add(d);
     for (const Diagnostic& d : extra) add(d);
     for (auto& [file, list] : byFile) {
       prog.published[file] = !list.empty();
-      notify("textDocument/publishDiagnostics", {{"uri", uriFor(file)}, {"diagnostics", std::move(list)}});
+      Notify("textDocument/publishDiagnostics", {{"uri", UriFor(file)}, {"diagnostics", std::move(list)}});
     }
   }
 
   // ---- requests
 
-  std::string pathOf(const json& params) { return CanonicalPath(UriToPath(params.at("textDocument").at("uri").get<std::string>())); }
+  std::string PathOf(const Json& params) { return CanonicalPath(UriToPath(params.at("textDocument").at("uri").get<std::string>())); }
 
   static std::string CanonicalPath(const std::string& p) {
     Result<std::string> abs = AbsolutePath(p);
     return abs.ok() ? *abs : p;
   }
 
-  ProgramState* programFor(const std::string& path) {
-    auto it = programs.find(mainFor(path));
+  ProgramState* ProgramFor(const std::string& path) {
+    auto it = programs.find(MainFor(path));
     if (it == programs.end()) return nullptr;
     return it->second.get();
   }
@@ -296,13 +296,13 @@ struct Server::Impl {
     int line = 0;
   };
 
-  Target declAt(ProgramState& prog, const std::string& path, const json& pos) {
+  Target DeclAt(ProgramState& prog, const std::string& path, const Json& pos) {
     Target t;
     int line = pos.at("line").get<int>();
     for (const SourceIndex* idx : {&prog.index, prog.haveLastGood ? &prog.lastGood : nullptr}) {
       if (idx == nullptr) continue;
-      std::string_view text = lineText(prog.index, path, line);
-      int col = byteColumn(text, pos.at("character").get<int>());
+      std::string_view text = LineText(prog.index, path, line);
+      int col = ByteColumn(text, pos.at("character").get<int>());
       std::string scope;
       const Token* tok = prog.index.At(path, line, col, &scope);
       if (tok == nullptr) return t;
@@ -317,37 +317,37 @@ struct Server::Impl {
     return t;
   }
 
-  json definition(const json& params) {
-    std::string path = pathOf(params);
-    ProgramState* prog = programFor(path);
+  Json Definition(const Json& params) {
+    std::string path = PathOf(params);
+    ProgramState* prog = ProgramFor(path);
     if (prog == nullptr) return nullptr;
     int line = params.at("position").at("line").get<int>();
     if (const IncludeLink* inc = prog->index.IncludeAt(path, line); inc != nullptr && !inc->target.empty()) {
-      return {{"uri", uriFor(inc->target)}, {"range", range("", 0, 0, 0)}};
+      return {{"uri", UriFor(inc->target)}, {"range", Range("", 0, 0, 0)}};
     }
-    Target t = declAt(*prog, path, params.at("position"));
+    Target t = DeclAt(*prog, path, params.at("position"));
     if (t.decl == nullptr) return nullptr;
-    return location(*t.index, t.decl->place);
+    return Location(*t.index, t.decl->place);
   }
 
-  json references(const json& params) {
-    std::string path = pathOf(params);
-    ProgramState* prog = programFor(path);
-    json out = json::array();
+  Json References(const Json& params) {
+    std::string path = PathOf(params);
+    ProgramState* prog = ProgramFor(path);
+    Json out = Json::array();
     if (prog == nullptr) return out;
-    Target t = declAt(*prog, path, params.at("position"));
+    Target t = DeclAt(*prog, path, params.at("position"));
     if (t.decl == nullptr || t.index != &prog->index) return out;
     bool withDecl = params.contains("context") ? params["context"].value("includeDeclaration", true) : true;
     for (const Occurrence& o : prog->index.UsesOf(*t.decl)) {
       bool isDecl = o.place.file == t.decl->place.file && o.place.line == t.decl->place.line &&
                     o.place.column == t.decl->place.column;
       if (isDecl && !withDecl) continue;
-      out.push_back(location(prog->index, o.place));
+      out.push_back(Location(prog->index, o.place));
     }
     return out;
   }
 
-  static std::string paramList(const Declaration& d) {
+  static std::string ParamList(const Declaration& d) {
     std::string s;
     for (const Param& p : d.params) {
       if (!s.empty()) s += ", ";
@@ -357,12 +357,12 @@ struct Server::Impl {
     return s;
   }
 
-  static std::string signature(const Declaration& d) {
+  static std::string Signature(const Declaration& d) {
     std::string head = d.kind == SymbolKind::Function ? "FUNC " : d.kind == SymbolKind::Macro ? "@" : "def ";
-    return head + d.name + "(" + paramList(d) + ")";
+    return head + d.name + "(" + ParamList(d) + ")";
   }
 
-  std::string describe(const SourceIndex& index, const Declaration& d) {
+  std::string Describe(const SourceIndex& index, const Declaration& d) {
     std::string md;
     std::string where = d.scope.empty() ? "global" : "local of FUNC " + d.scope;
     switch (d.kind) {
@@ -387,7 +387,7 @@ struct Server::Impl {
       case SymbolKind::Function:
       case SymbolKind::Macro:
       case SymbolKind::ScriptFunction: {
-        md = "```tevix\n" + signature(d) + "\n```\n" + SymbolKindName(d.kind);
+        md = "```tevix\n" + Signature(d) + "\n```\n" + SymbolKindName(d.kind);
         for (const Param& p : d.params) {
           md += "\n- `" + p.name + "`";
           if (d.kind != SymbolKind::Function) continue;
@@ -408,16 +408,16 @@ struct Server::Impl {
     return md;
   }
 
-  json hover(const json& params) {
-    std::string path = pathOf(params);
-    ProgramState* prog = programFor(path);
+  Json Hover(const Json& params) {
+    std::string path = PathOf(params);
+    ProgramState* prog = ProgramFor(path);
     if (prog == nullptr) return nullptr;
-    const json& pos = params.at("position");
-    Target t = declAt(*prog, path, pos);
+    const Json& pos = params.at("position");
+    Target t = DeclAt(*prog, path, pos);
     if (t.decl != nullptr) {
-      std::string_view text = lineText(prog->index, path, t.line);
-      return {{"contents", {{"kind", "markdown"}, {"value", describe(*t.index, *t.decl)}}},
-              {"range", range(text, t.line, t.token->column, t.token->column + t.token->length)}};
+      std::string_view text = LineText(prog->index, path, t.line);
+      return {{"contents", {{"kind", "markdown"}, {"value", Describe(*t.index, *t.decl)}}},
+              {"range", Range(text, t.line, t.token->column, t.token->column + t.token->length)}};
     }
     if (!prog->analysis.compiled) return nullptr;
     std::string code = StatementCodeMarkdown(prog->analysis.program, path, pos.at("line").get<int>() + 1);
@@ -425,20 +425,20 @@ struct Server::Impl {
     return {{"contents", {{"kind", "markdown"}, {"value", code}}}};
   }
 
-  json documentSymbols(const json& params) {
-    std::string path = pathOf(params);
-    ProgramState* prog = programFor(path);
-    json out = json::array();
+  Json DocumentSymbols(const Json& params) {
+    std::string path = PathOf(params);
+    ProgramState* prog = ProgramFor(path);
+    Json out = Json::array();
     if (prog == nullptr) return out;
     const SourceIndex& index = prog->index;
     auto symbol = [&](const Declaration& d, int kind, int lastLine) {
-      std::string_view text = lineText(index, path, d.place.line);
-      std::string_view lastText = lineText(index, path, lastLine);
-      json sel = range(text, d.place.line, d.place.column, d.place.column + d.place.length);
-      json full = {{"start", {{"line", d.place.line}, {"character", 0}}},
-                   {"end", {{"line", lastLine}, {"character", utf16Column(lastText, static_cast<int>(lastText.size()))}}}};
-      std::string detail = d.kind == SymbolKind::Function ? signature(d) : d.type.empty() ? SymbolKindName(d.kind) : d.type;
-      return json{{"name", d.name}, {"detail", detail}, {"kind", kind}, {"range", full}, {"selectionRange", sel}};
+      std::string_view text = LineText(index, path, d.place.line);
+      std::string_view lastText = LineText(index, path, lastLine);
+      Json sel = Range(text, d.place.line, d.place.column, d.place.column + d.place.length);
+      Json full = {{"start", {{"line", d.place.line}, {"character", 0}}},
+                   {"end", {{"line", lastLine}, {"character", Utf16Column(lastText, static_cast<int>(lastText.size()))}}}};
+      std::string detail = d.kind == SymbolKind::Function ? Signature(d) : d.type.empty() ? SymbolKindName(d.kind) : d.type;
+      return Json{{"name", d.name}, {"detail", detail}, {"kind", kind}, {"range", full}, {"selectionRange", sel}};
     };
     std::map<std::string, size_t> funcAt;
     for (const Declaration& d : index.decls) {
@@ -449,10 +449,10 @@ struct Server::Impl {
                  : d.kind == SymbolKind::Macro || d.kind == SymbolKind::ScriptFunction ? kSymFunction
                                                                                        : kSymVariable;
       int last = d.kind == SymbolKind::Function && d.endLine >= 0 ? d.endLine : d.place.line;
-      json s = symbol(d, kind, last);
+      Json s = symbol(d, kind, last);
       if (!d.scope.empty() && funcAt.count(d.scope)) {
-        json& parent = out[funcAt[d.scope]];
-        if (!parent.contains("children")) parent["children"] = json::array();
+        Json& parent = out[funcAt[d.scope]];
+        if (!parent.contains("children")) parent["children"] = Json::array();
         parent["children"].push_back(std::move(s));
         continue;
       }
@@ -461,28 +461,28 @@ struct Server::Impl {
     }
     for (const ScriptBlock& b : index.scripts) {
       if (b.file != path) continue;
-      std::string_view text = lineText(index, path, b.line);
-      std::string_view lastText = lineText(index, path, b.endLine);
-      json full = {{"start", {{"line", b.line}, {"character", 0}}},
-                   {"end", {{"line", b.endLine}, {"character", utf16Column(lastText, static_cast<int>(lastText.size()))}}}};
+      std::string_view text = LineText(index, path, b.line);
+      std::string_view lastText = LineText(index, path, b.endLine);
+      Json full = {{"start", {{"line", b.line}, {"character", 0}}},
+                   {"end", {{"line", b.endLine}, {"character", Utf16Column(lastText, static_cast<int>(lastText.size()))}}}};
       out.push_back({{"name", b.title}, {"kind", kSymNamespace}, {"range", full},
-                     {"selectionRange", range(text, b.line, 0, static_cast<int>(text.size()))}});
+                     {"selectionRange", Range(text, b.line, 0, static_cast<int>(text.size()))}});
     }
     (void)kSymModule;
     return out;
   }
 
-  json completion(const json& params) {
-    std::string path = pathOf(params);
-    ProgramState* prog = programFor(path);
-    json items = json::array();
-    const json& pos = params.at("position");
+  Json Completion(const Json& params) {
+    std::string path = PathOf(params);
+    ProgramState* prog = ProgramFor(path);
+    Json items = Json::array();
+    const Json& pos = params.at("position");
     int line = pos.at("line").get<int>();
-    std::string_view text = open.count(path) ? lineOf(open[path], line) : std::string_view();
-    std::string_view before = text.substr(0, static_cast<size_t>(byteColumn(text, pos.at("character").get<int>())));
+    std::string_view text = open.count(path) ? LineOf(open[path], line) : std::string_view();
+    std::string_view before = text.substr(0, static_cast<size_t>(ByteColumn(text, pos.at("character").get<int>())));
     std::string_view t = TrimSpace(before);
     auto word = [&](const std::string& label, int kind, const std::string& detail) {
-      json item = {{"label", label}, {"kind", kind}};
+      Json item = {{"label", label}, {"kind", kind}};
       if (!detail.empty()) item["detail"] = detail;
       items.push_back(std::move(item));
     };
@@ -510,23 +510,23 @@ struct Server::Impl {
                                                  : kItemVariable;
         std::string detail = d.kind == SymbolKind::Function || d.kind == SymbolKind::Macro ||
                                      d.kind == SymbolKind::ScriptFunction
-                                 ? signature(d)
+                                 ? Signature(d)
                              : d.type.empty() ? std::string(SymbolKindName(d.kind))
                                               : d.type + " " + SymbolKindName(d.kind);
         word(d.name, kind, detail);
       }
     }
     // Library routines of files not included yet, with the include they need.
-    for (const Declaration& d : libraryFunctions()) {
+    for (const Declaration& d : LibraryFunctions()) {
       if (!seen.insert(d.name).second) continue;
       std::string file = d.place.file.substr(std::string(kEmbeddedDir).size() + 1);
-      word(d.name, kItemFunction, signature(d) + " (#INCLUDE <" + file + ">)");
+      word(d.name, kItemFunction, Signature(d) + " (#INCLUDE <" + file + ">)");
     }
     (void)kItemModule;
     return items;
   }
 
-  static std::string_view lineOf(std::string_view text, int line) {
+  static std::string_view LineOf(std::string_view text, int line) {
     for (int i = 0; i < line; ++i) {
       size_t nl = text.find('\n');
       if (nl == std::string_view::npos) return {};
@@ -537,14 +537,14 @@ struct Server::Impl {
     return l;
   }
 
-  json signatureHelp(const json& params) {
-    std::string path = pathOf(params);
-    ProgramState* prog = programFor(path);
+  Json SignatureHelp(const Json& params) {
+    std::string path = PathOf(params);
+    ProgramState* prog = ProgramFor(path);
     if (prog == nullptr || !open.count(path)) return nullptr;
-    const json& pos = params.at("position");
+    const Json& pos = params.at("position");
     int line = pos.at("line").get<int>();
-    std::string_view text = lineOf(open[path], line);
-    std::string_view before = text.substr(0, static_cast<size_t>(byteColumn(text, pos.at("character").get<int>())));
+    std::string_view text = LineOf(open[path], line);
+    std::string_view before = text.substr(0, static_cast<size_t>(ByteColumn(text, pos.at("character").get<int>())));
     // The innermost "(" still open before the cursor, outside strings.
     std::vector<size_t> opens;
     bool inString = false;
@@ -560,7 +560,7 @@ struct Server::Impl {
     size_t e = paren;
     while (e > 0 && before[e - 1] == ' ') --e;
     size_t b = e;
-    while (b > 0 && isIdentChar(before[b - 1])) --b;
+    while (b > 0 && IsIdentChar(before[b - 1])) --b;
     std::string name(before.substr(b, e - b));
     std::string scope = prog->index.ScopeAt(path, line);
     const Declaration* d = prog->index.Resolve(name, scope);
@@ -573,21 +573,21 @@ struct Server::Impl {
     std::vector<std::string> words = SplitCallWords(args);
     int active = static_cast<int>(words.size());
     if (!args.empty() && args.back() != ' ' && args.back() != ',' && active > 0) --active;
-    json paramsJson = json::array();
+    Json paramsJson = Json::array();
     for (const Param& p : d->params) {
       std::string label = d->kind == SymbolKind::Function && p.direction != "in" ? p.direction + ":" + p.name : p.name;
       paramsJson.push_back({{"label", label}});
     }
-    json sig = {{"label", signature(*d)}, {"parameters", paramsJson}};
+    Json sig = {{"label", Signature(*d)}, {"parameters", paramsJson}};
     if (!d->doc.empty()) sig["documentation"] = d->doc;
-    return {{"signatures", json::array({sig})}, {"activeSignature", 0}, {"activeParameter", active}};
+    return {{"signatures", Json::array({sig})}, {"activeSignature", 0}, {"activeParameter", active}};
   }
 
-  json rename(const json& params, bool prepareOnly) {
-    std::string path = pathOf(params);
-    ProgramState* prog = programFor(path);
+  Json Rename(const Json& params, bool prepareOnly) {
+    std::string path = PathOf(params);
+    ProgramState* prog = ProgramFor(path);
     if (prog == nullptr) throw RpcError{kRequestFailed, "no program is open for this file"};
-    Target t = declAt(*prog, path, params.at("position"));
+    Target t = DeclAt(*prog, path, params.at("position"));
     if (t.decl == nullptr || t.index != &prog->index) {
       if (prepareOnly) return nullptr;
       throw RpcError{kRequestFailed, "no symbol to rename here"};
@@ -599,42 +599,42 @@ struct Server::Impl {
       }
     }
     if (prepareOnly) {
-      std::string_view text = lineText(prog->index, path, t.line);
-      return {{"range", range(text, t.line, t.token->column, t.token->column + t.token->length)},
+      std::string_view text = LineText(prog->index, path, t.line);
+      return {{"range", Range(text, t.line, t.token->column, t.token->column + t.token->length)},
               {"placeholder", t.decl->name}};
     }
     std::string newName = params.at("newName").get<std::string>();
-    if (!validIdentifier(newName)) throw RpcError{kInvalidParams, "'" + newName + "' is not a valid name"};
-    json changes = json::object();
+    if (!ValidIdentifier(newName)) throw RpcError{kInvalidParams, "'" + newName + "' is not a valid name"};
+    Json changes = Json::object();
     for (const Occurrence& o : uses) {
-      std::string_view text = lineText(prog->index, o.place.file, o.place.line);
-      changes[uriFor(o.place.file)].push_back(
-          {{"range", range(text, o.place.line, o.place.column, o.place.column + o.place.length)}, {"newText", newName}});
+      std::string_view text = LineText(prog->index, o.place.file, o.place.line);
+      changes[UriFor(o.place.file)].push_back(
+          {{"range", Range(text, o.place.line, o.place.column, o.place.column + o.place.length)}, {"newText", newName}});
     }
     return {{"changes", changes}};
   }
 
   // ---- documents
 
-  void changed(const std::string& path) {
-    std::string main = mainFor(path);
-    ProgramState& prog = analyze(main);
-    publish(prog);
+  void Changed(const std::string& path) {
+    std::string main = MainFor(path);
+    ProgramState& prog = Analyze(main);
+    Publish(prog);
   }
 
-  void didSave(const std::string& path) {
+  void DidSave(const std::string& path) {
     if (!options.assembleOnSave) return;
-    std::string main = mainFor(path);
+    std::string main = MainFor(path);
     auto it = programs.find(main);
     if (it == programs.end() || !it->second->analysis.compiled) return;
     std::vector<Diagnostic> extra = AssemblerDiagnostics(it->second->analysis.program);
-    if (!extra.empty()) publish(*it->second, extra);
+    if (!extra.empty()) Publish(*it->second, extra);
   }
 
   // ---- dispatch
 
-  json initializeResult() {
-    json triggers = json::array({"(", ",", " "});
+  Json InitializeResult() {
+    Json triggers = Json::array({"(", ",", " "});
     return {{"capabilities",
              {{"positionEncoding", "utf-16"},
               {"textDocumentSync", {{"openClose", true}, {"change", 1}, {"save", {{"includeText", false}}}}},
@@ -642,16 +642,16 @@ struct Server::Impl {
               {"referencesProvider", true},
               {"hoverProvider", true},
               {"documentSymbolProvider", true},
-              {"completionProvider", {{"triggerCharacters", json::array({"#", "@"})}}},
+              {"completionProvider", {{"triggerCharacters", Json::array({"#", "@"})}}},
               {"signatureHelpProvider", {{"triggerCharacters", triggers}}},
               {"renameProvider", {{"prepareProvider", true}}}}},
             {"serverInfo", {{"name", "tevix"}}}};
   }
 
-  json request(const std::string& method, const json& params) {
+  Json Request(const std::string& method, const Json& params) {
     if (method == "initialize") {
       initialized = true;
-      return initializeResult();
+      return InitializeResult();
     }
     if (!initialized) throw RpcError{kServerNotInitialized, "the server is not initialized"};
     if (method == "shutdown") {
@@ -659,59 +659,59 @@ struct Server::Impl {
       return nullptr;
     }
     if (self.shutdown_) throw RpcError{kInvalidRequest, "the server is shut down"};
-    if (method == "textDocument/definition") return definition(params);
-    if (method == "textDocument/references") return references(params);
-    if (method == "textDocument/hover") return hover(params);
-    if (method == "textDocument/documentSymbol") return documentSymbols(params);
-    if (method == "textDocument/completion") return completion(params);
-    if (method == "textDocument/signatureHelp") return signatureHelp(params);
-    if (method == "textDocument/prepareRename") return rename(params, true);
-    if (method == "textDocument/rename") return rename(params, false);
+    if (method == "textDocument/definition") return Definition(params);
+    if (method == "textDocument/references") return References(params);
+    if (method == "textDocument/hover") return Hover(params);
+    if (method == "textDocument/documentSymbol") return DocumentSymbols(params);
+    if (method == "textDocument/completion") return Completion(params);
+    if (method == "textDocument/signatureHelp") return SignatureHelp(params);
+    if (method == "textDocument/prepareRename") return Rename(params, true);
+    if (method == "textDocument/rename") return Rename(params, false);
     throw RpcError{kMethodNotFound, "unknown method " + method};
   }
 
-  void notification(const std::string& method, const json& params) {
+  void Notification(const std::string& method, const Json& params) {
     if (method == "exit") {
       self.exited_ = true;
       return;
     }
     if (!initialized || self.shutdown_) return;
     if (method == "textDocument/didOpen") {
-      const json& doc = params.at("textDocument");
+      const Json& doc = params.at("textDocument");
       std::string uri = doc.at("uri").get<std::string>();
       std::string path = CanonicalPath(UriToPath(uri));
       open[path] = doc.at("text").get<std::string>();
       uriOf[path] = uri;
-      changed(path);
+      Changed(path);
     } else if (method == "textDocument/didChange") {
-      std::string path = pathOf(params);
+      std::string path = PathOf(params);
       if (!open.count(path)) return;
-      for (const json& c : params.at("contentChanges")) {
+      for (const Json& c : params.at("contentChanges")) {
         if (!c.contains("range")) {
           open[path] = c.at("text").get<std::string>();
         } else {
-          applyEdit(open[path], c.at("range"), c.at("text").get<std::string>());
+          ApplyEdit(open[path], c.at("range"), c.at("text").get<std::string>());
         }
       }
-      changed(path);
+      Changed(path);
     } else if (method == "textDocument/didClose") {
-      std::string path = pathOf(params);
+      std::string path = PathOf(params);
       open.erase(path);
       uriOf.erase(path);
       if (auto it = programs.find(path); it != programs.end()) {
         for (auto& [file, had] : it->second->published) {
-          if (had) notify("textDocument/publishDiagnostics", {{"uri", uriFor(file)}, {"diagnostics", json::array()}});
+          if (had) Notify("textDocument/publishDiagnostics", {{"uri", UriFor(file)}, {"diagnostics", Json::array()}});
         }
         programs.erase(it);
       }
     } else if (method == "textDocument/didSave") {
-      didSave(pathOf(params));
+      DidSave(PathOf(params));
     }
   }
 
   // An incremental change (sent by clients that ignore the full-text sync).
-  static void applyEdit(std::string& text, const json& r, const std::string& with) {
-    auto offset = [&](const json& p) {
+  static void ApplyEdit(std::string& text, const Json& r, const std::string& with) {
+    auto offset = [&](const Json& p) {
       int line = p.at("line").get<int>();
       size_t at = 0;
       for (int i = 0; i < line && at <= text.size(); ++i) {
@@ -721,46 +721,46 @@ struct Server::Impl {
       }
       size_t end = text.find('\n', at);
       std::string_view l(text.data() + at, (end == std::string::npos ? text.size() : end) - at);
-      return at + static_cast<size_t>(byteColumn(l, p.at("character").get<int>()));
+      return at + static_cast<size_t>(ByteColumn(l, p.at("character").get<int>()));
     };
     size_t b = offset(r.at("start")), e = offset(r.at("end"));
     if (e < b) std::swap(b, e);
     text.replace(b, e - b, with);
   }
 
-  void handle(const std::string& body) {
-    json msg = json::parse(body, nullptr, false);
+  void Handle(const std::string& body) {
+    Json msg = Json::parse(body, nullptr, false);
     if (msg.is_discarded()) {
-      respondError(nullptr, kParseError, "parse error: the message is not JSON");
+      RespondError(nullptr, kParseError, "parse error: the message is not JSON");
       return;
     }
     bool hasId = msg.is_object() && msg.contains("id") && (msg["id"].is_number_integer() || msg["id"].is_string());
-    json id = hasId ? msg["id"] : json(nullptr);
+    Json id = hasId ? msg["id"] : Json(nullptr);
     if (!msg.is_object() || !msg.contains("method") || !msg["method"].is_string() ||
         (msg.contains("id") && !hasId)) {
       // A response to a request of ours (none are sent) is ignored.
       if (msg.is_object() && hasId && (msg.contains("result") || msg.contains("error"))) return;
-      respondError(id, kInvalidRequest, "invalid request");
+      RespondError(id, kInvalidRequest, "invalid request");
       return;
     }
     std::string method = msg["method"].get<std::string>();
-    json params = msg.contains("params") ? msg["params"] : json::object();
+    Json params = msg.contains("params") ? msg["params"] : Json::object();
     if (!hasId) {
       try {
-        notification(method, params);
+        Notification(method, params);
       } catch (const std::exception&) {
         // A notification has no answer; a malformed one is dropped.
       }
       return;
     }
     try {
-      respond(id, request(method, params));
+      Respond(id, Request(method, params));
     } catch (const RpcError& e) {
-      respondError(id, e.code, e.message);
-    } catch (const json::exception& e) {
-      respondError(id, kInvalidParams, std::string("invalid params: ") + e.what());
+      RespondError(id, e.code, e.message);
+    } catch (const Json::exception& e) {
+      RespondError(id, kInvalidParams, std::string("invalid params: ") + e.what());
     } catch (const std::exception& e) {
-      respondError(id, kInternalError, e.what());
+      RespondError(id, kInternalError, e.what());
     }
   }
 };
@@ -768,12 +768,12 @@ struct Server::Impl {
 Server::Server(Send send, ServerOptions options) : impl_(std::make_unique<Impl>(*this, std::move(send), std::move(options))) {}
 Server::~Server() = default;
 
-void Server::Handle(const std::string& body) { impl_->handle(body); }
+void Server::Handle(const std::string& body) { impl_->Handle(body); }
 
-void Server::HandleBadFrame(const std::string& why) { impl_->respondError(nullptr, kInvalidRequest, why); }
+void Server::HandleBadFrame(const std::string& why) { impl_->RespondError(nullptr, kInvalidRequest, why); }
 
 const ProgramState* Server::ProgramOf(const std::string& path) const {
-  auto it = impl_->programs.find(impl_->mainFor(path));
+  auto it = impl_->programs.find(impl_->MainFor(path));
   return it == impl_->programs.end() ? nullptr : it->second.get();
 }
 

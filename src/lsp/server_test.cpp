@@ -15,7 +15,7 @@
 namespace tvx::lsp {
 namespace {
 
-using json = nlohmann::json;
+using Json = nlohmann::json;
 
 class LspTest : public ::testing::Test {
  protected:
@@ -26,68 +26,68 @@ class LspTest : public ::testing::Test {
     ServerOptions opts;
     opts.cacheDir = dir_ + "/cache";
     opts.assembleOnSave = false;
-    server_ = std::make_unique<Server>([this](const std::string& body) { sent_.push_back(json::parse(body)); }, opts);
+    server_ = std::make_unique<Server>([this](const std::string& body) { sent_.push_back(Json::parse(body)); }, opts);
   }
   void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
-  std::string path(const std::string& name) { return dir_ + "/" + name; }
-  std::string uri(const std::string& name) { return PathToUri(path(name)); }
+  std::string Path(const std::string& name) { return dir_ + "/" + name; }
+  std::string Uri(const std::string& name) { return PathToUri(Path(name)); }
 
-  void writeFile(const std::string& name, const std::string& text) {
-    std::ofstream(path(name)) << text;
+  void WriteFile(const std::string& name, const std::string& text) {
+    std::ofstream(Path(name)) << text;
   }
 
   // Sends a message; returns what the server sent in answer.
-  std::vector<json> send(const json& msg) {
+  std::vector<Json> Send(const Json& msg) {
     sent_.clear();
-    server_->Handle(msg.dump(-1, ' ', false, json::error_handler_t::replace));
+    server_->Handle(msg.dump(-1, ' ', false, Json::error_handler_t::replace));
     return sent_;
   }
 
-  json request(const std::string& method, json params) {
-    json msg = {{"jsonrpc", "2.0"}, {"id", ++id_}, {"method", method}, {"params", std::move(params)}};
-    for (const json& m : send(msg)) {
+  Json Request(const std::string& method, Json params) {
+    Json msg = {{"jsonrpc", "2.0"}, {"id", ++id_}, {"method", method}, {"params", std::move(params)}};
+    for (const Json& m : Send(msg)) {
       if (m.contains("id") && m["id"] == id_) return m;
     }
     ADD_FAILURE() << "no response to " << method;
-    return json();
+    return Json();
   }
 
-  void initialize() { request("initialize", {{"capabilities", json::object()}}); }
+  void Initialize() { Request("initialize", {{"capabilities", Json::object()}}); }
 
   // Opens a file (written to disk too); returns the diagnostics published
   // for each URI.
-  std::map<std::string, json> open(const std::string& name, const std::string& text) {
-    writeFile(name, text);
-    return diagnostics(send({{"jsonrpc", "2.0"},
+  std::map<std::string, Json> Open(const std::string& name, const std::string& text) {
+    WriteFile(name, text);
+    return Diagnostics(Send({{"jsonrpc", "2.0"},
                              {"method", "textDocument/didOpen"},
-                             {"params", {{"textDocument", {{"uri", uri(name)}, {"languageId", "tevix"}, {"version", 1}, {"text", text}}}}}}));
+                             {"params", {{"textDocument", {{"uri", Uri(name)}, {"languageId", "tevix"}, {"version", 1}, {"text", text}}}}}}));
   }
 
-  std::map<std::string, json> change(const std::string& name, const std::string& text) {
-    return diagnostics(send({{"jsonrpc", "2.0"},
+  std::map<std::string, Json> Change(const std::string& name, const std::string& text) {
+    return Diagnostics(Send({{"jsonrpc", "2.0"},
                              {"method", "textDocument/didChange"},
-                             {"params", {{"textDocument", {{"uri", uri(name)}, {"version", 2}}},
-                                         {"contentChanges", json::array({{{"text", text}}})}}}}));
+                             {"params", {{"textDocument", {{"uri", Uri(name)}, {"version", 2}}},
+                                         {"contentChanges", Json::array({{{"text", text}}})}}}}));
   }
 
-  static std::map<std::string, json> diagnostics(const std::vector<json>& msgs) {
-    std::map<std::string, json> out;
-    for (const json& m : msgs) {
+  static std::map<std::string, Json> Diagnostics(const std::vector<Json>& msgs) {
+    std::map<std::string, Json> out;
+    for (const Json& m : msgs) {
       if (m.value("method", "") == "textDocument/publishDiagnostics") out[m["params"]["uri"]] = m["params"]["diagnostics"];
     }
     return out;
   }
 
-  json at(const std::string& method, const std::string& name, int line, int character, json extra = json::object()) {
-    json params = {{"textDocument", {{"uri", uri(name)}}}, {"position", {{"line", line}, {"character", character}}}};
+  Json At(const std::string& method, const std::string& name, int line, int character, Json extra = Json::object()) {
+    Json params = {{"textDocument", {{"uri", Uri(name)}}}, {"position", {{"line", line}, {"character", character}}}};
     params.update(extra);
-    return request(method, params);
+    return Request(method, params);
   }
 
   std::string dir_;
   std::unique_ptr<Server> server_;
-  std::vector<json> sent_;
+  std::vector<Json> sent_;
   int id_ = 0;
 };
 
@@ -170,22 +170,22 @@ TEST_F(LspTest, MalformedMessagesGetErrorsAndTheServerGoesOn) {
     EXPECT_EQ(sent_[0]["error"]["code"], c.code) << c.name;
   };
   for (const Case& c : before) run(c);
-  initialize();
+  Initialize();
   for (const Case& c : cases) run(c);
   // A bad notification gets no answer, and the server still works.
   server_->Handle(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":7}})");
-  auto diags = open("main.tvx", "BYTE x\nx = 1\n");
-  EXPECT_TRUE(diags.count(uri("main.tvx")));
-  EXPECT_TRUE(request("shutdown", nullptr).contains("result"));
-  EXPECT_EQ(request("textDocument/hover", {})["error"]["code"], -32600);
-  send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  auto diags = Open("main.tvx", "BYTE x\nx = 1\n");
+  EXPECT_TRUE(diags.count(Uri("main.tvx")));
+  EXPECT_TRUE(Request("shutdown", nullptr).contains("result"));
+  EXPECT_EQ(Request("textDocument/hover", {})["error"]["code"], -32600);
+  Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
   EXPECT_TRUE(server_->Exited());
   EXPECT_EQ(server_->ExitCode(), 0);
 }
 
 TEST_F(LspTest, DiagnosticsAtTheirLinesWithTheOffendingWord) {
-  initialize();
-  writeFile("bad_lib.tvx", "BYTE q\nq = nope\n");
+  Initialize();
+  WriteFile("bad_lib.tvx", "BYTE q\nq = nope\n");
   struct Case {
     const char* name;
     std::string text;
@@ -205,11 +205,11 @@ TEST_F(LspTest, DiagnosticsAtTheirLinesWithTheOffendingWord) {
        "<embedded>/c64defs.tvx:6: WORD: symbol \"sid\" already declared"},
   };
   for (const Case& c : cases) {
-    auto diags = open("main.tvx", c.text);
-    ASSERT_TRUE(diags.count(uri(c.file))) << c.name;
-    const json& list = diags[uri(c.file)];
+    auto diags = Open("main.tvx", c.text);
+    ASSERT_TRUE(diags.count(Uri(c.file))) << c.name;
+    const Json& list = diags[Uri(c.file)];
     bool found = false;
-    for (const json& d : list) {
+    for (const Json& d : list) {
       if (d["message"].get<std::string>().find(c.message) == std::string::npos) continue;
       found = true;
       EXPECT_EQ(d["range"]["start"]["line"], c.line) << c.name;
@@ -220,19 +220,19 @@ TEST_F(LspTest, DiagnosticsAtTheirLinesWithTheOffendingWord) {
     EXPECT_TRUE(found) << c.name << ": " << list.dump();
   }
   // Fixed, the file's diagnostics are cleared.
-  auto diags = change("main.tvx", "BYTE x\nx = 1\n");
-  EXPECT_EQ(diags[uri("main.tvx")], json::array());
+  auto diags = Change("main.tvx", "BYTE x\nx = 1\n");
+  EXPECT_EQ(diags[Uri("main.tvx")], Json::array());
 }
 
 TEST_F(LspTest, EveryHalfTypedProgramGetsDiagnostics) {
-  initialize();
+  Initialize();
   std::string full = kMain;
-  writeFile("lib.tvx", kLibrary);
-  open("main.tvx", "");
+  WriteFile("lib.tvx", kLibrary);
+  Open("main.tvx", "");
   // Each prefix of the program is a state the editor passes through.
   for (size_t n = 0; n <= full.size(); n += 3) {
-    auto diags = change("main.tvx", full.substr(0, n));
-    ASSERT_TRUE(diags.count(uri("main.tvx"))) << n;
+    auto diags = Change("main.tvx", full.substr(0, n));
+    ASSERT_TRUE(diags.count(Uri("main.tvx"))) << n;
   }
   std::vector<std::string> broken = {
       "FUNC", "FUNC f (", "FUNC f ( {BYTE", "FUNC f ( {BYTE a} )\nFEND\nf(", "SCRIPT\nprint(\"x\"", "SCRIPT MACRO m(",
@@ -240,19 +240,19 @@ TEST_F(LspTest, EveryHalfTypedProgramGetsDiagnostics) {
       "#PRAGMA", "SWITCH\nCASE", "FOR x = 1 TO", "WORD w = @", "#DEFINE", "BYTE \xff\xfe = 1",
   };
   for (const std::string& text : broken) {
-    auto diags = change("main.tvx", text);
-    EXPECT_TRUE(diags.count(uri("main.tvx"))) << text;
+    auto diags = Change("main.tvx", text);
+    EXPECT_TRUE(diags.count(Uri("main.tvx"))) << text;
     for (const char* m : {"textDocument/hover", "textDocument/definition", "textDocument/completion",
                           "textDocument/signatureHelp", "textDocument/documentSymbol", "textDocument/references"}) {
-      json r = at(m, "main.tvx", 0, static_cast<int>(text.size() / 2));
+      Json r = At(m, "main.tvx", 0, static_cast<int>(text.size() / 2));
       EXPECT_TRUE(r.contains("result")) << m << " on " << text << ": " << r.dump();
     }
   }
 }
 
 TEST_F(LspTest, DefinitionOfEachKindOfName) {
-  initialize();
-  writeFile("lib.tvx", kLibrary);
+  Initialize();
+  WriteFile("lib.tvx", kLibrary);
   std::string main = std::string(kMain) +
                      "SCRIPT LIBRARY\n"       // 16
                      "def helper(n):\n"       // 17
@@ -262,7 +262,7 @@ TEST_F(LspTest, DefinitionOfEachKindOfName) {
                      "print(helper(v))\n"     // 21
                      "ENDSCRIPT\n"            // 22
                      "@m(1)\n";               // 23
-  open("main.tvx", main);
+  Open("main.tvx", main);
   struct Case {
     const char* name;
     int line, character;
@@ -284,20 +284,20 @@ TEST_F(LspTest, DefinitionOfEachKindOfName) {
       {"included file", 0, 12, "lib.tvx", 0, 0},
   };
   for (const Case& c : cases) {
-    json r = at("textDocument/definition", "main.tvx", c.line, c.character)["result"];
+    Json r = At("textDocument/definition", "main.tvx", c.line, c.character)["result"];
     ASSERT_TRUE(r.is_object()) << c.name << ": " << r.dump();
-    EXPECT_EQ(r["uri"], uri(c.file)) << c.name;
+    EXPECT_EQ(r["uri"], Uri(c.file)) << c.name;
     EXPECT_EQ(r["range"]["start"]["line"], c.defLine) << c.name;
     EXPECT_EQ(r["range"]["start"]["character"], c.defCharacter) << c.name;
   }
   // Not a name: no definition.
-  EXPECT_TRUE(at("textDocument/definition", "main.tvx", 8, 8)["result"].is_null());
+  EXPECT_TRUE(At("textDocument/definition", "main.tvx", 8, 8)["result"].is_null());
 }
 
 TEST_F(LspTest, LibraryIncludeOpensTheCachedCopy) {
-  initialize();
-  open("main.tvx", "#INCLUDE <c64start.tvx>\n");
-  json r = at("textDocument/definition", "main.tvx", 0, 12)["result"];
+  Initialize();
+  Open("main.tvx", "#INCLUDE <c64start.tvx>\n");
+  Json r = At("textDocument/definition", "main.tvx", 0, 12)["result"];
   ASSERT_TRUE(r.is_object()) << r.dump();
   std::string file = UriToPath(r["uri"].get<std::string>());
   EXPECT_EQ(file.rfind(dir_ + "/cache/", 0), 0u) << file;
@@ -307,37 +307,37 @@ TEST_F(LspTest, LibraryIncludeOpensTheCachedCopy) {
 }
 
 TEST_F(LspTest, ReferencesAndRenameFollowScopes) {
-  initialize();
-  writeFile("lib.tvx", kLibrary);
-  open("main.tvx", kMain);
-  auto places = [](const json& list) {
+  Initialize();
+  WriteFile("lib.tvx", kLibrary);
+  Open("main.tvx", kMain);
+  auto places = [](const Json& list) {
     std::vector<std::pair<int, int>> out;
-    for (const json& l : list) out.emplace_back(l["range"]["start"]["line"], l["range"]["start"]["character"]);
+    for (const Json& l : list) out.emplace_back(l["range"]["start"]["line"], l["range"]["start"]["character"]);
     return out;
   };
   // The global a (line 5) is not the local a of twice (line 10).
-  json refs = at("textDocument/references", "main.tvx", 5, 5, {{"context", {{"includeDeclaration", true}}}})["result"];
+  Json refs = At("textDocument/references", "main.tvx", 5, 5, {{"context", {{"includeDeclaration", true}}}})["result"];
   EXPECT_EQ(places(refs), (std::vector<std::pair<int, int>>{{5, 5}, {7, 7}, {13, 9}}));
-  json local = at("textDocument/references", "main.tvx", 11, 7, {{"context", {{"includeDeclaration", false}}}})["result"];
+  Json local = At("textDocument/references", "main.tvx", 11, 7, {{"context", {{"includeDeclaration", false}}}})["result"];
   EXPECT_EQ(places(local), (std::vector<std::pair<int, int>>{{11, 6}, {11, 10}}));
 
   // counter is declared in lib.tvx and used in main.tvx: both change.
-  json edit = at("textDocument/rename", "main.tvx", 8, 2, {{"newName", "total"}})["result"];
+  Json edit = At("textDocument/rename", "main.tvx", 8, 2, {{"newName", "total"}})["result"];
   ASSERT_TRUE(edit.contains("changes")) << edit.dump();
-  EXPECT_EQ(places(edit["changes"][uri("lib.tvx")]), (std::vector<std::pair<int, int>>{{0, 5}}));
-  EXPECT_EQ(places(edit["changes"][uri("main.tvx")]), (std::vector<std::pair<int, int>>{{8, 0}, {8, 10}}));
+  EXPECT_EQ(places(edit["changes"][Uri("lib.tvx")]), (std::vector<std::pair<int, int>>{{0, 5}}));
+  EXPECT_EQ(places(edit["changes"][Uri("main.tvx")]), (std::vector<std::pair<int, int>>{{8, 0}, {8, 10}}));
 
-  EXPECT_EQ(at("textDocument/rename", "main.tvx", 8, 2, {{"newName", "9lives"}})["error"]["code"], -32602);
-  EXPECT_EQ(at("textDocument/rename", "main.tvx", 8, 8, {{"newName", "y"}})["error"]["code"], -32803);
-  open("lib_user.tvx", "#INCLUDE <cbmiolib.tvx>\nlib_cbmio_lf\n");
-  json refused = at("textDocument/rename", "lib_user.tvx", 1, 3, {{"newName", "y"}});
+  EXPECT_EQ(At("textDocument/rename", "main.tvx", 8, 2, {{"newName", "9lives"}})["error"]["code"], -32602);
+  EXPECT_EQ(At("textDocument/rename", "main.tvx", 8, 8, {{"newName", "y"}})["error"]["code"], -32803);
+  Open("lib_user.tvx", "#INCLUDE <cbmiolib.tvx>\nlib_cbmio_lf\n");
+  Json refused = At("textDocument/rename", "lib_user.tvx", 1, 3, {{"newName", "y"}});
   EXPECT_EQ(refused["error"]["code"], -32803) << refused.dump();
 }
 
 TEST_F(LspTest, HoverShowsSymbolsAndTheCodeOfAStatement) {
-  initialize();
-  writeFile("lib.tvx", kLibrary);
-  open("main.tvx", kMain);
+  Initialize();
+  WriteFile("lib.tvx", kLibrary);
+  Open("main.tvx", kMain);
   struct Case {
     const char* name;
     int line, character;
@@ -357,22 +357,22 @@ TEST_F(LspTest, HoverShowsSymbolsAndTheCodeOfAStatement) {
       {"statement on the zero page", 14, 4, {"8 bytes, 10 cycles"}},
   };
   for (const Case& c : cases) {
-    json r = at("textDocument/hover", "main.tvx", c.line, c.character)["result"];
+    Json r = At("textDocument/hover", "main.tvx", c.line, c.character)["result"];
     ASSERT_TRUE(r.is_object()) << c.name;
     std::string text = r["contents"]["value"];
     for (const std::string& p : c.parts) EXPECT_NE(text.find(p), std::string::npos) << c.name << ": " << text;
   }
-  EXPECT_TRUE(at("textDocument/hover", "main.tvx", 1, 1)["result"].is_null());
+  EXPECT_TRUE(At("textDocument/hover", "main.tvx", 1, 1)["result"].is_null());
 }
 
 TEST_F(LspTest, OutlineOfFuncsLabelsGlobalsAndScripts) {
-  initialize();
-  writeFile("lib.tvx", kLibrary);
-  open("main.tvx", std::string(kMain) + "SCRIPT\nprint(\"nop\")\nENDSCRIPT\n");
-  json symbols = request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri("main.tvx")}}}})["result"];
+  Initialize();
+  WriteFile("lib.tvx", kLibrary);
+  Open("main.tvx", std::string(kMain) + "SCRIPT\nprint(\"nop\")\nENDSCRIPT\n");
+  Json symbols = Request("textDocument/documentSymbol", {{"textDocument", {{"uri", Uri("main.tvx")}}}})["result"];
   std::vector<std::string> names;
-  const json* twice = nullptr;
-  for (const json& s : symbols) {
+  const Json* twice = nullptr;
+  for (const Json& s : symbols) {
     names.push_back(s["name"]);
     if (s["name"] == "twice") twice = &s;
   }
@@ -385,17 +385,17 @@ TEST_F(LspTest, OutlineOfFuncsLabelsGlobalsAndScripts) {
 }
 
 TEST_F(LspTest, CompletionOffersWhatFitsThePlace) {
-  initialize();
-  writeFile("lib.tvx", kLibrary);
-  open("main.tvx", kMain);
+  Initialize();
+  WriteFile("lib.tvx", kLibrary);
+  Open("main.tvx", kMain);
   auto labels = [&](int line, int character) {
     std::set<std::string> out;
-    json r = at("textDocument/completion", "main.tvx", line, character);
+    Json r = At("textDocument/completion", "main.tvx", line, character);
     EXPECT_TRUE(r["result"].is_array()) << r.dump();
-    for (const json& i : r["result"]) out.insert(i["label"]);
+    for (const Json& i : r["result"]) out.insert(i["label"]);
     return out;
   };
-  change("main.tvx", std::string(kMain) + "#PRAGMA _P\n#\n");
+  Change("main.tvx", std::string(kMain) + "#PRAGMA _P\n#\n");
   EXPECT_TRUE(labels(16, 10).count("_P_USE_LONG_JUMP"));
   EXPECT_FALSE(labels(16, 10).count("x"));
   EXPECT_TRUE(labels(17, 1).count("#INCLUDE"));
@@ -408,21 +408,21 @@ TEST_F(LspTest, CompletionOffersWhatFitsThePlace) {
   EXPECT_TRUE(inFunc.count("a"));
   EXPECT_FALSE(outside.count("sum"));  // a local of add
   // While the FUNC line is broken the last good index still knows it.
-  change("main.tvx", std::string(kMain).replace(std::string(kMain).find("FUNC twice"), 10, "FUNC"));
+  Change("main.tvx", std::string(kMain).replace(std::string(kMain).find("FUNC twice"), 10, "FUNC"));
   EXPECT_TRUE(labels(15, 0).count("twice"));
 }
 
 TEST_F(LspTest, SignatureHelpCountsTheArguments) {
-  initialize();
-  writeFile("lib.tvx", kLibrary);
-  open("main.tvx", std::string(kMain) + "add(x, \n");
+  Initialize();
+  WriteFile("lib.tvx", kLibrary);
+  Open("main.tvx", std::string(kMain) + "add(x, \n");
   struct Case {
     int line, character;
     int active;  // -1: no help
   };
   std::vector<Case> cases = {{7, 4, 0}, {7, 7, 1}, {7, 10, 2}, {16, 7, 1}, {8, 3, -1}};
   for (const Case& c : cases) {
-    json r = at("textDocument/signatureHelp", "main.tvx", c.line, c.character)["result"];
+    Json r = At("textDocument/signatureHelp", "main.tvx", c.line, c.character)["result"];
     if (c.active < 0) {
       EXPECT_TRUE(r.is_null()) << c.line << ":" << c.character;
       continue;
@@ -434,15 +434,15 @@ TEST_F(LspTest, SignatureHelpCountsTheArguments) {
 }
 
 TEST_F(LspTest, AnOpenIncludedFileIsAnalysedWithItsProgram) {
-  initialize();
-  writeFile("lib.tvx", kLibrary);
-  open("main.tvx", kMain);
+  Initialize();
+  WriteFile("lib.tvx", kLibrary);
+  Open("main.tvx", kMain);
   // The library alone does not know x; opened from the program it is fine,
   // and its unsaved text is what the program compiles.
-  auto diags = open("lib.tvx", std::string(kLibrary) + "counter = undefinedname\n");
-  ASSERT_TRUE(diags.count(uri("lib.tvx")));
-  ASSERT_EQ(diags[uri("lib.tvx")].size(), 1u) << diags[uri("lib.tvx")].dump();
-  EXPECT_EQ(diags[uri("lib.tvx")][0]["range"]["start"]["line"], 5);
+  auto diags = Open("lib.tvx", std::string(kLibrary) + "counter = undefinedname\n");
+  ASSERT_TRUE(diags.count(Uri("lib.tvx")));
+  ASSERT_EQ(diags[Uri("lib.tvx")].size(), 1u) << diags[Uri("lib.tvx")].dump();
+  EXPECT_EQ(diags[Uri("lib.tvx")][0]["range"]["start"]["line"], 5);
 }
 
 }  // namespace
@@ -463,25 +463,25 @@ TEST(LspSaveTest, AssemblerErrorsAtTheirSourceLines) {
   auto onSave = [&](const std::string& name, const std::string& text) {
     std::ofstream(dir + "/" + name) << text;
     std::string uri = PathToUri(dir + "/" + name);
-    std::vector<json> sent;
+    std::vector<Json> sent;
     ServerOptions opts;
     opts.cacheDir = dir + "/cache";
-    Server server([&](const std::string& body) { sent.push_back(json::parse(body)); }, opts);
+    Server server([&](const std::string& body) { sent.push_back(Json::parse(body)); }, opts);
     server.Handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
-    server.Handle(json({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+    server.Handle(Json({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
                         {"params", {{"textDocument", {{"uri", uri}, {"languageId", "tevix"}, {"version", 1}, {"text", text}}}}}})
                       .dump());
-    EXPECT_EQ(sent.back()["params"]["diagnostics"], json::array()) << name;  // the compile itself is fine
+    EXPECT_EQ(sent.back()["params"]["diagnostics"], Json::array()) << name;  // the compile itself is fine
     sent.clear();
-    server.Handle(json({{"jsonrpc", "2.0"}, {"method", "textDocument/didSave"}, {"params", {{"textDocument", {{"uri", uri}}}}}}).dump());
+    server.Handle(Json({{"jsonrpc", "2.0"}, {"method", "textDocument/didSave"}, {"params", {{"textDocument", {{"uri", uri}}}}}}).dump());
     EXPECT_EQ(sent.size(), 1u) << name;
-    return sent.empty() ? json::array() : sent[0]["params"]["diagnostics"];
+    return sent.empty() ? Json::array() : sent[0]["params"]["diagnostics"];
   };
 
   std::string text = "#INCLUDE <c64start.tvx>\nBYTE x\nx = 0\nIF x = 1\n";
   for (int i = 0; i < 60; ++i) text += "  x = " + std::to_string(i) + "\n";
   text += "ENDIF\n";
-  json diags = onSave("far.tvx", text);
+  Json diags = onSave("far.tvx", text);
   ASSERT_EQ(diags.size(), 1u) << diags.dump();
   EXPECT_EQ(diags[0]["range"]["start"]["line"], 3);
   EXPECT_NE(diags[0]["message"].get<std::string>().find("assembler: Target out of range"), std::string::npos);

@@ -16,12 +16,12 @@ struct Word {
   int column = 0;
 };
 
-bool isIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // The words of a line: blanks separate them, and with funcSeparators also
 // "(", ")" and ","; a double-quoted string stays inside its word.
-std::vector<Word> splitWords(std::string_view code, bool funcSeparators) {
+std::vector<Word> SplitWords(std::string_view code, bool funcSeparators) {
   std::vector<Word> words;
   size_t i = 0;
   while (i < code.size()) {
@@ -42,7 +42,7 @@ std::vector<Word> splitWords(std::string_view code, bool funcSeparators) {
 }
 
 // The line up to a comment that starts with marker outside strings.
-std::string_view cutComment(std::string_view line, std::string_view marker, bool singleQuotes) {
+std::string_view CutComment(std::string_view line, std::string_view marker, bool singleQuotes) {
   char quote = 0;
   for (size_t i = 0; i < line.size(); ++i) {
     char c = line[i];
@@ -64,7 +64,7 @@ std::string_view cutComment(std::string_view line, std::string_view marker, bool
 }
 
 // The names in code, outside strings and number literals.
-void tokenize(std::string_view code, bool singleQuotes, std::vector<Token>& out) {
+void Tokenize(std::string_view code, bool singleQuotes, std::vector<Token>& out) {
   // Views of the text: code is a view of the file's text as well.
   size_t i = 0;
   while (i < code.size()) {
@@ -75,10 +75,10 @@ void tokenize(std::string_view code, bool singleQuotes, std::vector<Token>& out)
       i = j + 1;
     } else if (c == '$' || std::isdigit(static_cast<unsigned char>(c))) {
       ++i;
-      while (i < code.size() && isIdentChar(code[i])) ++i;
-    } else if (isIdentStart(c)) {
+      while (i < code.size() && IsIdentChar(code[i])) ++i;
+    } else if (IsIdentStart(c)) {
       size_t b = i;
-      while (i < code.size() && isIdentChar(code[i])) ++i;
+      while (i < code.size() && IsIdentChar(code[i])) ++i;
       out.push_back({code.substr(b, i - b), static_cast<int>(b), static_cast<int>(i - b)});
     } else {
       ++i;
@@ -86,7 +86,7 @@ void tokenize(std::string_view code, bool singleQuotes, std::vector<Token>& out)
   }
 }
 
-std::string joinWords(const std::vector<Word>& words, size_t from) {
+std::string JoinWords(const std::vector<Word>& words, size_t from) {
   std::string s;
   for (size_t k = from; k < words.size(); ++k) {
     if (!s.empty()) s += ' ';
@@ -97,12 +97,12 @@ std::string joinWords(const std::vector<Word>& words, size_t from) {
 
 // "name(p1, p2)" of a SCRIPT MACRO header or a def line: the name and the
 // parameter names.
-bool parseCallShape(std::string_view text, std::string& name, int& nameCol, std::vector<Param>& params,
+bool ParseCallShape(std::string_view text, std::string& name, int& nameCol, std::vector<Param>& params,
                     int offset) {
   size_t b = 0;
   while (b < text.size() && IsSpace(text[b])) ++b;
   size_t e = b;
-  while (e < text.size() && isIdentChar(text[e])) ++e;
+  while (e < text.size() && IsIdentChar(text[e])) ++e;
   if (e == b) return false;
   name = std::string(text.substr(b, e - b));
   nameCol = offset + static_cast<int>(b);
@@ -110,7 +110,7 @@ bool parseCallShape(std::string_view text, std::string& name, int& nameCol, std:
   size_t close = text.find(')', e);
   if (open == std::string_view::npos) return true;
   std::string_view inside = text.substr(open + 1, (close == std::string_view::npos ? text.size() : close) - open - 1);
-  for (const Word& w : splitWords(inside, true)) {
+  for (const Word& w : SplitWords(inside, true)) {
     std::string p(w.text);
     if (size_t eq = p.find('='); eq != std::string::npos) p = std::string(TrimSpace(p.substr(0, eq)));
     if (!p.empty()) params.push_back({"in", p, ""});
@@ -124,12 +124,12 @@ struct Scanner {
   std::vector<size_t> openFuncs;  // indices into scan.decls
   std::vector<std::string> doc;   // comment lines since the last statement
 
-  size_t add(Declaration d) {
+  size_t Add(Declaration d) {
     scan.decls.push_back(std::move(d));
     return scan.decls.size() - 1;
   }
 
-  Declaration decl(std::string_view name, SymbolKind kind, int line, int column, const std::string& scope) {
+  Declaration Decl(std::string_view name, SymbolKind kind, int line, int column, const std::string& scope) {
     Declaration d;
     d.name = std::string(name);
     d.kind = kind;
@@ -138,24 +138,24 @@ struct Scanner {
     return d;
   }
 
-  std::string scope() const { return openFuncs.empty() ? std::string() : scan.decls[openFuncs.back()].name; }
+  std::string Scope() const { return openFuncs.empty() ? std::string() : scan.decls[openFuncs.back()].name; }
 
-  void declareVariable(const std::vector<Word>& w, int line) {
+  void DeclareVariable(const std::vector<Word>& w, int line) {
     size_t k = w.size() > 2 && EqualFold(w[1].text, "CONST") ? 2 : 1;
-    if (k >= w.size() || !isIdentStart(w[k].text[0])) return;
+    if (k >= w.size() || !IsIdentStart(w[k].text[0])) return;
     SymbolKind kind = k == 2 ? SymbolKind::Constant
                       : (k + 1 < w.size() && w[k + 1].text == "@") ? SymbolKind::Absolute
                                                                   : SymbolKind::Variable;
-    Declaration d = decl(w[k].text, kind, line, w[k].column, scope());
+    Declaration d = Decl(w[k].text, kind, line, w[k].column, Scope());
     d.type = ToUpper(w[0].text);
-    d.value = k + 2 < w.size() ? joinWords(w, k + 2) : (kind == SymbolKind::Variable ? "0" : "");
-    add(std::move(d));
+    d.value = k + 2 < w.size() ? JoinWords(w, k + 2) : (kind == SymbolKind::Variable ? "0" : "");
+    Add(std::move(d));
   }
 
-  void declareFunction(std::string_view code, int line) {
-    std::vector<Word> w = splitWords(code, true);
+  void DeclareFunction(std::string_view code, int line) {
+    std::vector<Word> w = SplitWords(code, true);
     if (w.size() < 2) return;
-    Declaration f = decl(w[1].text, SymbolKind::Function, line, w[1].column, "");
+    Declaration f = Decl(w[1].text, SymbolKind::Function, line, w[1].column, "");
     for (const std::string& d : doc) f.doc += (f.doc.empty() ? "" : "\n") + d;
     std::vector<Declaration> locals;
     for (size_t k = 2; k < w.size(); ++k) {
@@ -182,11 +182,11 @@ struct Scanner {
           if (!t.empty() && t.back() == '}') t.remove_suffix(1);
           if (!t.empty()) inner.push_back({t, w[k].column});
         }
-        if (inner.size() >= 2 && isIdentStart(inner[1].text[0])) {
+        if (inner.size() >= 2 && IsIdentStart(inner[1].text[0])) {
           p.type = ToUpper(inner[0].text);
           p.name = std::string(inner[1].text);
           bool absolute = inner.size() >= 4 && inner[2].text == "@";
-          Declaration local = decl(inner[1].text, absolute ? SymbolKind::Absolute : SymbolKind::Variable, line,
+          Declaration local = Decl(inner[1].text, absolute ? SymbolKind::Absolute : SymbolKind::Variable, line,
                                    inner[1].column, f.name);
           local.type = p.type;
           local.value = absolute ? std::string(inner[3].text) : "0";
@@ -197,15 +197,15 @@ struct Scanner {
       }
       if (!p.name.empty()) f.params.push_back(std::move(p));
     }
-    openFuncs.push_back(add(std::move(f)));
-    for (Declaration& l : locals) add(std::move(l));
+    openFuncs.push_back(Add(std::move(f)));
+    for (Declaration& l : locals) Add(std::move(l));
   }
 
-  void scanLine(std::string_view raw, int line, int& block) {
+  void ScanLine(std::string_view raw, int line, int& block) {
     enum { None, Asm, Script };
     std::string_view trimmed = TrimSpace(raw);
     std::vector<Token>& tokens = scan.tokens[static_cast<size_t>(line)];
-    scan.scope[static_cast<size_t>(line)] = scope();
+    scan.scope[static_cast<size_t>(line)] = Scope();
     std::string firstUpper;
     {
       size_t e = 0;
@@ -216,7 +216,7 @@ struct Scanner {
       if (firstUpper == "ENDASM") {
         block = None;
       } else {
-        tokenize(cutComment(raw, ";", false), false, tokens);
+        Tokenize(CutComment(raw, ";", false), false, tokens);
       }
       return;
     }
@@ -226,34 +226,34 @@ struct Scanner {
         if (!scan.scripts.empty()) scan.scripts.back().endLine = line;
         return;
       }
-      std::string_view code = cutComment(raw, "#", true);
+      std::string_view code = CutComment(raw, "#", true);
       std::string_view t = TrimSpace(code);
-      if (t.substr(0, 4) == "def " && scope().empty()) {
-        Declaration d = decl("", SymbolKind::ScriptFunction, line, 0, "");
+      if (t.substr(0, 4) == "def " && Scope().empty()) {
+        Declaration d = Decl("", SymbolKind::ScriptFunction, line, 0, "");
         int col = static_cast<int>(t.data() - raw.data()) + 4;
-        if (parseCallShape(t.substr(4), d.name, d.place.column, d.params, col)) {
+        if (ParseCallShape(t.substr(4), d.name, d.place.column, d.params, col)) {
           d.place.length = static_cast<int>(d.name.size());
-          add(std::move(d));
+          Add(std::move(d));
         }
       }
-      tokenize(code, true, tokens);
+      Tokenize(code, true, tokens);
       return;
     }
     if (trimmed.substr(0, 2) == "//") {
       doc.push_back(std::string(TrimSpace(trimmed.substr(2))));
       return;
     }
-    std::string_view code = cutComment(raw, "//", false);
-    std::vector<Word> w = splitWords(code, false);
+    std::string_view code = CutComment(raw, "//", false);
+    std::vector<Word> w = SplitWords(code, false);
     if (w.empty()) {
       doc.clear();
       return;
     }
     if (firstUpper[0] == '#') {
-      if (firstUpper == "#DEFINE" && w.size() >= 2 && isIdentStart(w[1].text[0])) {
-        Declaration d = decl(w[1].text, SymbolKind::Define, line, w[1].column, "");
-        d.value = joinWords(w, 2);
-        add(std::move(d));
+      if (firstUpper == "#DEFINE" && w.size() >= 2 && IsIdentStart(w[1].text[0])) {
+        Declaration d = Decl(w[1].text, SymbolKind::Define, line, w[1].column, "");
+        d.value = JoinWords(w, 2);
+        Add(std::move(d));
       }
       if (firstUpper == "#INCLUDE") {
         if (w.size() >= 2) {
@@ -263,7 +263,7 @@ struct Scanner {
       } else if (w.size() >= 2) {
         size_t from = static_cast<size_t>(w[firstUpper == "#PRAGMA" && w.size() >= 3 ? 2 : 1].column);
         std::vector<Token> rest;
-        tokenize(code.substr(from), false, rest);
+        Tokenize(code.substr(from), false, rest);
         for (Token& t : rest) t.column += static_cast<int>(from);
         tokens.insert(tokens.end(), rest.begin(), rest.end());
       }
@@ -276,25 +276,25 @@ struct Scanner {
       block = Script;
       scan.scripts.push_back({fileName, line, static_cast<int>(scan.tokens.size()) - 1, std::string(TrimSpace(code))});
       if (w.size() >= 2 && ToUpper(w[1].text) == "MACRO") {
-        Declaration d = decl("", SymbolKind::Macro, line, 0, "");
+        Declaration d = Decl("", SymbolKind::Macro, line, 0, "");
         size_t from = static_cast<size_t>(w[1].column) + w[1].text.size();
-        if (parseCallShape(code.substr(from), d.name, d.place.column, d.params, static_cast<int>(from))) {
+        if (ParseCallShape(code.substr(from), d.name, d.place.column, d.params, static_cast<int>(from))) {
           d.place.length = static_cast<int>(d.name.size());
-          add(std::move(d));
+          Add(std::move(d));
         }
       }
     } else if (firstUpper == "BYTE" || firstUpper == "WORD") {
-      declareVariable(w, line);
+      DeclareVariable(w, line);
     } else if (firstUpper == "FUNC") {
-      declareFunction(code, line);
-      scan.scope[static_cast<size_t>(line)] = scope();
+      DeclareFunction(code, line);
+      scan.scope[static_cast<size_t>(line)] = Scope();
     } else if (firstUpper == "FEND") {
       for (size_t f : openFuncs) scan.decls[f].endLine = line;
       openFuncs.clear();
-    } else if (firstUpper == "LABEL" && w.size() >= 2 && isIdentStart(w[1].text[0])) {
-      add(decl(w[1].text, SymbolKind::Label, line, w[1].column, ""));
+    } else if (firstUpper == "LABEL" && w.size() >= 2 && IsIdentStart(w[1].text[0])) {
+      Add(Decl(w[1].text, SymbolKind::Label, line, w[1].column, ""));
     }
-    tokenize(code, false, tokens);
+    Tokenize(code, false, tokens);
     doc.clear();
   }
 };
@@ -303,7 +303,7 @@ struct Scanner {
 
 std::vector<std::string> SplitCallWords(std::string_view text) {
   std::vector<std::string> out;
-  for (const Word& w : splitWords(text, true)) out.emplace_back(w.text);
+  for (const Word& w : SplitWords(text, true)) out.emplace_back(w.text);
   return out;
 }
 
@@ -332,7 +332,7 @@ std::shared_ptr<const FileScan> ScanFile(const SourceFilePtr& file) {
   for (size_t i = 0; i < file->lines.size(); ++i) {
     std::string_view raw = file->lines[i];
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    s.scanLine(raw, static_cast<int>(i), block);
+    s.ScanLine(raw, static_cast<int>(i), block);
   }
   return result;
 }

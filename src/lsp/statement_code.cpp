@@ -12,7 +12,7 @@ namespace {
 
 // "name = value" assignments of the output (absolute variables, constants):
 // what decides between the zero-page and the absolute forms.
-std::map<std::string, long, std::less<>> assignedValues(const AsmLines& lines) {
+std::map<std::string, long, std::less<>> AssignedValues(const AsmLines& lines) {
   std::map<std::string, long, std::less<>> values;
   auto number = [](std::string_view s) -> std::optional<long> {
     s = TrimSpace(s);
@@ -45,7 +45,7 @@ std::string StatementCodeMarkdown(const CompiledProgram& prog, const std::string
   std::vector<int32_t> sources;
   for (size_t i = 0; i < prog.pre.lines.size(); ++i) {
     const Line& l = prog.pre.lines[i];
-    if (l.LineNo == line && l.Filename == file) sources.push_back(static_cast<int32_t>(i));
+    if (l.lineNo == line && l.filename == file) sources.push_back(static_cast<int32_t>(i));
   }
   if (sources.empty()) return "";
   std::map<std::string, long, std::less<>> values;
@@ -61,7 +61,7 @@ std::string StatementCodeMarkdown(const CompiledProgram& prog, const std::string
     std::string_view code = TrimSpace(text);
     if (code.empty() || code[0] == ';') continue;  // the echo of the source line and other comments
     if (!haveValues) {
-      values = assignedValues(prog.lines);
+      values = AssignedValues(prog.lines);
       haveValues = true;
     }
     LineCost c = AssemblerLineCost(code, [&](std::string_view name) -> std::optional<long> {

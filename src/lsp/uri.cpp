@@ -5,14 +5,14 @@
 namespace tvx::lsp {
 namespace {
 
-int hexValue(char c) {
+int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-bool keptInUri(unsigned char c) {
+bool KeptInUri(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
          c == '_' || c == '.' || c == '~';
 }
@@ -28,8 +28,8 @@ std::string UriToPath(std::string_view uri) {
   std::string path;
   path.reserve(uri.size());
   for (size_t i = 0; i < uri.size(); ++i) {
-    if (uri[i] == '%' && i + 2 < uri.size() && hexValue(uri[i + 1]) >= 0 && hexValue(uri[i + 2]) >= 0) {
-      path += static_cast<char>(hexValue(uri[i + 1]) * 16 + hexValue(uri[i + 2]));
+    if (uri[i] == '%' && i + 2 < uri.size() && HexValue(uri[i + 1]) >= 0 && HexValue(uri[i + 2]) >= 0) {
+      path += static_cast<char>(HexValue(uri[i + 1]) * 16 + HexValue(uri[i + 2]));
       i += 2;
     } else {
       path += uri[i];
@@ -42,7 +42,7 @@ std::string PathToUri(std::string_view path) {
   std::string uri = "file://";
   for (char ch : path) {
     auto c = static_cast<unsigned char>(ch);
-    if (keptInUri(c)) {
+    if (KeptInUri(c)) {
       uri += ch;
     } else {
       char buf[4];

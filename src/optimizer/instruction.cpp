@@ -12,14 +12,14 @@ constexpr std::array<std::string_view, 56> kMnemonics = {
     "jsr", "lda", "ldx", "ldy", "lsr", "nop", "ora", "pha", "php", "pla", "plp", "rol", "ror", "rti",
     "rts", "sbc", "sec", "sed", "sei", "sta", "stx", "sty", "tax", "tay", "tsx", "txa", "txs", "tya"};
 
-std::string_view trim(std::string_view s) {
+std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
 }
 
 // The line without a comment (a ';' outside quotes).
-std::string_view code(std::string_view line) {
+std::string_view Code(std::string_view line) {
   char quote = 0;
   for (size_t i = 0; i < line.size(); ++i) {
     char c = line[i];
@@ -34,9 +34,9 @@ std::string_view code(std::string_view line) {
   return line;
 }
 
-bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 
-std::string lower(std::string_view s) {
+std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
@@ -46,13 +46,13 @@ std::string lower(std::string_view s) {
 
 Parsed ParseLine(std::string_view line) {
   Parsed p;
-  std::string_view c = code(line);
-  if (trim(c).empty()) return p;
+  std::string_view c = Code(line);
+  if (Trim(c).empty()) return p;
   if (c.front() != ' ' && c.front() != '\t') {
-    std::string_view t = trim(c);
+    std::string_view t = Trim(c);
     bool anonymous = t.find_first_not_of('+') == std::string_view::npos || t.find_first_not_of('-') == std::string_view::npos;
     bool name = true;
-    for (char ch : t) name = name && identChar(ch);
+    for (char ch : t) name = name && IdentChar(ch);
     if (anonymous || (name && !std::isdigit(static_cast<unsigned char>(t.front())))) {
       p.kind = LineKind::Label;
       p.label = std::string(t);
@@ -61,9 +61,9 @@ Parsed ParseLine(std::string_view line) {
     }
     return p;
   }
-  std::string_view t = trim(c);
+  std::string_view t = Trim(c);
   size_t sp = t.find_first_of(" \t");
-  std::string m = lower(t.substr(0, sp));
+  std::string m = Lower(t.substr(0, sp));
   bool known = false;
   for (auto k : kMnemonics) known = known || k == m;
   if (!known) {
@@ -72,7 +72,7 @@ Parsed ParseLine(std::string_view line) {
   }
   p.kind = LineKind::Instruction;
   p.mnemonic = m;
-  std::string_view op = sp == std::string_view::npos ? std::string_view() : trim(t.substr(sp));
+  std::string_view op = sp == std::string_view::npos ? std::string_view() : Trim(t.substr(sp));
   const bool shift = m == "asl" || m == "lsr" || m == "rol" || m == "ror";
   if (op.empty() || (shift && (op == "a" || op == "A"))) {
     // "asl a" may also name a variable a: such a shift keeps its operand.
@@ -80,12 +80,12 @@ Parsed ParseLine(std::string_view line) {
     p.operand = std::string(op);
   } else if (op.front() == '#') {
     p.mode = Mode::Immediate;
-    p.operand = std::string(trim(op.substr(1)));
+    p.operand = std::string(Trim(op.substr(1)));
   } else if (op.front() == '(') {
     p.mode = Mode::Indirect;
     p.operand = std::string(op);
   } else {
-    std::string lo = lower(op);
+    std::string lo = Lower(op);
     size_t comma = lo.rfind(',');
     if (comma != std::string::npos) {
       p.mode = Mode::Indexed;

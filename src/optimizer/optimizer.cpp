@@ -34,7 +34,7 @@ struct Reg {
 };
 
 // What two paths agree on.
-Reg meet(const Reg& a, const Reg& b) {
+Reg MeetReg(const Reg& a, const Reg& b) {
   Reg r;
   if (a.value == b.value) r.value = a.value;
   std::set_intersection(a.cells.begin(), a.cells.end(), b.cells.begin(), b.cells.end(),
@@ -63,9 +63,9 @@ struct Known {
     if (!p.reachable) return q;
     if (!q.reachable) return p;
     Known k;
-    k.a = meet(p.a, q.a);
-    k.x = meet(p.x, q.x);
-    k.y = meet(p.y, q.y);
+    k.a = MeetReg(p.a, q.a);
+    k.x = MeetReg(p.x, q.x);
+    k.y = MeetReg(p.y, q.y);
     auto flag = [](std::optional<bool> f, std::optional<bool> g) { return f == g ? f : std::nullopt; };
     k.carry = flag(p.carry, q.carry);
     k.zero = flag(p.zero, q.zero);
@@ -127,13 +127,13 @@ struct Known {
   }
 };
 
-bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
-bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+bool IdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 
 // Calls visit(name, following) for every identifier in text; `following`
 // is the text after it.
 template <typename Visit>
-void identifiers(std::string_view text, Visit visit) {
+void Identifiers(std::string_view text, Visit visit) {
   size_t i = 0;
   char quote = 0;
   while (i < text.size()) {
@@ -149,9 +149,9 @@ void identifiers(std::string_view text, Visit visit) {
       ++i;
       continue;
     }
-    if (identStart(c) && (i == 0 || !identChar(text[i - 1]))) {
+    if (IdentStart(c) && (i == 0 || !IdentChar(text[i - 1]))) {
       size_t j = i;
-      while (j < text.size() && identChar(text[j])) ++j;
+      while (j < text.size() && IdentChar(text[j])) ++j;
       visit(text.substr(i, j - i), text.substr(j));
       i = j;
       continue;
@@ -176,36 +176,36 @@ class Optimizer {
     for (const auto& t : facts_.otherText) scanMnemonics(t);
     for (int round = 0; round < 8; ++round) {
       bool changed = false;
-      analyse();
-      changed |= stepInPlace();
-      compact();
-      analyse();
-      changed |= trackRegisters();
-      compact();
-      analyse();
-      changed |= storeFromRegister();
-      compact();
-      analyse();
-      changed |= highByteDecides();
-      compact();
-      analyse();
-      changed |= jumps();
-      compact();
-      analyse();
-      changed |= deadOperandStores();
-      changed |= loadIntoX();
-      compact();
+      Analyse();
+      changed |= StepInPlace();
+      Compact();
+      Analyse();
+      changed |= TrackRegisters();
+      Compact();
+      Analyse();
+      changed |= StoreFromRegister();
+      Compact();
+      Analyse();
+      changed |= HighByteDecides();
+      Compact();
+      Analyse();
+      changed |= Jumps();
+      Compact();
+      Analyse();
+      changed |= DeadOperandStores();
+      changed |= LoadIntoX();
+      Compact();
       if (!changed) break;
     }
-    analyse();
-    shortenBranches();
-    compact();
+    Analyse();
+    ShortenBranches();
+    Compact();
   }
 
  private:
   // Parses every line and finds the labels that code can reach by name and
   // the instructions whose operand the program patches.
-  void analyse() {
+  void Analyse() {
     parsed_.clear();
     parsed_.reserve(lines_.size());
     deleted_.assign(lines_.size(), false);
@@ -216,7 +216,7 @@ class Optimizer {
     escaped_.clear();
     auto scan = [&](std::string_view text, bool skipLeadingLabel, const std::string& jumpTarget) {
       bool first = true;
-      identifiers(text, [&](std::string_view name, std::string_view after) {
+      Identifiers(text, [&](std::string_view name, std::string_view after) {
         bool leading = first && skipLeadingLabel && text.substr(0, name.size()) == name;
         first = false;
         if (leading) return;
@@ -228,7 +228,7 @@ class Optimizer {
       });
     };
     for (size_t i = 0; i < lines_.size(); ++i) parsed_.push_back(ParseLine(lines_[i].text));
-    freezePositionRelative();
+    FreezePositionRelative();
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Parsed& p = parsed_[i];
       if (p.kind == LineKind::Label) {
@@ -239,7 +239,7 @@ class Optimizer {
       // without letting it escape: what is known there is known from the
       // paths that lead there.
       std::string target;
-      if (p.kind == LineKind::Instruction && !fixed(i) && p.mode == Mode::Memory &&
+      if (p.kind == LineKind::Instruction && !Fixed(i) && p.mode == Mode::Memory &&
           (IsBranch(p.mnemonic) || p.mnemonic == "jmp")) {
         target = p.operand;
       }
@@ -251,7 +251,7 @@ class Optimizer {
   // An operand with the program counter ("bne *+4") lands on an address
   // no label names: that instruction, the bytes it spans and the line it
   // lands on stay as they are.
-  void freezePositionRelative() {
+  void FreezePositionRelative() {
     frozen_.assign(lines_.size(), false);
     auto minSize = [&](size_t j) {
       const Parsed& q = parsed_[j];
@@ -290,9 +290,9 @@ class Optimizer {
     }
   }
 
-  bool fixed(size_t i) const { return lines_[i].fixed || frozen_[i]; }
+  bool Fixed(size_t i) const { return lines_[i].fixed || frozen_[i]; }
 
-  void compact() {
+  void Compact() {
     size_t out = 0;
     for (size_t i = 0; i < lines_.size(); ++i) {
       if (deleted_[i]) continue;
@@ -303,21 +303,21 @@ class Optimizer {
     deleted_.assign(lines_.size(), false);
   }
 
-  bool anonymous(const std::string& label) const {
+  bool Anonymous(const std::string& label) const {
     return !label.empty() && (label.find_first_not_of('+') == std::string::npos ||
                               label.find_first_not_of('-') == std::string::npos);
   }
   // A label that code elsewhere can jump to, or that a program can name.
-  bool barrier(size_t i) const {
-    return fixed(i) || anonymous(parsed_[i].label) || referenced_.count(parsed_[i].label) != 0;
+  bool Barrier(size_t i) const {
+    return Fixed(i) || Anonymous(parsed_[i].label) || referenced_.count(parsed_[i].label) != 0;
   }
   // A label only the optimizer's own jumps and branches reach.
-  bool joinable(size_t i) const {
+  bool Joinable(size_t i) const {
     const std::string& l = parsed_[i].label;
-    return !fixed(i) && !anonymous(l) && escaped_.count(l) == 0 && duplicate_.count(l) == 0 &&
+    return !Fixed(i) && !Anonymous(l) && escaped_.count(l) == 0 && duplicate_.count(l) == 0 &&
            patchedLabels_.count(l) == 0;
   }
-  void noteJump(const std::string& target, const Known& k) {
+  void NoteJump(const std::string& target, const Known& k) {
     auto it = nextIncoming_.find(target);
     if (it == nextIncoming_.end()) {
       nextIncoming_.emplace(target, k);
@@ -326,7 +326,7 @@ class Optimizer {
     }
   }
 
-  bool patched(size_t i) const {
+  bool Patched(size_t i) const {
     // The first instruction after a label whose operand bytes are written.
     for (size_t j = i; j-- > 0;) {
       if (parsed_[j].kind == LineKind::Blank) continue;
@@ -336,7 +336,7 @@ class Optimizer {
   }
   // An operand byte of an instruction in the lines ("_L8+1"): memory that
   // is code, never one of the variables' cells.
-  bool codeOperand(const std::string& operand) const {
+  bool CodeOperand(const std::string& operand) const {
     const size_t plus = operand.find('+');
     if (plus == std::string::npos) return false;
     const std::string rest = operand.substr(plus);
@@ -344,7 +344,7 @@ class Optimizer {
     auto it = labelIndex_.find(operand.substr(0, plus));
     return it != labelIndex_.end() && duplicate_.count(it->first) == 0;
   }
-  bool variableCell(const std::string& operand) const {
+  bool VariableCell(const std::string& operand) const {
     std::string_view s = operand;
     const bool high = s.size() > 2 && s.substr(s.size() - 2) == "+1";
     if (high) s.remove_suffix(2);
@@ -355,12 +355,12 @@ class Optimizer {
   // Whether a flag set before line i can still be read: `reads` names the
   // branches that read it, `kills` the instructions that set it anew.
   template <typename Reads, typename Kills>
-  bool flagLive(size_t i, Reads reads, Kills kills) const {
+  bool FlagLive(size_t i, Reads reads, Kills kills) const {
     for (size_t j = i + 1; j < lines_.size(); ++j) {
       if (deleted_[j]) continue;
       const Parsed& p = parsed_[j];
       if (p.kind == LineKind::Blank || p.kind == LineKind::Label) continue;
-      if (fixed(j) || p.kind == LineKind::Other) return true;
+      if (Fixed(j) || p.kind == LineKind::Other) return true;
       const std::string& m = p.mnemonic;
       if (reads(m) || IsBranch(m) || m == "jmp" || m == "jsr" || m == "rts" || m == "rti" || m == "brk" ||
           m == "php") {
@@ -374,18 +374,18 @@ class Optimizer {
   static inline const std::unordered_set<std::string> kNZSets = {
       "lda", "ldx", "ldy", "and", "ora", "eor", "adc", "sbc", "cmp", "cpx", "cpy", "inc", "dec", "inx",
       "iny", "dex", "dey", "tax", "tay", "txa", "tya", "tsx", "pla", "asl", "lsr", "rol", "ror", "bit", "plp"};
-  bool nzLive(size_t i) const {
-    return flagLive(
+  bool NzLive(size_t i) const {
+    return FlagLive(
         i, [](const std::string&) { return false; }, [](const std::string& m) { return kNZSets.count(m) != 0; });
   }
-  bool overflowLive(size_t i) const {
+  bool OverflowLive(size_t i) const {
     if (!overflowRead_) return false;
-    return flagLive(
+    return FlagLive(
         i, [](const std::string&) { return false; },
         [](const std::string& m) { return m == "adc" || m == "sbc" || m == "bit" || m == "clv" || m == "plp"; });
   }
 
-  void remove(size_t i) {
+  void Remove(size_t i) {
     if (apply_) deleted_[i] = true;
   }
 
@@ -396,22 +396,22 @@ class Optimizer {
   // At a label only jumps reach, what is known is what all the paths
   // there agree on: found by passes over the code until the states at
   // those labels settle (loops included), then applied in a last pass.
-  bool trackRegisters() {
+  bool TrackRegisters() {
     joins_ = true;
     incoming_.clear();
     apply_ = false;
     bool settled = false;
     for (int pass = 0; pass < 12 && !settled; ++pass) {
-      trackPass();
+      TrackPass();
       settled = nextIncoming_ == incoming_;
       incoming_ = std::move(nextIncoming_);
     }
     joins_ = settled;
     apply_ = true;
-    return trackPass();
+    return TrackPass();
   }
 
-  bool trackPass() {
+  bool TrackPass() {
     nextIncoming_.clear();
     bool changed = false;
     Known k;
@@ -419,8 +419,8 @@ class Optimizer {
       const Parsed& p = parsed_[i];
       if (p.kind == LineKind::Blank || deleted_[i]) continue;
       if (p.kind == LineKind::Label) {
-        if (!barrier(i)) continue;
-        if (joins_ && joinable(i)) {
+        if (!Barrier(i)) continue;
+        if (joins_ && Joinable(i)) {
           auto it = incoming_.find(p.label);
           // No jump seen yet (a loop's first pass): only the fall-through.
           if (it != incoming_.end()) k = Known::Meet(k, it->second);
@@ -429,17 +429,17 @@ class Optimizer {
         }
         continue;
       }
-      if (p.kind == LineKind::Other || fixed(i) || patched(i)) {
+      if (p.kind == LineKind::Other || Fixed(i) || Patched(i)) {
         k = Known();
         continue;
       }
       if (!k.reachable) k = Known();
-      if (size_t last = patchInOrder(i, k)) {
+      if (size_t last = PatchInOrder(i, k)) {
         changed = true;
         i = last;
         continue;
       }
-      if (instruction(i, p, k)) changed = true;
+      if (Instruction(i, p, k)) changed = true;
     }
     return changed;
   }
@@ -449,45 +449,45 @@ class Optimizer {
   // of instructions, stores Q first: "sta Q / lda M / sta P", one load
   // fewer. The accumulator then ends holding M, so nothing may read it or
   // the flags. Returns the last line of the four, or 0.
-  size_t patchInOrder(size_t i, Known& k) {
+  size_t PatchInOrder(size_t i, Known& k) {
     const Parsed& p = parsed_[i];
-    if (p.mnemonic != "lda" || p.mode != Mode::Memory || !variableCell(p.operand)) return 0;
-    const size_t j = next(i), l = next(j), n = next(l);
+    if (p.mnemonic != "lda" || p.mode != Mode::Memory || !VariableCell(p.operand)) return 0;
+    const size_t j = Next(i), l = Next(j), n = Next(l);
     if (n >= lines_.size()) return 0;
     for (size_t t : {j, l, n}) {
-      if (fixed(t) || parsed_[t].kind != LineKind::Instruction || lines_[t].origin != lines_[i].origin) return 0;
+      if (Fixed(t) || parsed_[t].kind != LineKind::Instruction || lines_[t].origin != lines_[i].origin) return 0;
     }
     const Parsed &pj = parsed_[j], &pl = parsed_[l], &pn = parsed_[n];
-    auto patch = [&](const Parsed& q) { return q.mnemonic == "sta" && q.mode == Mode::Memory && codeOperand(q.operand); };
+    auto patch = [&](const Parsed& q) { return q.mnemonic == "sta" && q.mode == Mode::Memory && CodeOperand(q.operand); };
     if (!patch(pj) || !patch(pn) || pj.operand == pn.operand) return 0;
-    if (pl.mnemonic != "lda" || pl.mode != Mode::Memory || !variableCell(pl.operand) || !k.a.Holds(pl.operand)) {
+    if (pl.mnemonic != "lda" || pl.mode != Mode::Memory || !VariableCell(pl.operand) || !k.a.Holds(pl.operand)) {
       return 0;
     }
-    if (nzLive(n) || regLive(n + 1, 'a')) return 0;
+    if (NzLive(n) || RegLive(n + 1, 'a')) return 0;
     if (apply_) {
       const std::string first = "\tsta " + pn.operand, load = "\tlda " + p.operand, second = "\tsta " + pj.operand;
       lines_[i].text = first;
       lines_[j].text = load;
       lines_[l].text = second;
-      remove(n);
+      Remove(n);
     }
     k.a = Reg{k.ValueOf(p.operand), {p.operand}, std::nullopt};
     k.SetNZ(k.a.value);
     return n;
   }
 
-  Reg& reg(Known& k, char r) { return r == 'a' ? k.a : r == 'x' ? k.x : k.y; }
+  Reg& RegOf(Known& k, char r) { return r == 'a' ? k.a : r == 'x' ? k.x : k.y; }
 
   // Applies line i to k; true when the line was removed or rewritten.
-  bool instruction(size_t i, const Parsed& p, Known& k) {
+  bool Instruction(size_t i, const Parsed& p, Known& k) {
     const std::string& m = p.mnemonic;
     std::optional<int> imm = p.mode == Mode::Immediate ? ImmediateValue(p.operand) : std::nullopt;
-    const bool cell = p.mode == Mode::Memory && variableCell(p.operand);
+    const bool cell = p.mode == Mode::Memory && VariableCell(p.operand);
 
     if (m == "lda" || m == "ldx" || m == "ldy") {
-      Reg& r = reg(k, m[2]);
-      if (((imm && r.value == imm) || (cell && r.Holds(p.operand))) && !nzLive(i)) {
-        remove(i);
+      Reg& r = RegOf(k, m[2]);
+      if (((imm && r.value == imm) || (cell && r.Holds(p.operand))) && !NzLive(i)) {
+        Remove(i);
         return true;
       }
       // A value another register holds is copied from it: shorter, and
@@ -500,7 +500,7 @@ class Optimizer {
         if (m != "lda" && has(k.a)) transfer = std::string("ta") + m[2];
         if (!transfer.empty()) {
           if (apply_) lines_[i].text = "\t" + transfer;
-          r = reg(k, transfer[1]);
+          r = RegOf(k, transfer[1]);
           k.SetNZ(r.value);
           return true;
         }
@@ -527,29 +527,29 @@ class Optimizer {
       return false;
     }
     if (m == "sta" || m == "stx" || m == "sty") {
-      Reg& r = reg(k, m[2]);
+      Reg& r = RegOf(k, m[2]);
       if (cell) {
         if (r.Holds(p.operand)) {
-          remove(i);
+          Remove(i);
           return true;
         }
         k.ForgetCell(p.operand);
         r.cells.insert(p.operand);
         if (r.plus && r.plus->first != p.operand) k.related[p.operand] = *r.plus;
-      } else if (!codeOperand(p.operand)) {
+      } else if (!CodeOperand(p.operand)) {
         k.ForgetCells();
       }
       return false;
     }
     if (m == "tax" || m == "tay" || m == "txa" || m == "tya") {
-      Reg& from = reg(k, m[1]);
-      Reg& to = reg(k, m[2]);
+      Reg& from = RegOf(k, m[1]);
+      Reg& to = RegOf(k, m[2]);
       to = from;
       k.SetNZ(to.value);
       return false;
     }
     if (m == "inx" || m == "iny" || m == "dex" || m == "dey") {
-      Reg& r = reg(k, m[2]);
+      Reg& r = RegOf(k, m[2]);
       if (r.value) r.value = (*r.value + (m[0] == 'i' ? 1 : 255)) & 0xff;
       r.plus = Known::Added(r, m[0] == 'i' ? 1 : 255);
       r.cells.clear();
@@ -558,7 +558,7 @@ class Optimizer {
     }
     if (m == "clc" || m == "sec") {
       if (k.carry == (m == "sec")) {
-        remove(i);
+        Remove(i);
         return true;
       }
       k.carry = m == "sec";
@@ -571,8 +571,8 @@ class Optimizer {
       const bool add = m == "adc";
       // Adding 0 with the carry clear, or subtracting 0 with it set, leaves
       // the accumulator and the carry as they are.
-      if (imm == 0 && k.carry == !add && !decimalMode_ && !nzLive(i) && !overflowLive(i)) {
-        remove(i);
+      if (imm == 0 && k.carry == !add && !decimalMode_ && !NzLive(i) && !OverflowLive(i)) {
+        Remove(i);
         return true;
       }
       if (imm && k.a.value && k.carry) {
@@ -594,8 +594,8 @@ class Optimizer {
     }
     if (m == "and" || m == "ora" || m == "eor") {
       // Or and exclusive or with 0, and with $ff, change nothing but N and Z.
-      if (imm == (m == "and" ? 0xff : 0) && !nzLive(i)) {
-        remove(i);
+      if (imm == (m == "and" ? 0xff : 0) && !NzLive(i)) {
+        Remove(i);
         return true;
       }
       std::optional<int> v = imm ? imm : cell ? k.ValueOf(p.operand) : std::nullopt;
@@ -609,7 +609,7 @@ class Optimizer {
       return false;
     }
     if (m == "cmp" || m == "cpx" || m == "cpy") {
-      Reg& r = reg(k, m == "cmp" ? 'a' : m[2]);
+      Reg& r = RegOf(k, m == "cmp" ? 'a' : m[2]);
       std::optional<int> v = imm ? imm : cell ? k.ValueOf(p.operand) : std::nullopt;
       if (v && r.value) {
         int d = *r.value - *v;
@@ -622,7 +622,7 @@ class Optimizer {
       }
       return false;
     }
-    if (IsBranch(m)) return branch(i, p, k);
+    if (IsBranch(m)) return Branch(i, p, k);
     if (m == "asl" || m == "lsr" || m == "rol" || m == "ror" || m == "inc" || m == "dec") {
       if (p.mode == Mode::Implied) {
         if (m == "inc" || m == "dec") {
@@ -652,7 +652,7 @@ class Optimizer {
       return false;
     }
     if (m == "jmp" && p.mode == Mode::Memory) {
-      noteJump(p.operand, k);
+      NoteJump(p.operand, k);
       k = Known::Unreachable();
       return false;
     }
@@ -666,7 +666,7 @@ class Optimizer {
   }
 
   // A branch whose flag is known is either dropped or made a jump.
-  bool branch(size_t i, const Parsed& p, Known& k) {
+  bool Branch(size_t i, const Parsed& p, Known& k) {
     const std::string& m = p.mnemonic;
     std::optional<bool> flag;
     bool takenWhenSet = true;
@@ -685,51 +685,51 @@ class Optimizer {
       std::optional<bool>& f = m == "beq" || m == "bne" ? k.zero : m == "bcs" || m == "bcc" ? k.carry : k.negative;
       const bool known = m != "bvc" && m != "bvs";
       if (known) f = takenWhenSet;
-      noteJump(p.operand, k);
+      NoteJump(p.operand, k);
       if (known) f = !takenWhenSet;
       return false;
     }
     if (*flag != takenWhenSet) {
-      remove(i);
+      Remove(i);
       return true;
     }
-    noteJump(p.operand, k);
+    NoteJump(p.operand, k);
     if (apply_) lines_[i].text = "\tjmp " + p.operand;
     k = Known::Unreachable();
     return true;
   }
 
   // The first line after i that is not blank and not deleted.
-  size_t next(size_t i) const {
+  size_t Next(size_t i) const {
     size_t j = i + 1;
     while (j < lines_.size() && (deleted_[j] || parsed_[j].kind == LineKind::Blank)) ++j;
     return j;
   }
   // The first instruction after label line i, skipping blank lines and labels.
-  size_t codeAfter(size_t i) const {
-    size_t j = next(i);
-    while (j < lines_.size() && parsed_[j].kind == LineKind::Label) j = next(j);
+  size_t CodeAfter(size_t i) const {
+    size_t j = Next(i);
+    while (j < lines_.size() && parsed_[j].kind == LineKind::Label) j = Next(j);
     return j;
   }
   // Whether `target` is one of the labels right after line i: a jump there
   // from line i goes nowhere.
-  bool labelAhead(size_t i, const std::string& target) const {
-    for (size_t j = next(i); j < lines_.size() && parsed_[j].kind == LineKind::Label; j = next(j)) {
+  bool LabelAhead(size_t i, const std::string& target) const {
+    for (size_t j = Next(i); j < lines_.size() && parsed_[j].kind == LineKind::Label; j = Next(j)) {
       if (parsed_[j].label == target) return true;
     }
     return false;
   }
   // A global label defined once in the lines.
-  bool plainLabel(const std::string& s) const {
-    if (s.empty() || !identStart(s[0]) || s[0] == '.') return false;
-    return std::all_of(s.begin(), s.end(), identChar) && labelIndex_.count(s) != 0 && duplicate_.count(s) == 0;
+  bool PlainLabel(const std::string& s) const {
+    if (s.empty() || !IdentStart(s[0]) || s[0] == '.') return false;
+    return std::all_of(s.begin(), s.end(), IdentChar) && labelIndex_.count(s) != 0 && duplicate_.count(s) == 0;
   }
 
   // Whether instruction p reads or sets register r ('a', 'x' or 'y').
   struct Use {
     bool reads = false, writes = false;
   };
-  static Use use(const Parsed& p, char r) {
+  static Use UseOf(const Parsed& p, char r) {
     const std::string& m = p.mnemonic;
     std::string op;
     for (char c : p.operand) op += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -765,8 +765,8 @@ class Optimizer {
 
   // The label line an anonymous label operand of line j names ("+" the
   // next "+" label, "--" the last "--" label before it), or lines_.size().
-  size_t anonymousTarget(size_t j, const std::string& operand) const {
-    if (!anonymous(operand)) return lines_.size();
+  size_t AnonymousTarget(size_t j, const std::string& operand) const {
+    if (!Anonymous(operand)) return lines_.size();
     if (operand[0] == '+') {
       for (size_t t = j + 1; t < lines_.size(); ++t) {
         if (parsed_[t].kind == LineKind::Label && parsed_[t].label == operand) return t;
@@ -781,7 +781,7 @@ class Optimizer {
 
   // Whether register r may be read, on some path from line `from` on,
   // before it is set.
-  bool regLive(size_t from, char r) const {
+  bool RegLive(size_t from, char r) const {
     std::vector<size_t> todo{from};
     std::vector<bool> seen(lines_.size(), false);
     while (!todo.empty()) {
@@ -802,12 +802,12 @@ class Optimizer {
         // in variables.
         if ((m == "rts" || m == "rti") && r == 'x') break;
         if (m == "jsr" || m == "rts" || m == "rti" || m == "brk") return true;
-        Use u = use(p, r);
+        Use u = UseOf(p, r);
         if (u.reads) return true;
         if (u.writes) break;
         if (IsBranch(m) || m == "jmp") {
           if (p.mode != Mode::Memory) return true;
-          const size_t to = plainLabel(p.operand) ? labelIndex_.at(p.operand) : anonymousTarget(j, p.operand);
+          const size_t to = PlainLabel(p.operand) ? labelIndex_.at(p.operand) : AnonymousTarget(j, p.operand);
           if (to >= lines_.size()) return true;
           if (m == "jmp") {
             j = to;
@@ -825,18 +825,18 @@ class Optimizer {
   // between decide nothing (as the low byte compared with 0 in "WHILE k <
   // 8192"). It becomes "lda M / cmp #H / bcc Y / jmp X / Y", where nothing
   // at X or at Y reads the accumulator, the carry, N or Z.
-  bool highByteDecides() {
+  bool HighByteDecides() {
     bool changed = false;
     auto at = [&](size_t j, const char* m) {
-      return j < lines_.size() && !fixed(j) && parsed_[j].kind == LineKind::Instruction && parsed_[j].mnemonic == m;
+      return j < lines_.size() && !Fixed(j) && parsed_[j].kind == LineKind::Instruction && parsed_[j].mnemonic == m;
     };
     for (size_t i = 0; i < lines_.size(); ++i) {
-      if (deleted_[i] || !at(i, "lda") || patched(i) || parsed_[i].mode != Mode::Immediate) continue;
-      const size_t i1 = next(i), i2 = next(i1), i3 = next(i2);
+      if (deleted_[i] || !at(i, "lda") || Patched(i) || parsed_[i].mode != Mode::Immediate) continue;
+      const size_t i1 = Next(i), i2 = Next(i1), i3 = Next(i2);
       if (!at(i1, "cmp") || !at(i2, "bcc") || !at(i3, "bne")) continue;
       const Parsed &cmp = parsed_[i1], &less = parsed_[i2], &more = parsed_[i3];
-      if (cmp.mode != Mode::Memory || !variableCell(cmp.operand) || !plainLabel(less.operand) ||
-          !plainLabel(more.operand)) {
+      if (cmp.mode != Mode::Memory || !VariableCell(cmp.operand) || !PlainLabel(less.operand) ||
+          !PlainLabel(more.operand)) {
         continue;
       }
       // The bcc may land on a label of the run itself, which only it names.
@@ -848,35 +848,35 @@ class Optimizer {
       };
       std::vector<size_t> dead;
       bool bccInRun = false;
-      size_t j = next(i3);
-      for (; j < lines_.size(); j = next(j)) {
+      size_t j = Next(i3);
+      for (; j < lines_.size(); j = Next(j)) {
         const Parsed& q = parsed_[j];
-        if (q.kind == LineKind::Label && !fixed(j) && !anonymous(q.label) &&
+        if (q.kind == LineKind::Label && !Fixed(j) && !Anonymous(q.label) &&
             (referenced_.count(q.label) == 0 || onlyTheBcc(q.label))) {
           bccInRun = bccInRun || q.label == less.operand;
           dead.push_back(j);
           continue;
         }
         const bool quiet = at(j, "lda") || at(j, "cmp");
-        if (!quiet || !(q.mode == Mode::Immediate || (q.mode == Mode::Memory && variableCell(q.operand)))) break;
+        if (!quiet || !(q.mode == Mode::Immediate || (q.mode == Mode::Memory && VariableCell(q.operand)))) break;
         dead.push_back(j);
       }
-      if (!at(j, "jmp") || parsed_[j].mode != Mode::Memory || !plainLabel(parsed_[j].operand) ||
-          (parsed_[j].operand != less.operand && !bccInRun) || !labelAhead(j, more.operand)) {
+      if (!at(j, "jmp") || parsed_[j].mode != Mode::Memory || !PlainLabel(parsed_[j].operand) ||
+          (parsed_[j].operand != less.operand && !bccInRun) || !LabelAhead(j, more.operand)) {
         continue;
       }
       const std::string exit = parsed_[j].operand;
       const size_t x = labelIndex_.at(exit), y = labelIndex_.at(more.operand);
       bool live = false;
-      for (char r : {'a', 'c', 'z'}) live = live || regLive(x, r) || regLive(y, r);
+      for (char r : {'a', 'c', 'z'}) live = live || RegLive(x, r) || RegLive(y, r);
       if (live) continue;
       const std::string high = parsed_[i].operand;
       lines_[i].text = "\tlda " + cmp.operand;
       lines_[i1].text = "\tcmp #" + high;
       // The jmp stays: the branch over it becomes "bcs X" where X is in reach.
       lines_[i2].text = "\tbcc " + more.operand;
-      remove(i3);
-      for (size_t d : dead) remove(d);
+      Remove(i3);
+      for (size_t d : dead) Remove(d);
       changed = true;
       i = j;
     }
@@ -885,22 +885,22 @@ class Optimizer {
 
   // "txa / sta P" stores X itself where nothing reads the accumulator or
   // the flags the transfer set.
-  bool storeFromRegister() {
+  bool StoreFromRegister() {
     bool changed = false;
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Parsed& p = parsed_[i];
-      if (deleted_[i] || fixed(i) || patched(i) || p.kind != LineKind::Instruction ||
+      if (deleted_[i] || Fixed(i) || Patched(i) || p.kind != LineKind::Instruction ||
           (p.mnemonic != "txa" && p.mnemonic != "tya")) {
         continue;
       }
-      size_t j = next(i);
-      if (j >= lines_.size() || fixed(j)) continue;
+      size_t j = Next(i);
+      if (j >= lines_.size() || Fixed(j)) continue;
       const Parsed& q = parsed_[j];
       if (q.kind != LineKind::Instruction || q.mnemonic != "sta" || q.mode != Mode::Memory) continue;
-      if (nzLive(j) || regLive(j + 1, 'a')) continue;
+      if (NzLive(j) || RegLive(j + 1, 'a')) continue;
       lines_[j].text = "\tst" + std::string(1, p.mnemonic[1]) + " " + q.operand;
       parsed_[j] = ParseLine(lines_[j].text);
-      remove(i);
+      Remove(i);
       changed = true;
     }
     return changed;
@@ -909,30 +909,30 @@ class Optimizer {
   // "clc / lda V / adc #1 / sta V" becomes "inc V" (and "sec / lda V /
   // sbc #1 / sta V" "dec V") where nothing reads the accumulator, the carry
   // or the overflow flag after: N and Z come out the same.
-  bool stepInPlace() {
+  bool StepInPlace() {
     if (decimalMode_) return false;
     bool changed = false;
     auto at = [&](size_t j, const char* m) {
-      return j < lines_.size() && !fixed(j) && !patched(j) && parsed_[j].kind == LineKind::Instruction &&
+      return j < lines_.size() && !Fixed(j) && !Patched(j) && parsed_[j].kind == LineKind::Instruction &&
              parsed_[j].mnemonic == m;
     };
     for (size_t i = 0; i < lines_.size(); ++i) {
       if (deleted_[i] || !(at(i, "clc") || at(i, "sec"))) continue;
       const bool up = parsed_[i].mnemonic == "clc";
-      const size_t load = next(i), step = next(load), store = next(step);
+      const size_t load = Next(i), step = Next(load), store = Next(step);
       if (!at(load, "lda") || !at(step, up ? "adc" : "sbc") || !at(store, "sta")) continue;
       const std::string& v = parsed_[load].operand;
-      if (parsed_[load].mode != Mode::Memory || !variableCell(v) || parsed_[store].mode != Mode::Memory ||
+      if (parsed_[load].mode != Mode::Memory || !VariableCell(v) || parsed_[store].mode != Mode::Memory ||
           parsed_[store].operand != v || parsed_[step].mode != Mode::Immediate ||
           ImmediateValue(parsed_[step].operand) != 1) {
         continue;
       }
-      if (regLive(store + 1, 'a') || regLive(store + 1, 'c') || overflowLive(store)) continue;
+      if (RegLive(store + 1, 'a') || RegLive(store + 1, 'c') || OverflowLive(store)) continue;
       lines_[store].text = (up ? "\tinc " : "\tdec ") + v;
       parsed_[store] = ParseLine(lines_[store].text);
-      remove(i);
-      remove(load);
-      remove(step);
+      Remove(i);
+      Remove(load);
+      Remove(step);
       changed = true;
       i = store;
     }
@@ -942,25 +942,25 @@ class Optimizer {
   // A store into an instruction's operand byte (the compiler's own cell, as
   // "sta _L1+1" of a PEEK or POKE through a variable) that is stored again
   // before anything can run or read that instruction goes.
-  bool deadOperandStores() {
+  bool DeadOperandStores() {
     bool changed = false;
     static const std::unordered_set<std::string> kStores = {"sta", "stx", "sty"};
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Parsed& p = parsed_[i];
-      if (deleted_[i] || fixed(i) || patched(i) || p.kind != LineKind::Instruction || kStores.count(p.mnemonic) == 0 ||
-          p.mode != Mode::Memory || !codeOperand(p.operand)) {
+      if (deleted_[i] || Fixed(i) || Patched(i) || p.kind != LineKind::Instruction || kStores.count(p.mnemonic) == 0 ||
+          p.mode != Mode::Memory || !CodeOperand(p.operand)) {
         continue;
       }
-      for (size_t j = next(i); j < lines_.size(); j = next(j)) {
+      for (size_t j = Next(i); j < lines_.size(); j = Next(j)) {
         const Parsed& q = parsed_[j];
-        if (q.kind != LineKind::Instruction || fixed(j)) break;
+        if (q.kind != LineKind::Instruction || Fixed(j)) break;
         const std::string& m = q.mnemonic;
         if (IsBranch(m) || m == "jmp" || m == "jsr" || m == "rts" || m == "rti" || m == "brk") break;
         // An indexed or indirect access may read the byte.
         if (q.mode == Mode::Indexed || q.mode == Mode::Indirect) break;
         if (q.operand != p.operand) continue;
         if (kStores.count(m) != 0) {
-          remove(i);
+          Remove(i);
           changed = true;
         }
         break;
@@ -973,33 +973,33 @@ class Optimizer {
   // again, with the X register free all the way: loaded into X and stored
   // from there (the same flags, the same cycles), so that the later load
   // becomes a transfer from X (and its store a store of X).
-  bool loadIntoX() {
+  bool LoadIntoX() {
     bool changed = false;
     auto instructionAt = [&](size_t j) {
-      return j < lines_.size() && !fixed(j) && !patched(j) && parsed_[j].kind == LineKind::Instruction;
+      return j < lines_.size() && !Fixed(j) && !Patched(j) && parsed_[j].kind == LineKind::Instruction;
     };
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Parsed& p = parsed_[i];
       if (deleted_[i] || !instructionAt(i) || p.mnemonic != "lda") continue;
       const bool imm = p.mode == Mode::Immediate && ImmediateValue(p.operand).has_value();
-      if (!imm && !(p.mode == Mode::Memory && variableCell(p.operand))) continue;
+      if (!imm && !(p.mode == Mode::Memory && VariableCell(p.operand))) continue;
       std::vector<size_t> stores;
       std::set<std::string> cells;
       if (!imm) cells.insert(p.operand);
-      size_t j = next(i);
-      for (; instructionAt(j) && parsed_[j].mnemonic == "sta" && parsed_[j].mode == Mode::Memory; j = next(j)) {
+      size_t j = Next(i);
+      for (; instructionAt(j) && parsed_[j].mnemonic == "sta" && parsed_[j].mode == Mode::Memory; j = Next(j)) {
         stores.push_back(j);
-        if (variableCell(parsed_[j].operand)) cells.insert(parsed_[j].operand);
+        if (VariableCell(parsed_[j].operand)) cells.insert(parsed_[j].operand);
       }
       // A store elsewhere makes what X holds unknown.
-      auto known = [&](size_t t) { return variableCell(parsed_[t].operand) || codeOperand(parsed_[t].operand); };
-      if (stores.empty() || !std::all_of(stores.begin(), stores.end(), known) || regLive(i + 1, 'x') || regLive(stores.back() + 1, 'a')) continue;
+      auto known = [&](size_t t) { return VariableCell(parsed_[t].operand) || CodeOperand(parsed_[t].operand); };
+      if (stores.empty() || !std::all_of(stores.begin(), stores.end(), known) || RegLive(i + 1, 'x') || RegLive(stores.back() + 1, 'a')) continue;
       // The later load, in straight code where X and the cells keep their values.
       bool found = false;
-      for (; instructionAt(j); j = next(j)) {
+      for (; instructionAt(j); j = Next(j)) {
         const Parsed& q = parsed_[j];
         const std::string& m = q.mnemonic;
-        if (IsBranch(m) || m == "jmp" || m == "jsr" || m == "rts" || m == "rti" || m == "brk" || use(q, 'x').writes) {
+        if (IsBranch(m) || m == "jmp" || m == "jsr" || m == "rts" || m == "rti" || m == "brk" || UseOf(q, 'x').writes) {
           break;
         }
         if (m == "lda" && (imm ? q.mode == Mode::Immediate && q.operand == p.operand
@@ -1011,7 +1011,7 @@ class Optimizer {
                                                                 "asl", "lsr", "rol", "ror"};
         if (kWrites.count(m) != 0 && q.mode != Mode::Implied) {
           if (q.mode != Mode::Memory) break;  // indexed or through a pointer: any cell
-          if (!codeOperand(q.operand)) cells.erase(q.operand);
+          if (!CodeOperand(q.operand)) cells.erase(q.operand);
         }
       }
       if (!found) continue;
@@ -1028,19 +1028,19 @@ class Optimizer {
 
   // Jumps to jumps go straight to the end; jumps and branches to the very
   // next line go; code after a jump up to the next label is unreachable.
-  bool jumps() {
+  bool Jumps() {
     bool changed = false;
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Parsed& p = parsed_[i];
-      if (deleted_[i] || fixed(i) || p.kind != LineKind::Instruction) continue;
+      if (deleted_[i] || Fixed(i) || p.kind != LineKind::Instruction) continue;
       const bool jmp = p.mnemonic == "jmp" && p.mode == Mode::Memory;
-      if (jmp && plainLabel(p.operand)) {
+      if (jmp && PlainLabel(p.operand)) {
         std::string target = p.operand;
         for (int hops = 0; hops < 8; ++hops) {
-          size_t t = codeAfter(labelIndex_.at(target));
-          if (t >= lines_.size() || fixed(t) || patched(t)) break;
+          size_t t = CodeAfter(labelIndex_.at(target));
+          if (t >= lines_.size() || Fixed(t) || Patched(t)) break;
           const Parsed& q = parsed_[t];
-          if (q.mnemonic != "jmp" || q.mode != Mode::Memory || !plainLabel(q.operand) || q.operand == target) break;
+          if (q.mnemonic != "jmp" || q.mode != Mode::Memory || !PlainLabel(q.operand) || q.operand == target) break;
           target = q.operand;
         }
         if (target != p.operand) {
@@ -1050,17 +1050,17 @@ class Optimizer {
         }
       }
       const std::string& to = parsed_[i].operand;
-      const bool forward = plainLabel(to) || (!to.empty() && to.find_first_not_of('+') == std::string::npos);
-      if ((jmp || IsBranch(p.mnemonic)) && forward && labelAhead(i, to) && !patched(i)) {
-        remove(i);
+      const bool forward = PlainLabel(to) || (!to.empty() && to.find_first_not_of('+') == std::string::npos);
+      if ((jmp || IsBranch(p.mnemonic)) && forward && LabelAhead(i, to) && !Patched(i)) {
+        Remove(i);
         changed = true;
         continue;
       }
-      const bool end = (jmp || p.mnemonic == "rts" || p.mnemonic == "rti") && !patched(i);
+      const bool end = (jmp || p.mnemonic == "rts" || p.mnemonic == "rti") && !Patched(i);
       if (!end) continue;
-      for (size_t j = next(i); j < lines_.size(); j = next(j)) {
-        if (parsed_[j].kind != LineKind::Instruction || fixed(j)) break;
-        remove(j);
+      for (size_t j = Next(i); j < lines_.size(); j = Next(j)) {
+        if (parsed_[j].kind != LineKind::Instruction || Fixed(j)) break;
+        Remove(j);
         changed = true;
       }
     }
@@ -1071,7 +1071,7 @@ class Optimizer {
   // or from label line `to` to the end of line `from` (backward), counted
   // with every instruction at its largest; nothing when a line's size is
   // unknown. `skip` is a line counted as empty.
-  std::optional<int> distance(size_t from, size_t to, size_t skip) const {
+  std::optional<int> Distance(size_t from, size_t to, size_t skip) const {
     int sum = 0;
     size_t lo = to > from ? from + 1 : to;
     size_t hi = to > from ? to : from + 1;
@@ -1088,7 +1088,7 @@ class Optimizer {
   // Whether the branch on line i may be made short without proof of its
   // reach: the assembler checks it, and its source line is not one the
   // assembler already found out of reach.
-  bool mayGuess(size_t i) const {
+  bool MayGuess(size_t i) const {
     const int32_t origin = lines_[i].origin;
     return facts_.reachChecked && origin >= 0 && facts_.counted.count(origin) == 0;
   }
@@ -1096,45 +1096,45 @@ class Optimizer {
   // "bXX L / jmp T / L" becomes "bYY T" where T is surely in reach; a
   // branch to a jmp goes to the jmp's target where that is surely in reach.
   // Where the assembler checks the reach, both happen everywhere but on
-  // the source lines it found out of reach before (mayGuess).
-  void shortenBranches() {
+  // the source lines it found out of reach before (MayGuess).
+  void ShortenBranches() {
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Parsed& p = parsed_[i];
-      if (deleted_[i] || fixed(i) || p.kind != LineKind::Instruction || !IsBranch(p.mnemonic)) continue;
-      if (plainLabel(p.operand)) {
-        size_t t = codeAfter(labelIndex_.at(p.operand));
-        if (t < lines_.size() && !fixed(t) && !patched(t) && parsed_[t].mnemonic == "jmp" &&
-            parsed_[t].mode == Mode::Memory && plainLabel(parsed_[t].operand)) {
+      if (deleted_[i] || Fixed(i) || p.kind != LineKind::Instruction || !IsBranch(p.mnemonic)) continue;
+      if (PlainLabel(p.operand)) {
+        size_t t = CodeAfter(labelIndex_.at(p.operand));
+        if (t < lines_.size() && !Fixed(t) && !Patched(t) && parsed_[t].mnemonic == "jmp" &&
+            parsed_[t].mode == Mode::Memory && PlainLabel(parsed_[t].operand)) {
           size_t to = labelIndex_.at(parsed_[t].operand);
-          auto d = distance(i, to, lines_.size());
+          auto d = Distance(i, to, lines_.size());
           const bool proven = d && (to > i ? *d <= 127 : *d <= 128);
-          if (proven || mayGuess(i)) {
+          if (proven || MayGuess(i)) {
             lines_[i].text = "\t" + p.mnemonic + " " + parsed_[t].operand;
             lines_[i].guessed = lines_[i].guessed || !proven;
             parsed_[i] = ParseLine(lines_[i].text);
           }
         }
       }
-      size_t j = next(i);
-      if (j >= lines_.size() || fixed(j) || patched(j)) continue;
+      size_t j = Next(i);
+      if (j >= lines_.size() || Fixed(j) || Patched(j)) continue;
       const Parsed& q = parsed_[j];
-      if (q.mnemonic != "jmp" || q.mode != Mode::Memory || !plainLabel(q.operand)) continue;
+      if (q.mnemonic != "jmp" || q.mode != Mode::Memory || !PlainLabel(q.operand)) continue;
       const std::string& over = p.operand;
       bool lands = false;
-      for (size_t l = next(j); l < lines_.size() && parsed_[l].kind == LineKind::Label; l = next(l)) {
+      for (size_t l = Next(j); l < lines_.size() && parsed_[l].kind == LineKind::Label; l = Next(l)) {
         if (parsed_[l].label == over || (over == "+" && parsed_[l].label == "+")) lands = true;
       }
       if (!lands) continue;
       size_t t = labelIndex_.at(q.operand);
-      auto d = distance(i, t, j);
+      auto d = Distance(i, t, j);
       // Forward: the bytes after the branch; backward: the bytes from the
       // label up to and including the branch itself.
       const bool proven = d && (t > i ? *d <= 127 : *d <= 128);
-      if (!proven && !mayGuess(i)) continue;
+      if (!proven && !MayGuess(i)) continue;
       lines_[i].guessed = lines_[i].guessed || !proven;
       lines_[i].text = "\t" + InvertedBranch(p.mnemonic) + " " + q.operand;
       parsed_[i] = ParseLine(lines_[i].text);
-      remove(j);
+      Remove(j);
     }
   }
 

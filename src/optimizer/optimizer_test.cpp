@@ -9,7 +9,7 @@ namespace {
 
 // Lines written as one string, '\n' between lines and "|" between an
 // instruction and its neighbours for brevity: "\tlda b|\tsta b".
-std::vector<AsmLine> lines(const std::string& text) {
+std::vector<AsmLine> Lines(const std::string& text) {
   std::vector<AsmLine> out;
   std::string cur;
   for (char c : text + "|") {
@@ -23,26 +23,26 @@ std::vector<AsmLine> lines(const std::string& text) {
   return out;
 }
 
-std::string join(const std::vector<AsmLine>& ls) {
+std::string Join(const std::vector<AsmLine>& ls) {
   std::string s;
   for (const auto& l : ls) s += (s.empty() ? "" : "|") + l.text;
   return s;
 }
 
-Facts facts() {
+Facts TestFacts() {
   Facts f;
   f.variables = {{"a", false}, {"b", false}, {"f", false}, {"x", false}, {"i", true}, {"w", true}, {"k", true}};
   return f;
 }
 
-std::string optimize(const std::string& text, Facts f = facts()) {
-  auto ls = lines(text);
+std::string Optimize(const std::string& text, Facts f = TestFacts()) {
+  auto ls = Lines(text);
   Optimize(ls, f);
-  return join(ls);
+  return Join(ls);
 }
 
 // A run of n three-byte instructions.
-std::string filler(int n) {
+std::string Filler(int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += "\tlda $1234|";
   return s;
@@ -137,22 +137,22 @@ TEST(Optimizer, Rewrites) {
       {"the anonymous form too", "\tcmp b|\tbne +|\tjmp _L9|+|\tinc b|_L9|\tnop", "\tcmp b|\tbeq _L9|+|\tinc b|_L9|\tnop"},
       {"backwards", "_L1|\tinc b|\tlda b|\tcmp #9|\tbcc _L2|\tjmp _L1|_L2|\tnop",
        "_L1|\tinc b|\tlda b|\tcmp #9|\tbcs _L1|_L2|\tnop"},
-      {"127 bytes forward reach", "\tbeq _L5|\tjmp _I1|_L5|" + filler(42) + "\tnop|_I1|\tnop",
-       "\tbne _I1|_L5|" + filler(42) + "\tnop|_I1|\tnop"},
-      {"128 bytes forward do not", "\tbeq _L5|\tjmp _I1|_L5|" + filler(42) + "\tnop|\tnop|_I1|\tnop",
-       "\tbeq _L5|\tjmp _I1|_L5|" + filler(42) + "\tnop|\tnop|_I1|\tnop"},
-      {"128 bytes backward reach", "_L1|" + filler(42) + "\tbcc _L2|\tjmp _L1|_L2|\tnop",
-       "_L1|" + filler(42) + "\tbcs _L1|_L2|\tnop"},
-      {"129 bytes backward do not", "_L1|\tnop|" + filler(42) + "\tbcc _L2|\tjmp _L1|_L2|\tnop",
-       "_L1|\tnop|" + filler(42) + "\tbcc _L2|\tjmp _L1|_L2|\tnop"},
+      {"127 bytes forward reach", "\tbeq _L5|\tjmp _I1|_L5|" + Filler(42) + "\tnop|_I1|\tnop",
+       "\tbne _I1|_L5|" + Filler(42) + "\tnop|_I1|\tnop"},
+      {"128 bytes forward do not", "\tbeq _L5|\tjmp _I1|_L5|" + Filler(42) + "\tnop|\tnop|_I1|\tnop",
+       "\tbeq _L5|\tjmp _I1|_L5|" + Filler(42) + "\tnop|\tnop|_I1|\tnop"},
+      {"128 bytes backward reach", "_L1|" + Filler(42) + "\tbcc _L2|\tjmp _L1|_L2|\tnop",
+       "_L1|" + Filler(42) + "\tbcs _L1|_L2|\tnop"},
+      {"129 bytes backward do not", "_L1|\tnop|" + Filler(42) + "\tbcc _L2|\tjmp _L1|_L2|\tnop",
+       "_L1|\tnop|" + Filler(42) + "\tbcc _L2|\tjmp _L1|_L2|\tnop"},
       {"code a program-counter operand spans or lands on stays",
        "\tldy #0|\tiny|\tbne *+5|\tjmp _L1|\tlda #0|\tlda #0|\tcmp #1|_L1",
        "\tldy #0|\tiny|\tbne *+5|\tjmp _L1|\tlda #0|\tlda #0|\tcmp #1|_L1"},
       {"a branch to a jmp goes on to its target where that is in reach",
        "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|\tinc b|_L9|\tnop",
        "\tbcc _L9|\tinc b|_L7|\tjmp _L9|_L8|\tinc b|_L9|\tnop"},
-      {"and stays where it is not", "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|" + filler(43) + "_L9|\tnop",
-       "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|" + filler(43) + "_L9|\tnop"},
+      {"and stays where it is not", "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|" + Filler(43) + "_L9|\tnop",
+       "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|" + Filler(43) + "_L9|\tnop"},
       {"an operand byte stored again before its instruction runs: the first store goes",
        "\tlda b|\tsta _L1+1|\tlda f|\tsta _L1+1|_L1|\tlda $ff|\tsta x", "\tlda b|\tlda f|\tsta _L1+1|_L1|\tlda $ff|\tsta x"},
       {"not where the instruction may run between", "\tlda b|\tsta _L1+1|_L1|\tlda $ff|\tsta x|\tlda f|\tsta _L1+1|\tjmp _L1",
@@ -192,7 +192,7 @@ TEST(Optimizer, Rewrites) {
       {"a line of unknown size keeps the long form", "\tbeq _L5|\tjmp _I1|_L5|\t!8 1|_I1|\tnop",
        "\tbeq _L5|\tjmp _I1|_L5|\t!8 1|_I1|\tnop"},
   };
-  for (const Case& c : cases) EXPECT_EQ(optimize(c.in), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(Optimize(c.in), c.want) << c.name;
 }
 
 TEST(Optimizer, BranchReachLeftToTheAssembler) {
@@ -203,52 +203,52 @@ TEST(Optimizer, BranchReachLeftToTheAssembler) {
     std::string in, want;
     std::vector<bool> guessed;  // per output line
   };
-  const std::string far = "\tbeq _L5|\tjmp _I1|_L5|" + filler(42) + "\tnop|\tnop|_I1|\tnop";
-  const std::string farShort = "\tbne _I1|_L5|" + filler(42) + "\tnop|\tnop|_I1|\tnop";
-  const std::string viaJmp = "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|" + filler(43) + "_L9|\tnop";
+  const std::string far = "\tbeq _L5|\tjmp _I1|_L5|" + Filler(42) + "\tnop|\tnop|_I1|\tnop";
+  const std::string farShort = "\tbne _I1|_L5|" + Filler(42) + "\tnop|\tnop|_I1|\tnop";
+  const std::string viaJmp = "\tbcc _L7|\tinc b|_L7|\tjmp _L9|_L8|" + Filler(43) + "_L9|\tnop";
   const std::string unknownSize = "\tbeq _L5|\tjmp _I1|_L5|\t!8 1|_I1|\tnop";
   const ReachCase cases[] = {
       {"out of counted reach", far, farShort, {true}},
       {"a branch to a jmp goes on to its target", viaJmp,
-       "\tbcc _L9|\tinc b|_L7|\tjmp _L9|_L8|" + filler(43) + "_L9|\tnop", {true}},
+       "\tbcc _L9|\tinc b|_L7|\tjmp _L9|_L8|" + Filler(43) + "_L9|\tnop", {true}},
       {"a line of unknown size between", unknownSize, "\tbne _I1|_L5|\t!8 1|_I1|\tnop", {true}},
       {"proven", "\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tnop", "\tbne _I1|_L5|\tinc b|_I1|\tnop", {false}},
   };
   for (const ReachCase& c : cases) {
-    Facts f = facts();
+    Facts f = TestFacts();
     f.reachChecked = true;
-    auto ls = lines(c.in);
+    auto ls = Lines(c.in);
     Optimize(ls, f);
-    EXPECT_EQ(join(ls), c.want) << c.name;
+    EXPECT_EQ(Join(ls), c.want) << c.name;
     for (size_t i = 0; i < ls.size(); ++i) {
       EXPECT_EQ(ls[i].guessed, i < c.guessed.size() && c.guessed[i]) << c.name << ", line " << i;
     }
     // The source line found out of reach gets only proven branches, and
     // so does a line of no source line.
     f.counted = {0};
-    ls = lines(c.in);
+    ls = Lines(c.in);
     Optimize(ls, f);
-    const std::string counted = optimize(c.in);
-    EXPECT_EQ(join(ls), counted) << c.name;
+    const std::string counted = Optimize(c.in);
+    EXPECT_EQ(Join(ls), counted) << c.name;
     f.counted.clear();
-    ls = lines(c.in);
+    ls = Lines(c.in);
     ls[0].origin = -1;
     Optimize(ls, f);
-    EXPECT_EQ(join(ls), counted) << c.name;
+    EXPECT_EQ(Join(ls), counted) << c.name;
   }
 }
 
 TEST(Optimizer, FixedLinesStayAndStopWhatIsKnown) {
   // The fixed load stays, and after it nothing is known.
-  auto ls = lines("\tlda b|\tsta f|\tlda f|\tlda f|\tcmp #1");
+  auto ls = Lines("\tlda b|\tsta f|\tlda f|\tlda f|\tcmp #1");
   ls[2].fixed = true;
-  Optimize(ls, facts());
-  EXPECT_EQ(join(ls), "\tlda b|\tsta f|\tlda f|\tlda f|\tcmp #1");
+  Optimize(ls, TestFacts());
+  EXPECT_EQ(Join(ls), "\tlda b|\tsta f|\tlda f|\tlda f|\tcmp #1");
   // A fixed branch over a jmp stays long.
-  ls = lines("\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tnop");
+  ls = Lines("\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tnop");
   ls[0].fixed = true;
-  Optimize(ls, facts());
-  EXPECT_EQ(join(ls), "\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tnop");
+  Optimize(ls, TestFacts());
+  EXPECT_EQ(Join(ls), "\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tnop");
 }
 
 TEST(Optimizer, PatchesFromTheAccumulatorFirst) {
@@ -256,12 +256,12 @@ TEST(Optimizer, PatchesFromTheAccumulatorFirst) {
   // statement patches the low one.
   const std::string poke = "\tlda i+1|\tsta w+1|\tlda w|\tsta _L1+1|\tlda w+1|\tsta _L1+2|";
   auto run = [](const std::string& text, bool oneStatement) {
-    auto ls = lines(text);
+    auto ls = Lines(text);
     if (oneStatement) {
       for (size_t i = 2; i < 6; ++i) ls[i].origin = 2;
     }
-    Optimize(ls, facts());
-    return join(ls);
+    Optimize(ls, TestFacts());
+    return Join(ls);
   };
   EXPECT_EQ(run(poke + "\tlda #1|_L1|\tsta $ffff", true),
             "\tlda i+1|\tsta w+1|\tsta _L1+2|\tlda w|\tsta _L1+1|\tlda #1|_L1|\tsta $ffff");
@@ -284,11 +284,11 @@ TEST(Optimizer, HighByteDecidesAWordBelowAWholePage) {
   // "WHILE k < 8192": the low byte compared with 0 decides nothing.
   const std::string loop =
       "_L1|\tlda #$20|\tcmp k+1|\tbcc _L7|\tbne _L6|\tlda k|\tcmp #$00|_L7|\tjmp _L9|_L6|";
-  EXPECT_EQ(optimize(loop + "\tlda k|\tsta f|\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts"),
+  EXPECT_EQ(Optimize(loop + "\tlda k|\tsta f|\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts"),
             "_L1|\tlda k+1|\tcmp #$20|\tbcs _L9|_L6|\tlda k|\tsta f|\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts");
   // Out of a branch's reach, the test branches over the jmp.
-  EXPECT_EQ(optimize(loop + filler(43) + "\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts"),
-            "_L1|\tlda k+1|\tcmp #$20|\tbcc _L6|\tjmp _L9|_L6|" + filler(43) +
+  EXPECT_EQ(Optimize(loop + Filler(43) + "\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts"),
+            "_L1|\tlda k+1|\tcmp #$20|\tbcc _L6|\tjmp _L9|_L6|" + Filler(43) +
                 "\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts");
   // What the old test leaves in the accumulator or the flags is read after:
   // only the branch to the jmp goes straight on.
@@ -298,7 +298,7 @@ TEST(Optimizer, HighByteDecidesAWordBelowAWholePage) {
                            "\tlda k|\tsta f|\tjmp _L1|_L9|\tsta f|\tlda #1|\tcmp f|\trts",
                            "\tlda k|\tadc #1|\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts",
                            "\tlda k|\tsta f|\tjmp _L1|_L9|\tbeq _L1|\tlda #1|\tcmp f|\trts"}) {
-    EXPECT_EQ(optimize(loop + tail), kept + tail) << tail;
+    EXPECT_EQ(Optimize(loop + tail), kept + tail) << tail;
   }
   // A low byte that can decide stays.
   const std::string decides =
@@ -306,13 +306,13 @@ TEST(Optimizer, HighByteDecidesAWordBelowAWholePage) {
       "\tjmp _L1|_L9|\tlda #1|\tcmp f|\trts";
   std::string decided = decides;
   decided.replace(decided.find("bcc _L7"), 7, "bcc _L9");
-  EXPECT_EQ(optimize(decides), decided);
+  EXPECT_EQ(Optimize(decides), decided);
 }
 
 TEST(Optimizer, LinesKeepTheirOrigins) {
-  auto ls = lines("\tclc|\tlda i|\tadc #$00|\tsta w|\tlda b|\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tlda #1");
-  Optimize(ls, facts());
-  ASSERT_EQ(join(ls), "\tclc|\tlda i|\tsta w|\tlda b|\tbne _I1|_L5|\tinc b|_I1|\tlda #1");
+  auto ls = Lines("\tclc|\tlda i|\tadc #$00|\tsta w|\tlda b|\tbeq _L5|\tjmp _I1|_L5|\tinc b|_I1|\tlda #1");
+  Optimize(ls, TestFacts());
+  ASSERT_EQ(Join(ls), "\tclc|\tlda i|\tsta w|\tlda b|\tbne _I1|_L5|\tinc b|_I1|\tlda #1");
   std::vector<int32_t> origins;
   for (const auto& l : ls) origins.push_back(l.origin);
   EXPECT_EQ(origins, (std::vector<int32_t>{0, 1, 3, 4, 5, 7, 8, 9, 10}));
@@ -320,17 +320,17 @@ TEST(Optimizer, LinesKeepTheirOrigins) {
 
 TEST(Optimizer, WhatOtherCodeCanSeeIsKept) {
   // A label named only by other text (a deferred ASM block) is a barrier.
-  Facts f = facts();
+  Facts f = TestFacts();
   f.otherText = {"\tjmp _L1"};
-  EXPECT_EQ(optimize("\tlda b|\tsta f|_L1|\tlda f|\tcmp #1", f), "\tlda b|\tsta f|_L1|\tlda f|\tcmp #1");
+  EXPECT_EQ(Optimize("\tlda b|\tsta f|_L1|\tlda f|\tcmp #1", f), "\tlda b|\tsta f|_L1|\tlda f|\tcmp #1");
   // Decimal mode anywhere: adding zero can change the accumulator.
-  EXPECT_EQ(optimize("\tclc|\tlda i|\tadc #$00|\tsta w|\tlda #1|\trts|sub|\tsed"),
+  EXPECT_EQ(Optimize("\tclc|\tlda i|\tadc #$00|\tsta w|\tlda #1|\trts|sub|\tsed"),
             "\tclc|\tlda i|\tadc #$00|\tsta w|\tlda #1|\trts|sub|\tsed");
   // Something reads the overflow flag: adding zero clears it, so it stays
   // unless the flag is set again before anything can read it.
-  EXPECT_EQ(optimize("\tclc|\tlda i|\tadc #$00|\tsta w|\tlda #1|\trts|sub|\tbvs sub"),
+  EXPECT_EQ(Optimize("\tclc|\tlda i|\tadc #$00|\tsta w|\tlda #1|\trts|sub|\tbvs sub"),
             "\tclc|\tlda i|\tadc #$00|\tsta w|\tlda #1|\trts|sub|\tbvs sub");
-  EXPECT_EQ(optimize("\tclc|\tlda i|\tadc #$00|\tsta w|\tlda i+1|\tadc #1|\trts|sub|\tbvs sub"),
+  EXPECT_EQ(Optimize("\tclc|\tlda i|\tadc #$00|\tsta w|\tlda i+1|\tadc #1|\trts|sub|\tbvs sub"),
             "\tclc|\tlda i|\tsta w|\tlda i+1|\tadc #1|\trts|sub|\tbvs sub");
 }
 

@@ -2,24 +2,24 @@
 
 namespace tvx {
 
-void DefineList::updateStop(unsigned char b) { stop_[b] = b >= 0x80 || tree_.MayStartWith(b); }
+void DefineList::UpdateStop(unsigned char b) { stop_[b] = b >= 0x80 || tree_.MayStartWith(b); }
 
 void DefineList::Add(std::string_view name, std::string_view value) {
-  tree_.Insert(name, expandDollarEscapes(value));
-  if (!name.empty()) updateStop(static_cast<unsigned char>(name[0]));
+  tree_.Insert(name, ExpandDollarEscapes(value));
+  if (!name.empty()) UpdateStop(static_cast<unsigned char>(name[0]));
 }
 
 bool DefineList::Defined(std::string_view name) const { return tree_.Get(name) != nullptr; }
 
 bool DefineList::Delete(std::string_view name) {
   bool deleted = tree_.Delete(name);
-  if (!name.empty()) updateStop(static_cast<unsigned char>(name[0]));
+  if (!name.empty()) UpdateStop(static_cast<unsigned char>(name[0]));
   return deleted;
 }
 
 const std::string* DefineList::Value(std::string_view name) const { return tree_.Get(name); }
 
-DefineList::PrefixMatch DefineList::longestPrefixString(std::string_view text) const {
+DefineList::PrefixMatch DefineList::LongestPrefixString(std::string_view text) const {
   PrefixMatch m;
   size_t len = 0;
   const std::string* value = nullptr;
@@ -55,7 +55,7 @@ bool DefineList::ReplaceDefinesInto(std::string_view text, std::string* out, siz
       continue;
     }
     if (!tree_.MayStartWith(static_cast<unsigned char>(p[pos]))) {
-      pos += utf8SequenceLength(text.substr(pos));
+      pos += Utf8SequenceLength(text.substr(pos));
       continue;
     }
     size_t len = 0;
@@ -68,7 +68,7 @@ bool DefineList::ReplaceDefinesInto(std::string_view text, std::string* out, siz
       copyFrom = pos;
       continue;
     }
-    pos += utf8SequenceLength(text.substr(pos));
+    pos += Utf8SequenceLength(text.substr(pos));
   }
   if (out->size() + (text.size() - copyFrom) > maxLen) return false;
   out->append(text.data() + copyFrom, text.size() - copyFrom);
@@ -77,7 +77,7 @@ bool DefineList::ReplaceDefinesInto(std::string_view text, std::string* out, siz
 
 namespace {
 
-int hexDigitValue(char c) {
+int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -86,14 +86,14 @@ int hexDigitValue(char c) {
 
 }  // namespace
 
-unsigned char hexToByte(char hi, char lo) {
-  int h = hexDigitValue(hi), l = hexDigitValue(lo);
+unsigned char HexToByte(char hi, char lo) {
+  int h = HexDigitValue(hi), l = HexDigitValue(lo);
   if (h < 0) h = 0;
   if (l < 0) l = 0;
   return static_cast<unsigned char>(h * 16 + l);
 }
 
-std::string expandDollarEscapes(std::string_view text) {
+std::string ExpandDollarEscapes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
@@ -105,8 +105,8 @@ std::string expandDollarEscapes(std::string_view text) {
     } else if (i + 1 < text.size() && text[i + 1] == '$') {
       out.push_back('$');
       i += 2;
-    } else if (i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0 && hexDigitValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hexToByte(text[i + 1], text[i + 2])));
+    } else if (i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(HexToByte(text[i + 1], text[i + 2])));
       i += 3;
     } else {
       out.push_back('$');
@@ -116,7 +116,7 @@ std::string expandDollarEscapes(std::string_view text) {
   return out;
 }
 
-size_t utf8SequenceLength(std::string_view text) {
+size_t Utf8SequenceLength(std::string_view text) {
   auto b = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   auto cont = [&](size_t i, unsigned char lo, unsigned char hi) {
     return i < text.size() && b(i) >= lo && b(i) <= hi;

@@ -13,7 +13,7 @@ namespace tvx {
 
 class DefineList {
  public:
-  // Stores value (after expandDollarEscapes) under name, replacing any
+  // Stores value (after ExpandDollarEscapes) under name, replacing any
   // earlier value.
   void Add(std::string_view name, std::string_view value);
 
@@ -32,7 +32,7 @@ class DefineList {
     std::string_view value;  // its value
   };
   // The longest defined name that is a prefix of text.
-  PrefixMatch longestPrefixString(std::string_view text) const;
+  PrefixMatch LongestPrefixString(std::string_view text) const;
 
   // text with every define replaced in one left-to-right pass: at each
   // position the longest name wins, its value is appended unscanned and
@@ -47,7 +47,7 @@ class DefineList {
 
  private:
   // Recomputes the scan's stop for byte b from the tree.
-  void updateStop(unsigned char b);
+  void UpdateStop(unsigned char b);
 
   RadixTree tree_;
   // The bytes a scan must stop at: those a name starts with, and every
@@ -61,13 +61,13 @@ class DefineList {
 };
 
 // "$$" -> "$", "$" + two hex digits -> that byte, any other "$" kept.
-std::string expandDollarEscapes(std::string_view text);
+std::string ExpandDollarEscapes(std::string_view text);
 
 // Value of two hex digits; characters that are no hex digit count as 0.
-unsigned char hexToByte(char hi, char lo);
+unsigned char HexToByte(char hi, char lo);
 
 // Length of the UTF-8 sequence starting at text[0], or 1 where no valid
 // sequence starts (text must not be empty).
-size_t utf8SequenceLength(std::string_view text);
+size_t Utf8SequenceLength(std::string_view text);
 
 }  // namespace tvx

@@ -61,11 +61,11 @@ TEST(DefineListTest, AddDefinedDeleteAndPrefix) {
   EXPECT_FALSE(d.Defined("xx"));
   EXPECT_EQ(*d.Value("x"), "again");
   d.Add("xyz", "3");
-  auto m = d.longestPrefixString("xyzzy");
+  auto m = d.LongestPrefixString("xyzzy");
   EXPECT_TRUE(m.found);
   EXPECT_EQ(m.name, "xyz");
   EXPECT_EQ(m.value, "3");
-  EXPECT_FALSE(d.longestPrefixString("yx").found);
+  EXPECT_FALSE(d.LongestPrefixString("yx").found);
   EXPECT_TRUE(d.Delete("x"));
   EXPECT_FALSE(d.Delete("x"));
   EXPECT_EQ(d.ReplaceDefines("x xyz"), "x 3");
@@ -83,13 +83,13 @@ TEST(DefineListTest, DollarEscapes) {
       {"$ff$FF", "\xff\xff"},
       {"plain", "plain"},
   };
-  for (const auto& [in, want] : cases) EXPECT_EQ(expandDollarEscapes(in), want) << in;
+  for (const auto& [in, want] : cases) EXPECT_EQ(ExpandDollarEscapes(in), want) << in;
 
   DefineList d;
   d.Add("START", "$$5000");
   EXPECT_EQ(d.ReplaceDefines("ORIGIN START"), "ORIGIN $5000");
-  EXPECT_EQ(hexToByte('a', 'F'), 0xaf);
-  EXPECT_EQ(hexToByte('g', '1'), 0x01);
+  EXPECT_EQ(HexToByte('a', 'F'), 0xaf);
+  EXPECT_EQ(HexToByte('g', '1'), 0x01);
 }
 
 }  // namespace

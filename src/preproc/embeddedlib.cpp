@@ -24,7 +24,7 @@ std::optional<std::string_view> EmbeddedFileContent(std::string_view path) {
   return it->second;
 }
 
-Result<std::vector<std::string>> readEmbeddedFile(std::string_view path) {
+Result<std::vector<std::string>> ReadEmbeddedFile(std::string_view path) {
   std::optional<std::string_view> content = EmbeddedFileContent(path);
   if (!content) return Errorf("open %s: file does not exist", path);
   return SplitLines(*content);

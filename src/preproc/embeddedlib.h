@@ -21,6 +21,6 @@ std::optional<std::string_view> EmbeddedFileContent(std::string_view path);
 
 // Lines of one embedded file (split as SplitLines does); a missing file is
 // the error "open %s: file does not exist".
-Result<std::vector<std::string>> readEmbeddedFile(std::string_view path);
+Result<std::vector<std::string>> ReadEmbeddedFile(std::string_view path);
 
 }  // namespace tvx

@@ -53,11 +53,11 @@ Line LineFromText(std::string text, std::string filename, int lineNo) {
   f->name = std::move(filename);
   f->content = std::move(text);
   Line l;
-  l.RawText = f->content;
-  l.Text = TrimRight(f->content, " \t");
-  l.Filename = f->name;
-  l.LineNo = lineNo;
-  l.File = std::move(f);
+  l.rawText = f->content;
+  l.text = TrimRight(f->content, " \t");
+  l.filename = f->name;
+  l.lineNo = lineNo;
+  l.file = std::move(f);
   return l;
 }
 
@@ -83,19 +83,19 @@ std::string AngleBracketName(std::string_view spec) {
 
 namespace {
 
-bool pathExists(const std::string& path) {
+bool PathExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
 
 // The system's reason in lower case, as in "no such file or directory".
-std::string reason(int err) {
+std::string Reason(int err) {
   std::string s = std::strerror(err);
   if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
   return s;
 }
 
-std::string trimQuotes(const std::string& spec) {
+std::string TrimQuotes(const std::string& spec) {
   size_t b = spec.find_first_not_of("\"'");
   if (b == std::string::npos) return "";
   size_t e = spec.find_last_not_of("\"'");
@@ -107,28 +107,28 @@ std::string trimQuotes(const std::string& spec) {
 Result<std::string> ReadFileContent(const std::string& path) {
   std::string content;
   switch (ReadWholeFile(path, &content)) {
-    case ReadFileStatus::OpenFailed: return Errorf("open %s: %s", path, reason(errno));
-    case ReadFileStatus::ReadFailed: return Errorf("read %s: %s", path, reason(errno));
+    case ReadFileStatus::OpenFailed: return Errorf("open %s: %s", path, Reason(errno));
+    case ReadFileStatus::ReadFailed: return Errorf("read %s: %s", path, Reason(errno));
     case ReadFileStatus::Ok: break;
   }
   return content;
 }
 
-Result<std::string> DiskFileReader::resolvePath(const std::string& spec, const std::string& dir) const {
+Result<std::string> DiskFileReader::ResolvePath(const std::string& spec, const std::string& dir) const {
   if (spec.empty()) return Errorf("empty include path");
   if (IsAngleBracketSpec(spec)) {
     if (libPath_.empty()) return Errorf("TVXLIBPATH not set for angle-bracket include");
     std::string path = JoinPath(libPath_, AngleBracketName(spec));
-    if (!pathExists(path)) return Errorf("library include not found: %s", path);
+    if (!PathExists(path)) return Errorf("library include not found: %s", path);
     return path;
   }
-  std::string path = JoinPath(dir, trimQuotes(spec));
-  if (!pathExists(path)) return Errorf("include not found: %s", path);
+  std::string path = JoinPath(dir, TrimQuotes(spec));
+  if (!PathExists(path)) return Errorf("include not found: %s", path);
   return path;
 }
 
 Result<SourceFilePtr> DiskFileReader::ReadFile(const std::string& spec, const std::string& dir) {
-  Result<std::string> resolved = resolvePath(spec, dir);
+  Result<std::string> resolved = ResolvePath(spec, dir);
   if (!resolved.ok()) return resolved.error();
   Result<std::string> abs = AbsolutePath(*resolved);
   if (!abs.ok()) return abs.error();

@@ -60,7 +60,7 @@ class DiskFileReader : public FileReader {
   Result<SourceFilePtr> ReadFile(const std::string& spec, const std::string& dir) override;
 
   // The file an include name refers to, checked for existence.
-  Result<std::string> resolvePath(const std::string& spec, const std::string& dir) const;
+  Result<std::string> ResolvePath(const std::string& spec, const std::string& dir) const;
 
   const std::string& LibPath() const { return libPath_; }
 

@@ -46,8 +46,8 @@ TEST(FileReaderTest, AngleBracketSpecs) {
   EXPECT_FALSE(IsAngleBracketSpec("<a.tvx"));
   EXPECT_FALSE(IsAngleBracketSpec("\"<a.tvx>\""));
   EXPECT_EQ(AngleBracketName("< a.tvx\t>"), "a.tvx");
-  EXPECT_EQ(*embeddedLibPath("<fat16/x.tvx>"), "lib/fat16/x.tvx");
-  EXPECT_EQ(embeddedLibPath("x.tvx").error().message, "not an angle-bracket include: x.tvx");
+  EXPECT_EQ(*EmbeddedLibPath("<fat16/x.tvx>"), "lib/fat16/x.tvx");
+  EXPECT_EQ(EmbeddedLibPath("x.tvx").error().message, "not an angle-bracket include: x.tvx");
 }
 
 TEST(DiskFileReaderTest, QuotedSingleQuotedAndBareNamesResolveBesideIncluder) {
@@ -78,11 +78,11 @@ TEST(DiskFileReaderTest, ResolveErrors) {
       {&noLib, "nosuch_prog.tvx", "", "include not found: nosuch_prog.tvx"},
   };
   for (const auto& c : cases) {
-    auto got = c.reader->resolvePath(c.spec, c.dir);
+    auto got = c.reader->ResolvePath(c.spec, c.dir);
     ASSERT_FALSE(got.ok()) << c.spec;
     EXPECT_EQ(got.error().message, c.want);
   }
-  EXPECT_EQ(*withLib.resolvePath("<have.tvx>", ""), tmp.Path("lib/have.tvx"));
+  EXPECT_EQ(*withLib.ResolvePath("<have.tvx>", ""), tmp.Path("lib/have.tvx"));
 }
 
 TEST(DiskFileReaderTest, ReadingADirectoryGivesTheSystemError) {
@@ -120,7 +120,7 @@ TEST(DiskFileReaderTest, MainFileRelativeToWorkingDirectoryBecomesAbsolute) {
   EXPECT_EQ(got->resolvedName, CleanPath(std::filesystem::canonical(tmp.Path("prog.tvx")).string()));
 }
 
-std::string readDisk(const std::filesystem::path& p) {
+std::string ReadDisk(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
   std::stringstream ss;
   ss << f.rdbuf();
@@ -135,11 +135,11 @@ TEST(EmbeddedLibTest, EveryLibraryFileIsEmbeddedVerbatim) {
     std::string key = "lib/" + std::filesystem::relative(entry.path(), TEVIX_LIB_DIR).generic_string();
     auto content = EmbeddedFileContent(key);
     ASSERT_TRUE(content.has_value()) << key;
-    EXPECT_EQ(std::string(*content), readDisk(entry.path())) << key;
+    EXPECT_EQ(std::string(*content), ReadDisk(entry.path())) << key;
   }
   EXPECT_EQ(EmbeddedFiles().size(), onDisk);
   EXPECT_TRUE(EmbeddedFiles().count("lib/c64defs.tvx"));
-  EXPECT_EQ(readEmbeddedFile("lib/none.tvx").error().message, "open lib/none.tvx: file does not exist");
+  EXPECT_EQ(ReadEmbeddedFile("lib/none.tvx").error().message, "open lib/none.tvx: file does not exist");
 }
 
 TEST(HybridFileReaderTest, AngleBracketsComeFromTheEmbeddedLibrary) {
@@ -149,7 +149,7 @@ TEST(HybridFileReaderTest, AngleBracketsComeFromTheEmbeddedLibrary) {
   ASSERT_TRUE(got.ok()) << got.error().message;
   EXPECT_TRUE(r.UsedEmbedded());
   EXPECT_EQ(got->resolvedName, "<embedded>/c64defs.tvx");
-  EXPECT_EQ(got->lines, SplitLines(readDisk(std::string(TEVIX_LIB_DIR) + "/c64defs.tvx")));
+  EXPECT_EQ(got->lines, SplitLines(ReadDisk(std::string(TEVIX_LIB_DIR) + "/c64defs.tvx")));
 
   EXPECT_EQ(r.ReadLines("<nosuch.tvx>", "").error().message, "embedded library include not found: <nosuch.tvx>");
   // The embedded library separates directories with "/" only.
@@ -183,7 +183,7 @@ TEST(DefaultFileReaderTest, ChoiceFollowsTVXLIBPATH) {
     ScopedEnv env("TVXLIBPATH", tmp.Path("lib"));
     StringOut out;
     auto r = NewDefaultFileReader(out);
-    EXPECT_EQ(out.str(), "Using external library from: " + tmp.Path("lib") + "\n");
+    EXPECT_EQ(out.Str(), "Using external library from: " + tmp.Path("lib") + "\n");
     auto got = r->ReadLines("<c64defs.tvx>", "");
     ASSERT_TRUE(got.ok());
     EXPECT_EQ(got->lines, Lines{"external"});
@@ -194,7 +194,7 @@ TEST(DefaultFileReaderTest, ChoiceFollowsTVXLIBPATH) {
     ScopedEnv env("TVXLIBPATH", unset);
     StringOut out;
     auto r = NewDefaultFileReader(out);
-    EXPECT_EQ(out.str(), "Using embedded standard library\n");
+    EXPECT_EQ(out.Str(), "Using embedded standard library\n");
     auto got = r->ReadLines("<c64defs.tvx>", "");
     ASSERT_TRUE(got.ok());
     EXPECT_EQ(got->resolvedName, "<embedded>/c64defs.tvx");

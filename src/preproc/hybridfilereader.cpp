@@ -13,7 +13,7 @@ std::unique_ptr<HybridFileReader> NewHybridFileReader() {
   return std::make_unique<HybridFileReader>(lib != nullptr ? lib : "");
 }
 
-Result<std::string> embeddedLibPath(const std::string& spec) {
+Result<std::string> EmbeddedLibPath(const std::string& spec) {
   if (!IsAngleBracketSpec(spec)) return Errorf("not an angle-bracket include: %s", spec);
   return "lib/" + AngleBracketName(spec);
 }
@@ -21,13 +21,13 @@ Result<std::string> embeddedLibPath(const std::string& spec) {
 Result<SourceFilePtr> HybridFileReader::ReadFile(const std::string& spec, const std::string& dir) {
   if (IsAngleBracketSpec(spec) && libPath_.empty()) {
     usedEmbedded_ = true;
-    return readEmbeddedLibrary(spec);
+    return ReadEmbeddedLibrary(spec);
   }
   return diskReader_.ReadFile(spec, dir);
 }
 
-Result<SourceFilePtr> HybridFileReader::readEmbeddedLibrary(const std::string& spec) {
-  Result<std::string> path = embeddedLibPath(spec);
+Result<SourceFilePtr> HybridFileReader::ReadEmbeddedLibrary(const std::string& spec) {
+  Result<std::string> path = EmbeddedLibPath(spec);
   if (!path.ok()) return path.error();
   auto it = embeddedCache_.find(*path);
   if (it != embeddedCache_.end()) return it->second;

@@ -21,7 +21,7 @@ class HybridFileReader : public FileReader {
 
   // Serves "<name>" from the embedded file lib/name; the resolved name is
   // "<embedded>/name".
-  Result<SourceFilePtr> readEmbeddedLibrary(const std::string& spec);
+  Result<SourceFilePtr> ReadEmbeddedLibrary(const std::string& spec);
 
   bool UsedEmbedded() const { return usedEmbedded_; }
 
@@ -37,7 +37,7 @@ std::unique_ptr<HybridFileReader> NewHybridFileReader();
 
 // "lib/" + the bracketed name; a name without brackets is the error
 // "not an angle-bracket include: %s".
-Result<std::string> embeddedLibPath(const std::string& spec);
+Result<std::string> EmbeddedLibPath(const std::string& spec);
 
 // The directory that embedded files report for their quoted includes.
 inline constexpr const char* kEmbeddedDir = "<embedded>";

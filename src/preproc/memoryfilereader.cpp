@@ -3,7 +3,7 @@
 namespace tvx {
 
 Result<SourceFilePtr> MemoryFileReader::ReadFile(const std::string& spec, const std::string& dir) {
-  if (IsAngleBracketSpec(spec)) return library_.readEmbeddedLibrary(spec);
+  if (IsAngleBracketSpec(spec)) return library_.ReadEmbeddedLibrary(spec);
   // Quotes around the name are dropped, as the disk reader does.
   size_t b = spec.find_first_not_of("\"'");
   size_t e = spec.find_last_not_of("\"'");

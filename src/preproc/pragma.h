@@ -46,7 +46,7 @@ class Pragma {
     std::string v = Value(index, name);
     return !v.empty() && v != "0";
   }
-  bool IsOn(const Line& line, const std::string& name) const { return IsOn(line.PragmaSetIndex, name); }
+  bool IsOn(const Line& line, const std::string& name) const { return IsOn(line.pragmaSetIndex, name); }
 
   size_t Size() const { return pragmaSetStack_.size(); }
 

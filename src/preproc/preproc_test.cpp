@@ -27,14 +27,14 @@ struct Pass {
     HybridFileReader reader("");
     StringOut out;
     outcome = RunPreProcess(tmp.Path(mainFile), &reader, out);
-    printed = out.str();
+    printed = out.Str();
   }
-  const std::vector<Line>& lines() const { return outcome.result.lines; }
+  const std::vector<Line>& Lines() const { return outcome.result.lines; }
   std::string error() const { return outcome.status.ok() ? "" : outcome.status.error().message; }
-  std::string path(const std::string& rel) const { return tmp.Path(rel); }
+  std::string Path(const std::string& rel) const { return tmp.Path(rel); }
 };
 
-char kindLetter(LineKind k) {
+char KindLetter(LineKind k) {
   switch (k) {
     case KindSource: return 'S';
     case KindAsm: return 'A';
@@ -46,9 +46,9 @@ char kindLetter(LineKind k) {
 }
 
 // "S:text" per produced line.
-Strings summary(const std::vector<Line>& lines) {
+Strings Summary(const std::vector<Line>& lines) {
   Strings out;
-  for (const auto& l : lines) out.push_back(std::string(1, kindLetter(l.Kind)) + ":" + l.Text);
+  for (const auto& l : lines) out.push_back(std::string(1, KindLetter(l.kind)) + ":" + l.text);
   return out;
 }
 
@@ -59,17 +59,17 @@ struct SourceCase {
   std::string printed = "";
 };
 
-void runSourceCases(const std::vector<SourceCase>& cases) {
+void RunSourceCases(const std::vector<SourceCase>& cases) {
   for (const auto& c : cases) {
     Pass p(Files{{"main.tvx", c.source}});
     EXPECT_EQ(p.error(), "") << c.name;
-    EXPECT_EQ(summary(p.lines()), c.want) << c.name;
+    EXPECT_EQ(Summary(p.Lines()), c.want) << c.name;
     EXPECT_EQ(p.printed, c.printed) << c.name;
   }
 }
 
 TEST(PreProcessTest, SourceLinesAndDirectives) {
-  runSourceCases({
+  RunSourceCases({
       {"comment cut anywhere, right trim only", "  LET a = 1  // set\n// only\nPRINT \"a//b\"\t", {"S:  LET a = 1", "S:", "S:PRINT \"a"}},
       {"final line feed gives an empty line", "x\n", {"S:x", "S:"}},
       {"define forms", "#DEFINE A = 1   2\n#DEFINE B =5\n#DEFINE C\nA B C.", {"S:1 2 =5 ."}},
@@ -92,7 +92,7 @@ TEST(PreProcessTest, SourceLinesAndDirectives) {
 }
 
 TEST(PreProcessTest, ConditionalNesting) {
-  runSourceCases({
+  RunSourceCases({
       {"ifdef and ifndef", "#DEFINE D\n#IFDEF D\na\n#IFEND\n#IFNDEF D\nb\n#IFEND\n#ifdef d\nc\n#ifend", {"S:a"}},
       {"nested inside false region", "#IFDEF NO\n#IFNDEF NO\nx\n#IFEND\ny\n#IFEND\nz", {"S:z"}},
       {"nested inside true region", "#IFNDEF NO\n#IFDEF NO\nx\n#IFEND\ny\n#IFEND\nz", {"S:y", "S:z"}},
@@ -118,11 +118,11 @@ TEST(PreProcessTest, Errors) {
   for (const auto& c : cases) {
     Pass p(Files{{"main.tvx", c.source}});
     std::string want = c.want;
-    for (size_t at; (at = want.find('@')) != std::string::npos;) want.replace(at, 1, p.path("main.tvx"));
+    for (size_t at; (at = want.find('@')) != std::string::npos;) want.replace(at, 1, p.Path("main.tvx"));
     for (size_t at; (at = want.find('%')) != std::string::npos;) want.replace(at, 1, p.tmp.Path());
     EXPECT_EQ(p.error(), want) << c.name;
     EXPECT_FALSE(p.outcome.status.error().Is(ErrorKind::Halt)) << c.name;
-    EXPECT_TRUE(p.lines().empty()) << c.name;
+    EXPECT_TRUE(p.Lines().empty()) << c.name;
   }
 }
 
@@ -139,18 +139,18 @@ TEST(PreProcessTest, HaltKeepsLinesSoFar) {
   ASSERT_FALSE(p.outcome.status.ok());
   EXPECT_TRUE(p.outcome.status.error().Is(ErrorKind::Halt));
   EXPECT_EQ(p.error(), "preprocessor HALT");
-  EXPECT_EQ(summary(p.lines()), Strings{"S:a"});
+  EXPECT_EQ(Summary(p.Lines()), Strings{"S:a"});
   EXPECT_EQ(p.printed, "before\n");
 
   HybridFileReader reader("");
   StringOut out;
-  auto r = PreProcess(p.path("main.tvx"), &reader, out);
+  auto r = PreProcess(p.Path("main.tvx"), &reader, out);
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().Is(ErrorKind::Halt));
 }
 
 TEST(PreProcessTest, BlockMarking) {
-  runSourceCases({
+  RunSourceCases({
       {"asm block", "x\nASM\n\tlda #1 // c\n#DEFINE Q 1\nENDASM\nQ", {"S:x", "A:\tlda #1 // c", "A:#DEFINE Q 1", "S:Q"}},
       {"asm rest of line ignored", "ASM ; start\nnop\n  ENDASM trailing", {"A:nop"}},
       {"lower-case asm is source", "asm\nendasm", {"S:asm", "S:endasm"}},
@@ -179,36 +179,36 @@ TEST(PreProcessTest, BlockIdsSeparateAdjacentBlocksAndMarkClosing) {
                             {"SCRIPT MACRO m1()", 4, false},       {"x", 4, true},
                             {"SCRIPT MACRO m2()", 5, true},        {"src", 0, false},
                             {"c1", 6, true}};
-  ASSERT_EQ(p.lines().size(), want.size());
+  ASSERT_EQ(p.Lines().size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(p.lines()[i].Text, want[i].text) << i;
-    EXPECT_EQ(p.lines()[i].BlockId, want[i].blockId) << i;
-    EXPECT_EQ(p.lines()[i].BlockClosed, want[i].closed) << i;
+    EXPECT_EQ(p.Lines()[i].text, want[i].text) << i;
+    EXPECT_EQ(p.Lines()[i].blockId, want[i].blockId) << i;
+    EXPECT_EQ(p.Lines()[i].blockClosed, want[i].closed) << i;
   }
 
   Pass open(Files{{"main.tvx", "ASM\nlda\n"}});
   ASSERT_EQ(open.error(), "");
-  ASSERT_EQ(summary(open.lines()), (Strings{"A:lda", "A:"}));
-  EXPECT_FALSE(open.lines().back().BlockClosed);
+  ASSERT_EQ(Summary(open.Lines()), (Strings{"A:lda", "A:"}));
+  EXPECT_FALSE(open.Lines().back().blockClosed);
 }
 
 TEST(PreProcessTest, BlockOpenedInIncludedFileContinuesInIncluder) {
   Pass p(Files{{"main.tvx", "#INCLUDE inc.tvx\nlda\nENDASM\nafter"}, {"inc.tvx", "ASM\nnop"}});
   ASSERT_EQ(p.error(), "");
-  EXPECT_EQ(summary(p.lines()), (Strings{"A:nop", "A:lda", "S:after"}));
-  EXPECT_EQ(p.lines()[0].BlockId, p.lines()[1].BlockId);
-  EXPECT_EQ(p.lines()[0].Filename, p.path("inc.tvx"));
-  EXPECT_EQ(p.lines()[1].Filename, p.path("main.tvx"));
-  EXPECT_TRUE(p.lines()[1].BlockClosed);
+  EXPECT_EQ(Summary(p.Lines()), (Strings{"A:nop", "A:lda", "S:after"}));
+  EXPECT_EQ(p.Lines()[0].blockId, p.Lines()[1].blockId);
+  EXPECT_EQ(p.Lines()[0].filename, p.Path("inc.tvx"));
+  EXPECT_EQ(p.Lines()[1].filename, p.Path("main.tvx"));
+  EXPECT_TRUE(p.Lines()[1].blockClosed);
 }
 
 TEST(PreProcessTest, CarriageReturnsStay) {
   Pass p(Files{{"main.tvx", "#DEFINE V 7\r\nLET a = V\r\nLET b = 1 // c\r\n#IFDEF V\r\nASM\r\nnop\r\nENDASM\r\n#IFEND\r\n"}});
   ASSERT_EQ(p.error(), "");
-  EXPECT_EQ(summary(p.lines()), (Strings{"S:LET a = 7\r", "S:LET b = 1", "A:nop\r", "S:"}));
-  EXPECT_EQ(p.lines()[0].RawText, "LET a = V\r");
-  EXPECT_EQ(p.lines()[1].RawText, "LET b = 1 // c\r");
-  EXPECT_EQ(p.lines()[1].LineNo, 3);
+  EXPECT_EQ(Summary(p.Lines()), (Strings{"S:LET a = 7\r", "S:LET b = 1", "A:nop\r", "S:"}));
+  EXPECT_EQ(p.Lines()[0].rawText, "LET a = V\r");
+  EXPECT_EQ(p.Lines()[1].rawText, "LET b = 1 // c\r");
+  EXPECT_EQ(p.Lines()[1].lineNo, 3);
 }
 
 TEST(PreProcessTest, PragmaSetsFollowReadingOrder) {
@@ -218,16 +218,16 @@ TEST(PreProcessTest, PragmaSetsFollowReadingOrder) {
           {"inc.tvx", "#PRAGMA _P_USE_CBM_STRINGS 0 // off\ni"}});
   ASSERT_EQ(p.error(), "");
   const Pragma& pr = p.outcome.result.pragma;
-  ASSERT_EQ(summary(p.lines()), (Strings{"S:a", "S:b", "S:i", "S:c", "S:d", "S:e"}));
+  ASSERT_EQ(Summary(p.Lines()), (Strings{"S:a", "S:b", "S:i", "S:c", "S:d", "S:e"}));
   std::vector<int> idx;
-  for (const auto& l : p.lines()) idx.push_back(l.PragmaSetIndex);
+  for (const auto& l : p.Lines()) idx.push_back(l.pragmaSetIndex);
   EXPECT_EQ(idx, (std::vector<int>{0, 1, 2, 2, 3, 4}));
   EXPECT_EQ(pr.Size(), 5u);
-  EXPECT_FALSE(pr.IsOn(p.lines()[0], "_P_USE_LONG_JUMP"));
-  EXPECT_TRUE(pr.IsOn(p.lines()[1], "_P_USE_LONG_JUMP"));
-  EXPECT_TRUE(pr.IsOn(p.lines()[3], "_P_USE_LONG_JUMP"));  // survives the end of the include
-  EXPECT_FALSE(pr.IsOn(p.lines()[3], "_P_USE_CBM_STRINGS"));
-  EXPECT_FALSE(pr.IsOn(p.lines()[4], "_P_USE_LONG_JUMP"));
+  EXPECT_FALSE(pr.IsOn(p.Lines()[0], "_P_USE_LONG_JUMP"));
+  EXPECT_TRUE(pr.IsOn(p.Lines()[1], "_P_USE_LONG_JUMP"));
+  EXPECT_TRUE(pr.IsOn(p.Lines()[3], "_P_USE_LONG_JUMP"));  // survives the end of the include
+  EXPECT_FALSE(pr.IsOn(p.Lines()[3], "_P_USE_CBM_STRINGS"));
+  EXPECT_FALSE(pr.IsOn(p.Lines()[4], "_P_USE_LONG_JUMP"));
   EXPECT_EQ(pr.Value(4, "_P_Y"), "= 1");
   EXPECT_EQ(pr.Value(4, "_P_X"), "");
 }
@@ -238,21 +238,21 @@ TEST(PreProcessTest, IncludesQuotedBareAndEmbedded) {
           {"sub/b.tvx", "from b"}});
   ASSERT_EQ(p.error(), "");
   Strings got;
-  for (const auto& l : p.lines()) {
-    if (l.Text.empty() || l.Filename.rfind("<embedded>", 0) == 0) continue;
-    got.push_back(l.Text + "@" + std::string(l.Filename.substr(p.path("").size())) + ":" + std::to_string(l.LineNo));
+  for (const auto& l : p.Lines()) {
+    if (l.text.empty() || l.filename.rfind("<embedded>", 0) == 0) continue;
+    got.push_back(l.text + "@" + std::string(l.filename.substr(p.Path("").size())) + ":" + std::to_string(l.lineNo));
   }
   // A file included twice is processed twice.
   EXPECT_EQ(got, (Strings{"from b@sub/b.tvx:1", "from a@sub/a.tvx:2", "from b@sub/b.tvx:1", "from a@sub/a.tvx:2",
                           "end@main.tvx:4"}));
   bool sawEmbedded = false;
-  for (const auto& l : p.lines()) sawEmbedded |= l.Filename == "<embedded>/c64defs.tvx";
+  for (const auto& l : p.Lines()) sawEmbedded |= l.filename == "<embedded>/c64defs.tvx";
   EXPECT_TRUE(sawEmbedded);
 }
 
 TEST(PreProcessTest, IncludeDepthIsLimited) {
   Pass selfInclude(Files{{"main.tvx", "x\n#INCLUDE main.tvx\n"}});
-  EXPECT_EQ(selfInclude.error(), "include nesting too deep (limit 64) at " + selfInclude.path("main.tvx") + ":2");
+  EXPECT_EQ(selfInclude.error(), "include nesting too deep (limit 64) at " + selfInclude.Path("main.tvx") + ":2");
 
   // A chain of exactly kMaxIncludeDepth open files is fine.
   std::map<std::string, std::string> chain;
@@ -260,16 +260,16 @@ TEST(PreProcessTest, IncludeDepthIsLimited) {
   chain[std::to_string(kMaxIncludeDepth) + ".tvx"] = "deep";
   chain["main.tvx"] = "#INCLUDE 1.tvx";
   Pass tooDeep(chain);
-  EXPECT_EQ(tooDeep.error(), "include nesting too deep (limit 64) at " + tooDeep.path("63.tvx") + ":1");
+  EXPECT_EQ(tooDeep.error(), "include nesting too deep (limit 64) at " + tooDeep.Path("63.tvx") + ":1");
   Pass fits(chain, "1.tvx");
   EXPECT_EQ(fits.error(), "");
-  EXPECT_EQ(summary(fits.lines()), Strings{"S:deep"});
+  EXPECT_EQ(Summary(fits.Lines()), Strings{"S:deep"});
 
   // Guards end self and mutual includes.
   Pass guarded(Files{{"main.tvx", "#IFNDEF G_A\n#DEFINE G_A 1\n#INCLUDE b.tvx\n#INCLUDE main.tvx\na\n#IFEND"},
                 {"b.tvx", "#IFNDEF G_B\n#DEFINE G_B 1\n#INCLUDE main.tvx\nb\n#IFEND"}});
   EXPECT_EQ(guarded.error(), "");
-  EXPECT_EQ(summary(guarded.lines()), (Strings{"S:b", "S:a"}));
+  EXPECT_EQ(Summary(guarded.Lines()), (Strings{"S:b", "S:a"}));
 }
 
 TEST(PreProcessTest, DefaultReaderAnnouncesLibrarySource) {
@@ -279,8 +279,8 @@ TEST(PreProcessTest, DefaultReaderAnnouncesLibrarySource) {
   StringOut out;
   auto r = PreProcess(tmp.Path("main.tvx"), nullptr, out);
   ASSERT_TRUE(r.ok()) << r.error().message;
-  EXPECT_EQ(out.str(), "Using embedded standard library\n");
-  EXPECT_EQ(r->lines.front().Filename, "<embedded>/c64kernal.tvx");
+  EXPECT_EQ(out.Str(), "Using embedded standard library\n");
+  EXPECT_EQ(r->lines.front().filename, "<embedded>/c64kernal.tvx");
 }
 
 // The three hardware libraries: guards, defines and the declared constants.
@@ -295,11 +295,11 @@ TEST(StandardLibraryTest, StartDefsAndKernalFiles) {
   Strings statements;
   std::vector<int> basicBytes;
   Strings asmDirectives;
-  for (const auto& l : p.lines()) {
-    std::istringstream words(l.Text);
+  for (const auto& l : p.Lines()) {
+    std::istringstream words(l.text);
     std::string w;
     words >> w;
-    if (l.Kind == KindAsm) {
+    if (l.kind == KindAsm) {
       if (w == "!8") {
         std::string rest;
         std::getline(words, rest);
@@ -307,10 +307,10 @@ TEST(StandardLibraryTest, StartDefsAndKernalFiles) {
         std::istringstream bytes(rest);
         for (std::string b; std::getline(bytes, b, ',');) basicBytes.push_back(std::stoi(b.substr(b.find('$') + 1), nullptr, 16));
       } else {
-        asmDirectives.push_back(l.Text.substr(l.Text.find_first_not_of(" \t")));
+        asmDirectives.push_back(l.text.substr(l.text.find_first_not_of(" \t")));
       }
     } else if (!w.empty()) {
-      statements.push_back(l.Text);
+      statements.push_back(l.text);
     }
   }
   EXPECT_EQ(asmDirectives, (Strings{"!sl \"main.sym\"", "!cpu 6502"}));

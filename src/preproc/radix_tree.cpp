@@ -18,7 +18,7 @@ struct RadixTree::Node {
 
   // Index of the child whose edge starts with b, or the insertion point
   // (with *found false).
-  size_t findChild(unsigned char b, bool* found) const {
+  size_t FindChild(unsigned char b, bool* found) const {
     size_t lo = 0, hi = firsts.size();
     while (lo < hi) {
       size_t mid = (lo + hi) / 2;
@@ -36,24 +36,24 @@ struct RadixTree::Node {
     return lo;
   }
 
-  const Node* child(unsigned char b) const {
+  const Node* Child(unsigned char b) const {
     bool found = false;
-    size_t i = findChild(b, &found);
+    size_t i = FindChild(b, &found);
     return found ? children[i].get() : nullptr;
   }
 
-  void insertChild(size_t at, std::unique_ptr<Node> c) {
+  void InsertChild(size_t at, std::unique_ptr<Node> c) {
     firsts.insert(firsts.begin() + static_cast<std::ptrdiff_t>(at), c->edge[0]);
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), std::move(c));
   }
 
-  void eraseChild(size_t at) {
+  void EraseChild(size_t at) {
     firsts.erase(at, 1);
     children.erase(children.begin() + static_cast<std::ptrdiff_t>(at));
   }
 
   // Absorbs the only child: its edge is appended and its contents taken.
-  void mergeWithOnlyChild() {
+  void MergeWithOnlyChild() {
     std::unique_ptr<Node> c = std::move(children[0]);
     edge += c->edge;
     hasValue = c->hasValue;
@@ -70,7 +70,7 @@ RadixTree& RadixTree::operator=(RadixTree&&) noexcept = default;
 
 namespace {
 
-size_t commonPrefixLen(std::string_view a, std::string_view b) {
+size_t CommonPrefixLen(std::string_view a, std::string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   size_t i = 0;
   while (i < n && a[i] == b[i]) ++i;
@@ -91,19 +91,19 @@ bool RadixTree::Insert(std::string_view key, std::string value) {
       return isNew;
     }
     bool found = false;
-    size_t ci = n->findChild(static_cast<unsigned char>(key[i]), &found);
+    size_t ci = n->FindChild(static_cast<unsigned char>(key[i]), &found);
     if (!found) {
       auto leaf = std::make_unique<Node>();
       leaf->edge = std::string(key.substr(i));
       leaf->hasValue = true;
       leaf->value = std::move(value);
       if (n == root_.get()) startBytes_[static_cast<unsigned char>(key[i])] = true;
-      n->insertChild(ci, std::move(leaf));
+      n->InsertChild(ci, std::move(leaf));
       ++size_;
       return true;
     }
     Node* c = n->children[ci].get();
-    size_t common = commonPrefixLen(c->edge, key.substr(i));
+    size_t common = CommonPrefixLen(c->edge, key.substr(i));
     if (common < c->edge.size()) {
       // Split the edge: a new node takes the shared part and adopts c.
       auto mid = std::make_unique<Node>();
@@ -126,7 +126,7 @@ bool RadixTree::Delete(std::string_view key) {
   size_t i = 0;
   while (i < key.size()) {
     bool found = false;
-    size_t ci = n->findChild(static_cast<unsigned char>(key[i]), &found);
+    size_t ci = n->FindChild(static_cast<unsigned char>(key[i]), &found);
     if (!found) return false;
     Node* c = n->children[ci].get();
     if (key.size() - i < c->edge.size() || key.compare(i, c->edge.size(), c->edge) != 0) return false;
@@ -144,13 +144,13 @@ bool RadixTree::Delete(std::string_view key) {
   auto [parent, ci] = path.back();
   if (n->children.empty()) {
     if (parent == root_.get()) startBytes_[static_cast<unsigned char>(n->edge[0])] = false;
-    parent->eraseChild(ci);
+    parent->EraseChild(ci);
     // The parent may now be a valueless pass-through node.
     if (parent != root_.get() && !parent->hasValue && parent->children.size() == 1) {
-      parent->mergeWithOnlyChild();
+      parent->MergeWithOnlyChild();
     }
   } else if (n->children.size() == 1) {
-    n->mergeWithOnlyChild();
+    n->MergeWithOnlyChild();
   }
   return true;
 }
@@ -159,7 +159,7 @@ const std::string* RadixTree::Get(std::string_view key) const {
   const Node* n = root_.get();
   size_t i = 0;
   while (i < key.size()) {
-    const Node* c = n->child(static_cast<unsigned char>(key[i]));
+    const Node* c = n->Child(static_cast<unsigned char>(key[i]));
     if (c == nullptr) return nullptr;
     if (key.size() - i < c->edge.size() || key.compare(i, c->edge.size(), c->edge) != 0) return nullptr;
     n = c;
@@ -175,7 +175,7 @@ bool RadixTree::LongestPrefix(std::string_view text, size_t* keyLen, const std::
   const std::string* bestValue = found ? &n->value : nullptr;
   size_t i = 0;
   while (i < text.size()) {
-    const Node* c = n->child(static_cast<unsigned char>(text[i]));
+    const Node* c = n->Child(static_cast<unsigned char>(text[i]));
     if (c == nullptr) break;
     size_t el = c->edge.size();
     if (text.size() - i < el || std::memcmp(text.data() + i, c->edge.data(), el) != 0) break;

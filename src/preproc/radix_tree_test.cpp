@@ -9,7 +9,7 @@
 namespace tvx {
 namespace {
 
-std::string longest(const RadixTree& t, std::string_view text) {
+std::string Longest(const RadixTree& t, std::string_view text) {
   size_t len = 0;
   const std::string* value = nullptr;
   if (!t.LongestPrefix(text, &len, &value)) return "<none>";
@@ -28,12 +28,12 @@ TEST(RadixTreeTest, InsertReplaceGetAndLongestPrefix) {
   EXPECT_EQ(t.Get("a"), nullptr);
   EXPECT_EQ(t.Get("abcd"), nullptr);
 
-  EXPECT_EQ(longest(t, "abcdef"), "abc=1");
-  EXPECT_EQ(longest(t, "abx"), "ab=2b");
-  EXPECT_EQ(longest(t, "a"), "<none>");
-  EXPECT_EQ(longest(t, ""), "<none>");
+  EXPECT_EQ(Longest(t, "abcdef"), "abc=1");
+  EXPECT_EQ(Longest(t, "abx"), "ab=2b");
+  EXPECT_EQ(Longest(t, "a"), "<none>");
+  EXPECT_EQ(Longest(t, ""), "<none>");
   EXPECT_TRUE(t.Insert("", "root"));
-  EXPECT_EQ(longest(t, "zz"), "=root");
+  EXPECT_EQ(Longest(t, "zz"), "=root");
 }
 
 TEST(RadixTreeTest, DeleteKeepsOtherKeysReachable) {
@@ -44,10 +44,10 @@ TEST(RadixTreeTest, DeleteKeepsOtherKeysReachable) {
   EXPECT_TRUE(t.Delete("ab"));   // inner node with two children
   EXPECT_FALSE(t.Delete("ab"));
   EXPECT_TRUE(t.Delete("abd"));  // leaves "abc" as only child: merged
-  EXPECT_EQ(longest(t, "abcz"), "abc=abc");
-  EXPECT_EQ(longest(t, "abz"), "a=a");
+  EXPECT_EQ(Longest(t, "abcz"), "abc=abc");
+  EXPECT_EQ(Longest(t, "abz"), "a=a");
   EXPECT_TRUE(t.Delete("a"));
-  EXPECT_EQ(longest(t, "abz"), "<none>");
+  EXPECT_EQ(Longest(t, "abz"), "<none>");
   EXPECT_EQ(t.Size(), 2u);
 
   std::string order;
@@ -88,7 +88,7 @@ TEST(RadixTreeTest, MatchesReferenceMapUnderRandomOperations) {
       auto it = ref.find(text.substr(0, len));
       if (it != ref.end()) want = it->first + "=" + it->second;
     }
-    ASSERT_EQ(longest(t, text), want) << "text " << text;
+    ASSERT_EQ(Longest(t, text), want) << "text " << text;
   }
   std::map<std::string, std::string> walked;
   std::string prev;

@@ -216,7 +216,7 @@ void PrintStopPlace(const C64RunResult& run, const std::vector<SourceMapEntry>& 
   const Memory& mem = *run.memory;
   std::string regs = RegisterText(r);
   if (const SourceMapEntry* e = FindInSourceMap(map, r.pc)) {
-    err << fmt::format("{}:{}: stopped at ${:04x}: {}\n{:5} | {}\n", e->File, e->Line, r.pc, regs, e->Line, e->Text);
+    err << fmt::format("{}:{}: stopped at ${:04x}: {}\n{:5} | {}\n", e->file, e->line, r.pc, regs, e->line, e->text);
     return;
   }
   // A JSR pushed its own address + 2; the call is 3 bytes before the return.
@@ -226,8 +226,8 @@ void PrintStopPlace(const C64RunResult& run, const std::vector<SourceMapEntry>& 
   bool calledHere = mem[call] == 0x20 &&
                     (mem[static_cast<uint16_t>(call + 1)] | mem[static_cast<uint16_t>(call + 2)] << 8) == r.pc;
   if (const SourceMapEntry* e = calledHere ? FindInSourceMap(map, call) : nullptr) {
-    err << fmt::format("{}:{}: stopped at ${:04x}, called from ${:04x}: {}\n{:5} | {}\n", e->File, e->Line, r.pc,
-                       call, regs, e->Line, e->Text);
+    err << fmt::format("{}:{}: stopped at ${:04x}, called from ${:04x}: {}\n{:5} | {}\n", e->file, e->line, r.pc,
+                       call, regs, e->line, e->text);
     return;
   }
   err << fmt::format("tevix-run: no source line for ${:04x}: {}\n", r.pc, regs);

@@ -40,8 +40,8 @@ class TevixRunTest : public ::testing::Test {
   int Run(const std::vector<std::string>& args) {
     StringOut out, err;
     int code = TevixRunMain(args, out, err);
-    out_ = out.str();
-    err_ = err.str();
+    out_ = out.Str();
+    err_ = err.Str();
     return code;
   }
 

@@ -6,14 +6,14 @@
 namespace tvx {
 namespace {
 
-std::string_view baseName(std::string_view path) {
+std::string_view BaseName(std::string_view path) {
   size_t p = path.find_last_of("/\\");
   return p == std::string_view::npos ? path : path.substr(p + 1);
 }
 
 // A caret under the given 1-based column of text; tabs before it are kept
 // so that the caret lines up.
-std::string caretUnder(std::string_view text, int column) {
+std::string CaretUnder(std::string_view text, int column) {
   std::string out;
   for (size_t i = 0; i + 1 < static_cast<size_t>(column); ++i) out += i < text.size() && text[i] == '\t' ? '\t' : ' ';
   out += '^';
@@ -21,7 +21,7 @@ std::string caretUnder(std::string_view text, int column) {
 }
 
 // The hints and notes that follow a message.
-std::string renderRelated(const Diagnostic& d) {
+std::string RenderRelated(const Diagnostic& d) {
   std::string s;
   for (const auto& r : d.related) s += Sprintf(r.severity == Severity::Hint ? "hint: %s\n" : "note: %s\n", r.message);
   return s;
@@ -29,22 +29,22 @@ std::string renderRelated(const Diagnostic& d) {
 
 // An error with its place: a heading, the place and the lines around it,
 // a caret under the offending word when its column is known, the hints.
-std::string renderWithExcerpt(const Diagnostic& d) {
+std::string RenderWithExcerpt(const Diagnostic& d) {
   std::string s = Sprintf("\nError: %s\n  --> %s:%d\n\n", d.message, d.file, d.line);
   for (const auto& row : d.excerpt.rows) {
     s += Sprintf(row.marked ? ">> %*d | %s\n" : "   %*d | %s\n", d.excerpt.numberWidth, row.line, row.text);
     if (row.marked && d.column > 0) {
-      s += std::string(static_cast<size_t>(d.excerpt.numberWidth) + 3, ' ') + " | " + caretUnder(row.text, d.column) + "\n";
+      s += std::string(static_cast<size_t>(d.excerpt.numberWidth) + 3, ' ') + " | " + CaretUnder(row.text, d.column) + "\n";
     }
   }
-  s += renderRelated(d);
+  s += RenderRelated(d);
   s += "\n";
   return s;
 }
 
 // A warning about the whole program: a heading, then each related note as
 // an indented paragraph with its own notes below it.
-std::string renderProgramWarning(const Diagnostic& d) {
+std::string RenderProgramWarning(const Diagnostic& d) {
   std::string s = Sprintf("\nWarning: %s\n\n", d.message);
   for (const auto& r : d.related) {
     s += Sprintf("  %s\n", r.message);
@@ -72,15 +72,15 @@ DiagnosticSink DiagnosticSink::PrintTo(Out& out, Out& err) {
 std::string RenderDiagnostic(const Diagnostic& d) {
   switch (d.severity) {
     case Severity::Error:
-      if (!d.file.empty() && !d.excerpt.rows.empty()) return renderWithExcerpt(d);
-      if (!d.file.empty()) return Sprintf("%s:%d: error: %s\n", d.file, d.line, d.message) + renderRelated(d);
-      return Sprintf("Error: %s\n", d.message) + renderRelated(d);
+      if (!d.file.empty() && !d.excerpt.rows.empty()) return RenderWithExcerpt(d);
+      if (!d.file.empty()) return Sprintf("%s:%d: error: %s\n", d.file, d.line, d.message) + RenderRelated(d);
+      return Sprintf("Error: %s\n", d.message) + RenderRelated(d);
     case Severity::Warning:
-      if (d.file.empty()) return renderProgramWarning(d);
+      if (d.file.empty()) return RenderProgramWarning(d);
       return Sprintf("%s:%d: warning: %s\n", d.file, d.line, d.message);
     case Severity::Info:
       if (d.file.empty()) return Sprintf("info:unknown:0:%s\n", d.message);
-      return Sprintf("info:%s:%d:%s\n", baseName(d.file), d.line, d.message);
+      return Sprintf("info:%s:%d:%s\n", BaseName(d.file), d.line, d.message);
     case Severity::Note:
       return Sprintf("note: %s\n", d.message);
     case Severity::Hint:

@@ -7,7 +7,7 @@
 namespace tvx {
 namespace {
 
-Diagnostic make(Severity sev, std::string file, int line, std::string message) {
+Diagnostic Make(Severity sev, std::string file, int line, std::string message) {
   Diagnostic d;
   d.severity = sev;
   d.file = std::move(file);
@@ -17,7 +17,7 @@ Diagnostic make(Severity sev, std::string file, int line, std::string message) {
 }
 
 TEST(RenderDiagnostic, EachSeverityAsTheCommandLineShowsIt) {
-  Diagnostic excerpt = make(Severity::Error, "dir/p.tvx", 9, "bad");
+  Diagnostic excerpt = Make(Severity::Error, "dir/p.tvx", 9, "bad");
   excerpt.excerpt.numberWidth = 2;
   excerpt.excerpt.rows = {{8, "BYTE a", false}, {9, "LET a = ", true}, {10, "END", false}};
   struct Case {
@@ -25,12 +25,12 @@ TEST(RenderDiagnostic, EachSeverityAsTheCommandLineShowsIt) {
     std::string want;
   } cases[] = {
       {excerpt, "\nError: bad\n  --> dir/p.tvx:9\n\n    8 | BYTE a\n>>  9 | LET a = \n   10 | END\n\n"},
-      {make(Severity::Error, "", 0, "no place"), "Error: no place\n"},
-      {make(Severity::Error, "p.tvx", 3, "placed"), "p.tvx:3: error: placed\n"},
-      {make(Severity::Warning, "p.tvx", 4, "careful"), "p.tvx:4: warning: careful\n"},
-      {make(Severity::Info, "/abs/dir/lib.tvx", 7, "FUNC f removed."), "info:lib.tvx:7:FUNC f removed.\n"},
-      {make(Severity::Info, "", 0, "FUNC g removed."), "info:unknown:0:FUNC g removed.\n"},
-      {make(Severity::Hint, "", 0, "try this"), "hint: try this\n"},
+      {Make(Severity::Error, "", 0, "no place"), "Error: no place\n"},
+      {Make(Severity::Error, "p.tvx", 3, "placed"), "p.tvx:3: error: placed\n"},
+      {Make(Severity::Warning, "p.tvx", 4, "careful"), "p.tvx:4: warning: careful\n"},
+      {Make(Severity::Info, "/abs/dir/lib.tvx", 7, "FUNC f removed."), "info:lib.tvx:7:FUNC f removed.\n"},
+      {Make(Severity::Info, "", 0, "FUNC g removed."), "info:unknown:0:FUNC g removed.\n"},
+      {Make(Severity::Hint, "", 0, "try this"), "hint: try this\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(RenderDiagnostic(c.d), c.want) << c.d.message;
 }
@@ -42,8 +42,8 @@ TEST(DiagnosticSink, PrintsOnTheStreamTheRecordAsksForAndCollects) {
   w.toStdout = true;
   printed.Report(w);
   printed.Report(WarningAt("p.tvx", 3, "to stderr"));
-  EXPECT_EQ(out.str(), "p.tvx:2: warning: to stdout\n");
-  EXPECT_EQ(err.str(), "p.tvx:3: warning: to stderr\n");
+  EXPECT_EQ(out.Str(), "p.tvx:2: warning: to stdout\n");
+  EXPECT_EQ(err.Str(), "p.tvx:3: warning: to stderr\n");
 
   std::vector<Diagnostic> got;
   DiagnosticSink::CollectInto(got).Report(WarningAt("q.tvx", 5, "kept"));

@@ -7,7 +7,7 @@
 namespace tvx {
 namespace {
 
-long long asInt(const FormatArg& a) {
+long long AsInt(const FormatArg& a) {
   switch (a.type) {
     case FormatArg::Type::Int: return a.i;
     case FormatArg::Type::Uint: return static_cast<long long>(a.u);
@@ -18,7 +18,7 @@ long long asInt(const FormatArg& a) {
   return 0;
 }
 
-std::string defaultText(const FormatArg& a) {
+std::string DefaultText(const FormatArg& a) {
   switch (a.type) {
     case FormatArg::Type::Int: return std::to_string(a.i);
     case FormatArg::Type::Uint: return std::to_string(a.u);
@@ -29,7 +29,7 @@ std::string defaultText(const FormatArg& a) {
   return "";
 }
 
-void appendHex(std::string& out, unsigned long long v, int width, bool upper) {
+void AppendHex(std::string& out, unsigned long long v, int width, bool upper) {
   char buf[24];
   int n = 0;
   const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -50,7 +50,7 @@ std::string HexByte(unsigned v) {
     return std::string(text, sizeof text);
   }
   std::string out = "$";
-  appendHex(out, v, 2, false);
+  AppendHex(out, v, 2, false);
   return out;
 }
 
@@ -61,7 +61,7 @@ std::string HexWord(unsigned v) {
     return std::string(text, sizeof text);
   }
   std::string out = "$";
-  appendHex(out, v, 4, false);
+  AppendHex(out, v, 4, false);
   return out;
 }
 
@@ -101,7 +101,7 @@ std::string FormatArgs(std::string_view format, std::span<const FormatArg> args)
     }
     if (j < format.size() && format[j] == '*') {
       const FormatArg* w = take();
-      spec += std::to_string(w ? asInt(*w) : 0);
+      spec += std::to_string(w ? AsInt(*w) : 0);
       ++j;
     }
     while (j < format.size() && format[j] >= '0' && format[j] <= '9') spec += format[j++];
@@ -131,7 +131,7 @@ std::string FormatArgs(std::string_view format, std::span<const FormatArg> args)
         (spec == "%" || spec == "%02" || spec == "%04")) {
       long long sv = a->type == FormatArg::Type::Int ? a->i : static_cast<long long>(a->u);
       if ((verb == 'x' || verb == 'X') && sv >= 0) {
-        appendHex(out, static_cast<unsigned long long>(sv), spec.size() == 1 ? 0 : spec[2] - '0', verb == 'X');
+        AppendHex(out, static_cast<unsigned long long>(sv), spec.size() == 1 ? 0 : spec[2] - '0', verb == 'X');
         continue;
       }
       if (verb == 'd' && spec.size() == 1) {
@@ -150,22 +150,22 @@ std::string FormatArgs(std::string_view format, std::span<const FormatArg> args)
         } else if (a->type == FormatArg::Type::String) {
           out += a->s;
         } else {
-          out += fmt::sprintf(spec + verb, asInt(*a));
+          out += fmt::sprintf(spec + verb, AsInt(*a));
         }
         break;
       case 'f':
       case 'g':
       case 'e':
-        out += fmt::sprintf(spec + verb, a->type == FormatArg::Type::Double ? a->d : static_cast<double>(asInt(*a)));
+        out += fmt::sprintf(spec + verb, a->type == FormatArg::Type::Double ? a->d : static_cast<double>(AsInt(*a)));
         break;
       case 'q':
-        out += fmt::sprintf(spec + 's', Quote(defaultText(*a)));
+        out += fmt::sprintf(spec + 's', Quote(DefaultText(*a)));
         break;
       case 's':
       case 'v':
       case 'w':
       default:
-        out += fmt::sprintf(spec + 's', defaultText(*a));
+        out += fmt::sprintf(spec + 's', DefaultText(*a));
         break;
     }
   }

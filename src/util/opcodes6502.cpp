@@ -160,7 +160,7 @@ constexpr OpcodeInfo kOpcodes[] = {
     {"tya", AddrMode::Implied, 0x98, 2, false},
 };
 
-bool equalLower(std::string_view word, const char* lower) {
+bool EqualLower(std::string_view word, const char* lower) {
   size_t i = 0;
   for (; i < word.size() && lower[i] != '\0'; ++i) {
     if (std::tolower(static_cast<unsigned char>(word[i])) != lower[i]) return false;
@@ -168,14 +168,14 @@ bool equalLower(std::string_view word, const char* lower) {
   return i == word.size() && lower[i] == '\0';
 }
 
-std::string_view trim(std::string_view s) {
+std::string_view Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   return s;
 }
 
 // A number in ACME's notation: $hex, %binary or decimal.
-std::optional<long> number(std::string_view s) {
+std::optional<long> Number(std::string_view s) {
   if (s.empty()) return std::nullopt;
   int base = 10;
   if (s[0] == '$') {
@@ -194,18 +194,18 @@ std::optional<long> number(std::string_view s) {
 }
 
 // The value of a simple operand ("x", "$fb", "x+1"), when it is known.
-std::optional<long> operandValue(std::string_view s, const std::function<std::optional<long>(std::string_view)>& valueOf) {
-  s = trim(s);
+std::optional<long> OperandValue(std::string_view s, const std::function<std::optional<long>(std::string_view)>& valueOf) {
+  s = Trim(s);
   long offset = 0;
   if (size_t plus = s.find_last_of("+-"); plus != std::string_view::npos && plus > 0) {
-    std::optional<long> off = number(trim(s.substr(plus + 1)));
+    std::optional<long> off = Number(Trim(s.substr(plus + 1)));
     if (!off) return std::nullopt;
     offset = s[plus] == '+' ? *off : -*off;
-    s = trim(s.substr(0, plus));
+    s = Trim(s.substr(0, plus));
   }
-  if (std::optional<long> n = number(s)) return *n + offset;
+  if (std::optional<long> n = Number(s)) return *n + offset;
   if (s.size() > 1 && (s[0] == '<' || s[0] == '>')) {
-    std::optional<long> v = operandValue(s.substr(1), valueOf);
+    std::optional<long> v = OperandValue(s.substr(1), valueOf);
     if (!v) return std::nullopt;
     return (s[0] == '<' ? *v & 0xff : (*v >> 8) & 0xff) + offset;
   }
@@ -216,7 +216,7 @@ std::optional<long> operandValue(std::string_view s, const std::function<std::op
 }
 
 // The number of comma-separated values of a data line, outside strings.
-int countValues(std::string_view s) {
+int CountValues(std::string_view s) {
   int n = s.empty() ? 0 : 1;
   bool inString = false;
   for (char c : s) {
@@ -227,7 +227,7 @@ int countValues(std::string_view s) {
 }
 
 // The bytes of a !text / !pet / !raw / !scr line: string characters and values.
-int textBytes(std::string_view s) {
+int TextBytes(std::string_view s) {
   int n = 0;
   bool inString = false, inValue = false;
   for (char c : s) {
@@ -269,7 +269,7 @@ int InstructionLength(AddrMode mode) {
 
 const OpcodeInfo* FindOpcode(std::string_view mnemonic, AddrMode mode) {
   for (const OpcodeInfo& o : kOpcodes) {
-    if (o.mode == mode && equalLower(mnemonic, o.mnemonic)) return &o;
+    if (o.mode == mode && EqualLower(mnemonic, o.mnemonic)) return &o;
   }
   return nullptr;
 }
@@ -277,7 +277,7 @@ const OpcodeInfo* FindOpcode(std::string_view mnemonic, AddrMode mode) {
 bool IsMnemonic(std::string_view word) {
   if (word.size() != 3) return false;
   for (const OpcodeInfo& o : kOpcodes) {
-    if (equalLower(word, o.mnemonic)) return true;
+    if (EqualLower(word, o.mnemonic)) return true;
   }
   return false;
 }
@@ -293,20 +293,20 @@ LineCost AssemblerLineCost(std::string_view line, const std::function<std::optio
       break;
     }
   }
-  line = trim(line);
+  line = Trim(line);
   if (line.empty()) return cost;
   size_t sp = 0;
   while (sp < line.size() && !std::isspace(static_cast<unsigned char>(line[sp]))) ++sp;
   std::string_view word = line.substr(0, sp);
-  std::string_view rest = trim(line.substr(sp));
+  std::string_view rest = Trim(line.substr(sp));
   if (word[0] == '!') {
     std::string d;
     for (char c : word.substr(1)) d += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (d == "byte" || d == "by" || d == "8" || d == "08") cost.bytes = countValues(rest);
-    if (d == "word" || d == "wo" || d == "16") cost.bytes = 2 * countValues(rest);
-    if (d == "text" || d == "tx" || d == "pet" || d == "raw" || d == "scr") cost.bytes = textBytes(rest);
+    if (d == "byte" || d == "by" || d == "8" || d == "08") cost.bytes = CountValues(rest);
+    if (d == "word" || d == "wo" || d == "16") cost.bytes = 2 * CountValues(rest);
+    if (d == "text" || d == "tx" || d == "pet" || d == "raw" || d == "scr") cost.bytes = TextBytes(rest);
     if (d == "fill" || d == "fi") {
-      std::optional<long> n = operandValue(rest.substr(0, rest.find(',')), valueOf);
+      std::optional<long> n = OperandValue(rest.substr(0, rest.find(',')), valueOf);
       cost.bytes = n && *n > 0 && *n < 65536 ? static_cast<int>(*n) : 0;
     }
     return cost;
@@ -350,7 +350,7 @@ LineCost AssemblerLineCost(std::string_view line, const std::function<std::optio
       abs = AddrMode::AbsoluteY;
       base = op.substr(0, op.size() - 2);
     }
-    std::optional<long> v = operandValue(base, valueOf);
+    std::optional<long> v = OperandValue(base, valueOf);
     mode = v && *v >= 0 && *v < 256 && FindOpcode(word, zp) ? zp : abs;
   }
   const OpcodeInfo* info = FindOpcode(word, mode);

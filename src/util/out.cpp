@@ -6,7 +6,7 @@ namespace tvx {
 namespace {
 
 template <typename T>
-Out& writeDecimal(Out& o, T v) {
+Out& WriteDecimal(Out& o, T v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   o.Write(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
@@ -45,11 +45,11 @@ Out& StdErr() {
   return err;
 }
 
-Out& operator<<(Out& o, int v) { return writeDecimal(o, v); }
-Out& operator<<(Out& o, long v) { return writeDecimal(o, v); }
-Out& operator<<(Out& o, long long v) { return writeDecimal(o, v); }
-Out& operator<<(Out& o, unsigned v) { return writeDecimal(o, v); }
-Out& operator<<(Out& o, unsigned long v) { return writeDecimal(o, v); }
-Out& operator<<(Out& o, unsigned long long v) { return writeDecimal(o, v); }
+Out& operator<<(Out& o, int v) { return WriteDecimal(o, v); }
+Out& operator<<(Out& o, long v) { return WriteDecimal(o, v); }
+Out& operator<<(Out& o, long long v) { return WriteDecimal(o, v); }
+Out& operator<<(Out& o, unsigned v) { return WriteDecimal(o, v); }
+Out& operator<<(Out& o, unsigned long v) { return WriteDecimal(o, v); }
+Out& operator<<(Out& o, unsigned long long v) { return WriteDecimal(o, v); }
 
 }  // namespace tvx

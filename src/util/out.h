@@ -30,7 +30,7 @@ class StringOut : public Out {
   StringOut(const StringOut&) = delete;
   StringOut& operator=(const StringOut&) = delete;
 
-  const std::string& str() const { return str_; }
+  const std::string& Str() const { return str_; }
   void clear() { str_.clear(); }
 
  private:

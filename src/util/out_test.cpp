@@ -29,10 +29,10 @@ TEST(OutTest, StringOutCollectsInItsOwnString) {
   StringOut s;
   Out& o = s;
   o << "x=" << 5;
-  EXPECT_EQ(s.str(), "x=5");
+  EXPECT_EQ(s.Str(), "x=5");
   s.clear();
   o << 'y';
-  EXPECT_EQ(s.str(), "y");
+  EXPECT_EQ(s.Str(), "y");
 }
 
 TEST(OutTest, DiscardDropsEverything) {

@@ -80,7 +80,7 @@ Result<int64_t> ParseInt64(std::string_view text, int base) {
 
 namespace {
 
-Result<int64_t> evaluateTerm(std::string_view term, const ConstLookup& lookup) {
+Result<int64_t> EvaluateTerm(std::string_view term, const ConstLookup& lookup) {
   std::string_view t = TrimSpace(term);
   if (t.empty()) return MakeError("empty term");
   char c = t[0];
@@ -106,7 +106,7 @@ Result<int64_t> evaluateTerm(std::string_view term, const ConstLookup& lookup) {
   return *v;
 }
 
-bool isOperator(char c) {
+bool IsOperator(char c) {
   return c == '+' || c == '-' || c == '*' || c == '/' || c == '&' || c == '|' || c == '^';
 }
 
@@ -135,7 +135,7 @@ Result<int64_t> EvaluateExpression(std::string_view expr, const ConstLookup& loo
   bool inTerm = false;
   size_t missing = std::string_view::npos;
   for (size_t i = 0; i < e.size(); ++i) {
-    if (isOperator(e[i])) {
+    if (IsOperator(e[i])) {
       if (!inTerm && missing == std::string_view::npos) missing = i;
       terms += inTerm ? 1 : 0;
       inTerm = false;
@@ -159,11 +159,11 @@ Result<int64_t> EvaluateExpression(std::string_view expr, const ConstLookup& loo
   };
   auto nextTerm = [&]() {
     size_t start = pos;
-    while (pos < e.size() && !isOperator(e[pos])) ++pos;
+    while (pos < e.size() && !IsOperator(e[pos])) ++pos;
     return TrimSpace(e.substr(start, pos - start));
   };
   std::string_view term = nextTerm();
-  auto first = evaluateTerm(term, lookup);
+  auto first = EvaluateTerm(term, lookup);
   if (!first) return termAt(Wrapf(first.error(), "term %q: %w", term), term, 0);
   // Unsigned arithmetic keeps overflow defined; results wrap like 64-bit two's complement.
   uint64_t value = static_cast<uint64_t>(*first);
@@ -171,7 +171,7 @@ Result<int64_t> EvaluateExpression(std::string_view expr, const ConstLookup& loo
     const size_t opAt = pos;
     char op = e[pos++];
     term = nextTerm();
-    auto next = evaluateTerm(term, lookup);
+    auto next = EvaluateTerm(term, lookup);
     if (!next) return termAt(Wrapf(next.error(), "term %q: %w", term), term, opAt);
     uint64_t n = static_cast<uint64_t>(*next);
     switch (op) {

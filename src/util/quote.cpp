@@ -7,7 +7,7 @@ namespace {
 
 // Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when the bytes
 // do not form a valid, shortest-form sequence.
-size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp) {
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   size_t len;
   char32_t min;
@@ -33,7 +33,7 @@ size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp) {
   return len;
 }
 
-bool isPrintable(char32_t cp) {
+bool IsPrintable(char32_t cp) {
   if (cp < 0x20 || cp == 0x7f) return false;
   if (cp >= 0x80 && cp <= 0x9f) return false;
   if (cp == 0xad) return false;
@@ -75,13 +75,13 @@ std::string Quote(std::string_view s) {
       continue;
     }
     char32_t cp = 0;
-    size_t len = decodeUtf8(s, i, cp);
+    size_t len = DecodeUtf8(s, i, cp);
     if (len == 0) {
       out += fmt::format("\\x{:02x}", c);
       ++i;
       continue;
     }
-    if (isPrintable(cp)) {
+    if (IsPrintable(cp)) {
       out.append(s.substr(i, len));
     } else if (cp <= 0xffff) {
       out += fmt::format("\\u{:04x}", static_cast<uint32_t>(cp));

@@ -22,7 +22,7 @@ class ReadFileTest : public ::testing::Test {
   }
   void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
 
-  std::string write(const std::string& name, const std::string& content) {
+  std::string Write(const std::string& name, const std::string& content) {
     std::string path = dir_ + "/" + name;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     EXPECT_GE(fd, 0);
@@ -40,7 +40,7 @@ TEST_F(ReadFileTest, RegularFilesOfManySizes) {
   for (size_t size : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096}, size_t{4097}, size_t{65536}, size_t{300001}}) {
     std::string content(size, '\0');
     for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + i % 26 + (i % 97 == 0 ? 200 : 0));
-    std::string path = write("f" + std::to_string(size), content);
+    std::string path = Write("f" + std::to_string(size), content);
     std::string got = "left over";
     ASSERT_EQ(ReadWholeFile(path, &got), ReadFileStatus::Ok) << size;
     EXPECT_EQ(got, content) << size;

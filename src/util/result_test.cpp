@@ -5,7 +5,7 @@
 namespace tvx {
 namespace {
 
-Result<int> parse(bool good) {
+Result<int> Parse(bool good) {
   if (good) return 7;
   return Errorf("parsing %q: invalid syntax", "G1");
 }
@@ -20,10 +20,10 @@ TEST(ResultTest, WrapKeepsKindAndMessage) {
 }
 
 TEST(ResultTest, ValueOrError) {
-  auto good = parse(true);
+  auto good = Parse(true);
   ASSERT_TRUE(good.ok());
   EXPECT_EQ(*good, 7);
-  auto bad = parse(false);
+  auto bad = Parse(false);
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message, "parsing \"G1\": invalid syntax");
 }

@@ -47,7 +47,7 @@ struct Pool {
 };
 thread_local Pool tPool;
 
-constexpr size_t classOf(size_t n) {
+constexpr size_t ClassOf(size_t n) {
   if (n <= kMaxFine) return n == 0 ? 1 : (n + kStep - 1) / kStep;
   int k = std::bit_width(n - 1) - 1;  // 2^k < n <= 2^(k+1)
   size_t quarter = size_t{1} << (k - 2);
@@ -55,7 +55,7 @@ constexpr size_t classOf(size_t n) {
   return kFineClasses + 4 * static_cast<size_t>(k - kFirstDoubling) + j;
 }
 
-constexpr size_t classSize(size_t c) {
+constexpr size_t ClassSize(size_t c) {
   if (c <= kFineClasses) return c * kStep;
   size_t i = c - kFineClasses - 1;
   int k = kFirstDoubling + static_cast<int>(i / 4);
@@ -63,19 +63,19 @@ constexpr size_t classSize(size_t c) {
 }
 
 // Classes up to this one are smaller than a huge page.
-constexpr size_t kHugeClasses = classOf(kHugePage - 1);
+constexpr size_t kHugeClasses = ClassOf(kHugePage - 1);
 
 // Returns the whole huge pages inside a free block of size bytes at p to the
 // kernel (keeping its start, where the free list's link lives); the next
 // block there gets them back, zeroed, when it is first touched.
-[[gnu::noinline]] void giveBackHugePages(char* p, size_t size) {
+[[gnu::noinline]] void GiveBackHugePages(char* p, size_t size) {
   auto from = (reinterpret_cast<uintptr_t>(p) + sizeof(FreeBlock) + kHugePage - 1) / kHugePage * kHugePage;
   auto to = (reinterpret_cast<uintptr_t>(p) + size) / kHugePage * kHugePage;
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 // Gives the pool a new run for class c; false when the range is used up.
-bool refill(Pool& pool, size_t c, size_t size) {
+bool Refill(Pool& pool, size_t c, size_t size) {
   size_t bytes = std::max(std::min(pool.lastRun[c] * 2, kMaxRun), (size + kPage - 1) / kPage * kPage);
   size_t pages = bytes / kPage;
   size_t first = gNextPage.fetch_add(pages, std::memory_order_relaxed);
@@ -90,20 +90,20 @@ bool refill(Pool& pool, size_t c, size_t size) {
 
 // The first block of a new run for class c. Kept out of Allocate, whose
 // common paths then need no saved registers.
-[[gnu::noinline]] void* fromNewRun(Pool& pool, size_t c, size_t size, size_t n);
+[[gnu::noinline]] void* FromNewRun(Pool& pool, size_t c, size_t size, size_t n);
 
 // A block from malloc, the heap prepared first (once Init has named the
 // preparation: blocks of static constructors before it do not count).
-void* fromMalloc(size_t n) {
+void* FromMalloc(size_t n) {
   if (gBeforeFirstLarge != nullptr) {
-    static const bool prepared = (gBeforeFirstLarge(), true);
-    (void)prepared;
+    static const bool kPrepared = (gBeforeFirstLarge(), true);
+    (void)kPrepared;
   }
   return std::malloc(n == 0 ? 1 : n);
 }
 
-void* fromNewRun(Pool& pool, size_t c, size_t size, size_t n) {
-  if (!refill(pool, c, size)) return fromMalloc(n);
+void* FromNewRun(Pool& pool, size_t c, size_t size, size_t n) {
+  if (!Refill(pool, c, size)) return FromMalloc(n);
   void* p = pool.next[c];
   pool.next[c] += size;
   return p;
@@ -129,15 +129,15 @@ bool IsSmall(const void* p) {
 }
 
 void* Allocate(size_t n) {
-  if (n > kMaxSmall || gBase == nullptr) return fromMalloc(n);
-  size_t c = classOf(n);
+  if (n > kMaxSmall || gBase == nullptr) return FromMalloc(n);
+  size_t c = ClassOf(n);
   Pool& pool = tPool;
   if (FreeBlock* b = pool.free[c]) {
     pool.free[c] = b->next;
     return b;
   }
-  size_t size = classSize(c);
-  if (static_cast<size_t>(pool.end[c] - pool.next[c]) < size) return fromNewRun(pool, c, size, n);
+  size_t size = ClassSize(c);
+  if (static_cast<size_t>(pool.end[c] - pool.next[c]) < size) return FromNewRun(pool, c, size, n);
   void* p = pool.next[c];
   pool.next[c] += size;
   return p;
@@ -150,7 +150,7 @@ void Free(void* p) {
     return;
   }
   size_t c = gPageClass[static_cast<size_t>(static_cast<char*>(p) - gBase) / kPage];
-  if (c > kHugeClasses) giveBackHugePages(static_cast<char*>(p), classSize(c));
+  if (c > kHugeClasses) GiveBackHugePages(static_cast<char*>(p), ClassSize(c));
   auto* b = static_cast<FreeBlock*>(p);
   Pool& pool = tPool;
   b->next = pool.free[c];

@@ -15,7 +15,7 @@ int largeHookCalls = 0;
 
 // The parts of a block of n bytes the test writes and checks: all of it, or
 // its first and last 64 KiB when larger (blocks run to tens of megabytes).
-std::vector<std::pair<size_t, size_t>> edges(size_t n) {
+std::vector<std::pair<size_t, size_t>> Edges(size_t n) {
   constexpr size_t kEdge = size_t{64} << 10;
   if (n <= 2 * kEdge) return {{0, n}};
   return {{0, kEdge}, {n - kEdge, kEdge}};
@@ -50,12 +50,12 @@ TEST(SmallAllocTest, BlocksOfEverySize) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << n;
       EXPECT_EQ(IsSmall(p), n <= kMaxSmall) << n;
       const int fill = static_cast<int>(blocks.size() & 0xff);
-      for (auto [from, len] : edges(n)) std::memset(p + from, fill, len);
+      for (auto [from, len] : Edges(n)) std::memset(p + from, fill, len);
       blocks.push_back({p, n});
     }
   }
   for (size_t i = 0; i < blocks.size(); ++i) {
-    for (auto [from, len] : edges(blocks[i].n)) {
+    for (auto [from, len] : Edges(blocks[i].n)) {
       const unsigned char* q = blocks[i].p + from;
       ASSERT_EQ(std::count(q, q + len, static_cast<unsigned char>(i & 0xff)), static_cast<std::ptrdiff_t>(len))
           << "block " << i << " of " << blocks[i].n << " bytes";

@@ -7,7 +7,7 @@
 namespace tvx {
 namespace {
 
-bool parseHex16(std::string_view s, uint16_t* out) {
+bool ParseHex16(std::string_view s, uint16_t* out) {
   if (s.size() < 2 || s[0] != '$') return false;
   s.remove_prefix(1);
   unsigned v = 0;
@@ -22,7 +22,7 @@ bool parseHex16(std::string_view s, uint16_t* out) {
 std::string FormatSourceMap(const std::vector<SourceMapEntry>& entries) {
   std::string text = "; tevix source map: FIRST-LAST<tab>FILE:LINE<tab>TEXT\n";
   for (const auto& e : entries) {
-    text += Sprintf("$%04x-$%04x\t%s:%d\t%s\n", e.First, e.Last, e.File, e.Line, e.Text);
+    text += Sprintf("$%04x-$%04x\t%s:%d\t%s\n", e.first, e.last, e.file, e.line, e.text);
   }
   return text;
 }
@@ -47,18 +47,18 @@ Result<std::vector<SourceMapEntry>> ParseSourceMap(std::string_view text) {
     std::string_view place = line.substr(tab1 + 1, tab2 - tab1 - 1);
     SourceMapEntry e;
     size_t dash = range.find('-');
-    if (dash == std::string_view::npos || !parseHex16(range.substr(0, dash), &e.First) ||
-        !parseHex16(range.substr(dash + 1), &e.Last) || e.Last < e.First) {
+    if (dash == std::string_view::npos || !ParseHex16(range.substr(0, dash), &e.first) ||
+        !ParseHex16(range.substr(dash + 1), &e.last) || e.last < e.first) {
       return bad();
     }
     // The file name may hold colons; the line number follows the last one.
     size_t colon = place.rfind(':');
     if (colon == std::string_view::npos || colon == 0) return bad();
     std::string_view num = place.substr(colon + 1);
-    auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), e.Line);
-    if (num.empty() || ec != std::errc() || end != num.data() + num.size() || e.Line < 1) return bad();
-    e.File = std::string(place.substr(0, colon));
-    e.Text = std::string(line.substr(tab2 + 1));
+    auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), e.line);
+    if (num.empty() || ec != std::errc() || end != num.data() + num.size() || e.line < 1) return bad();
+    e.file = std::string(place.substr(0, colon));
+    e.text = std::string(line.substr(tab2 + 1));
     entries.push_back(std::move(e));
   }
   return entries;
@@ -66,7 +66,7 @@ Result<std::vector<SourceMapEntry>> ParseSourceMap(std::string_view text) {
 
 const SourceMapEntry* FindInSourceMap(const std::vector<SourceMapEntry>& entries, uint16_t addr) {
   for (const auto& e : entries) {
-    if (addr >= e.First && addr <= e.Last) return &e;
+    if (addr >= e.first && addr <= e.last) return &e;
   }
   return nullptr;
 }

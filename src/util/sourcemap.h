@@ -22,11 +22,11 @@
 namespace tvx {
 
 struct SourceMapEntry {
-  uint16_t First = 0;
-  uint16_t Last = 0;
-  std::string File;
-  int Line = 0;
-  std::string Text;
+  uint16_t first = 0;
+  uint16_t last = 0;
+  std::string file;
+  int line = 0;
+  std::string text;
 };
 
 // The map's text, entries in the given order, with the heading comment.

@@ -21,17 +21,17 @@ TEST(SourceMapTest, FormatParseAndFind) {
   ASSERT_TRUE(back.ok()) << back.error().message;
   ASSERT_EQ(back->size(), 3u);
   for (size_t k = 0; k < entries.size(); ++k) {
-    EXPECT_EQ((*back)[k].First, entries[k].First);
-    EXPECT_EQ((*back)[k].Last, entries[k].Last);
-    EXPECT_EQ((*back)[k].File, entries[k].File);
-    EXPECT_EQ((*back)[k].Line, entries[k].Line);
-    EXPECT_EQ((*back)[k].Text, entries[k].Text);
+    EXPECT_EQ((*back)[k].first, entries[k].first);
+    EXPECT_EQ((*back)[k].last, entries[k].last);
+    EXPECT_EQ((*back)[k].file, entries[k].file);
+    EXPECT_EQ((*back)[k].line, entries[k].line);
+    EXPECT_EQ((*back)[k].text, entries[k].text);
   }
-  EXPECT_EQ(FindInSourceMap(*back, 0x0810)->Line, 3);
-  EXPECT_EQ(FindInSourceMap(*back, 0x0814)->Line, 3);
+  EXPECT_EQ(FindInSourceMap(*back, 0x0810)->line, 3);
+  EXPECT_EQ(FindInSourceMap(*back, 0x0814)->line, 3);
   EXPECT_EQ(FindInSourceMap(*back, 0x0815), nullptr);
   EXPECT_EQ(FindInSourceMap(*back, 0x0800), nullptr);
-  EXPECT_EQ(FindInSourceMap(*back, 0xffff)->Line, 9);
+  EXPECT_EQ(FindInSourceMap(*back, 0xffff)->line, 9);
 }
 
 TEST(SourceMapTest, BadLines) {

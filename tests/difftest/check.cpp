@@ -10,11 +10,11 @@ namespace tvx::difftest {
 Verdict Check(const Program& p, bool optimize) {
   harness::TvxRunOptions options;
   options.optimize = optimize;
-  options.max_cycles = 20'000'000;
+  options.maxCycles = 20'000'000;
   harness::TvxRunResult r = harness::RunTvx(ToSource(p), options);
   Verdict v;
   if (!r.compiled) {
-    v.why = "compile failed: " + r.compile_error + "\n" + r.compiler_stderr;
+    v.why = "compile failed: " + r.compileError + "\n" + r.compilerStderr;
     return v;
   }
   if (!r.ok()) {
@@ -44,20 +44,20 @@ Verdict Check(const Program& p, bool optimize) {
 namespace {
 
 // Every block of the program, so that each can be shrunk in place.
-void blocks(std::vector<Stmt>& b, const std::function<void(std::vector<Stmt>&)>& visit) {
+void Blocks(std::vector<Stmt>& b, const std::function<void(std::vector<Stmt>&)>& visit) {
   visit(b);
   for (Stmt& s : b) {
-    blocks(s.body, visit);
-    blocks(s.other, visit);
-    for (auto& c : s.bodies) blocks(c, visit);
+    Blocks(s.body, visit);
+    Blocks(s.other, visit);
+    for (auto& c : s.bodies) Blocks(c, visit);
   }
 }
 
-std::vector<std::vector<Stmt>*> allBlocks(Program& p) {
+std::vector<std::vector<Stmt>*> AllBlocks(Program& p) {
   std::vector<std::vector<Stmt>*> out;
   auto add = [&](std::vector<Stmt>& b) { out.push_back(&b); };
-  blocks(p.main, add);
-  for (auto& f : p.funcs) blocks(f, add);
+  Blocks(p.main, add);
+  for (auto& f : p.funcs) Blocks(f, add);
   return out;
 }
 
@@ -69,17 +69,17 @@ Program Shrink(Program p, bool optimize) {
   while (progress) {
     progress = false;
     // Walk the blocks by index: a change makes the pointers stale.
-    for (size_t bi = 0; bi < allBlocks(p).size(); ++bi) {
-      for (size_t i = 0; i < allBlocks(p)[bi]->size(); ++i) {
+    for (size_t bi = 0; bi < AllBlocks(p).size(); ++bi) {
+      for (size_t i = 0; i < AllBlocks(p)[bi]->size(); ++i) {
         // Drop the statement, or put its body (or one of its bodies) in its place.
         std::vector<std::vector<Stmt>> replacements = {{}};
-        const Stmt& s = (*allBlocks(p)[bi])[i];
+        const Stmt& s = (*AllBlocks(p)[bi])[i];
         if (!s.body.empty()) replacements.push_back(s.body);
         if (!s.other.empty()) replacements.push_back(s.other);
         for (const auto& c : s.bodies) replacements.push_back(c);
         for (const auto& rep : replacements) {
           Program q = p;
-          std::vector<Stmt>& b = *allBlocks(q)[bi];
+          std::vector<Stmt>& b = *AllBlocks(q)[bi];
           b.erase(b.begin() + static_cast<long>(i));
           b.insert(b.begin() + static_cast<long>(i), rep.begin(), rep.end());
           if (fails(q)) {

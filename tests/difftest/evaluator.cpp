@@ -17,30 +17,30 @@ class Evaluator {
   }
 
   State Run() {
-    block(p_.main);
+    Block(p_.main);
     return s_;
   }
 
  private:
-  bool word(int v) const { return p_.vars[static_cast<size_t>(v)].word; }
-  uint16_t val(const Operand& o) const { return o.var >= 0 ? s_.vars[static_cast<size_t>(o.var)] : o.value; }
-  void set(int v, unsigned x) { s_.vars[static_cast<size_t>(v)] = static_cast<uint16_t>(word(v) ? x & 0xffff : x & 0xff); }
-  uint16_t get(int v) const { return s_.vars[static_cast<size_t>(v)]; }
+  bool Word(int v) const { return p_.vars[static_cast<size_t>(v)].word; }
+  uint16_t Val(const Operand& o) const { return o.var >= 0 ? s_.vars[static_cast<size_t>(o.var)] : o.value; }
+  void Set(int v, unsigned x) { s_.vars[static_cast<size_t>(v)] = static_cast<uint16_t>(Word(v) ? x & 0xffff : x & 0xff); }
+  uint16_t Get(int v) const { return s_.vars[static_cast<size_t>(v)]; }
 
   // The pointer assignments that come with a POKE or PEEK.
-  void pointer(const Stmt& s) {
+  void Pointer(const Stmt& s) {
     if (s.index >= 0) {
-      set(s.index, static_cast<unsigned>(s.offset));
+      Set(s.index, static_cast<unsigned>(s.offset));
     } else if (s.ptr >= 0 && s.ptr != p_.zp) {
-      set(s.ptr, kScratch + static_cast<unsigned>(s.offset));
+      Set(s.ptr, kScratch + static_cast<unsigned>(s.offset));
     }
   }
 
-  void block(const std::vector<Stmt>& b) {
-    for (const Stmt& s : b) statement(s);
+  void Block(const std::vector<Stmt>& b) {
+    for (const Stmt& s : b) Statement(s);
   }
 
-  static bool holds(const std::string& rel, unsigned a, unsigned b) {
+  static bool Holds(const std::string& rel, unsigned a, unsigned b) {
     if (rel == "=") return a == b;
     if (rel == "<>") return a != b;
     if (rel == "<") return a < b;
@@ -49,84 +49,84 @@ class Evaluator {
     return a >= b;
   }
 
-  void statement(const Stmt& s) {
+  void Statement(const Stmt& s) {
     switch (s.kind) {
-      case Kind::Let: set(s.dest, val(s.a)); break;
+      case Kind::Let: Set(s.dest, Val(s.a)); break;
       case Kind::Arith: {
-        unsigned a = val(s.a), b = val(s.b);
+        unsigned a = Val(s.a), b = Val(s.b);
         switch (s.op) {
-          case '+': set(s.dest, a + b); break;
-          case '-': set(s.dest, a - b); break;
-          case '&': set(s.dest, a & b); break;
-          case '|': set(s.dest, a | b); break;
-          default: set(s.dest, a ^ b); break;
+          case '+': Set(s.dest, a + b); break;
+          case '-': Set(s.dest, a - b); break;
+          case '&': Set(s.dest, a & b); break;
+          case '|': Set(s.dest, a | b); break;
+          default: Set(s.dest, a ^ b); break;
         }
         break;
       }
-      case Kind::Inc: set(s.dest, get(s.dest) + 1u); break;
-      case Kind::Dec: set(s.dest, get(s.dest) - 1u); break;
+      case Kind::Inc: Set(s.dest, Get(s.dest) + 1u); break;
+      case Kind::Dec: Set(s.dest, Get(s.dest) - 1u); break;
       case Kind::Shift: {
-        unsigned n = val(s.b), a = val(s.a);
+        unsigned n = Val(s.b), a = Val(s.a);
         if (n >= 16) {
-          set(s.dest, 0);
+          Set(s.dest, 0);
         } else {
-          set(s.dest, s.op == '<' ? a << n : a >> n);
+          Set(s.dest, s.op == '<' ? a << n : a >> n);
         }
         break;
       }
       case Kind::Poke: {
-        pointer(s);
-        unsigned v = val(s.a);
+        Pointer(s);
+        unsigned v = Val(s.a);
         s_.scratch[static_cast<size_t>(s.offset)] = static_cast<uint8_t>(v & 0xff);
         if (s.word) s_.scratch[static_cast<size_t>(s.offset) + 1] = static_cast<uint8_t>(v >> 8);
         break;
       }
       case Kind::Peek: {
-        pointer(s);
+        Pointer(s);
         unsigned v = s_.scratch[static_cast<size_t>(s.offset)];
         if (s.word) v |= static_cast<unsigned>(s_.scratch[static_cast<size_t>(s.offset) + 1]) << 8;
-        set(s.dest, v);
+        Set(s.dest, v);
         break;
       }
       case Kind::If:
-        if (holds(s.rel, val(s.a), val(s.b))) {
-          block(s.body);
+        if (Holds(s.rel, Val(s.a), Val(s.b))) {
+          Block(s.body);
         } else {
-          block(s.other);
+          Block(s.other);
         }
         break;
       case Kind::While:
-        set(s.dest, s.a.value);
-        while (get(s.dest) < s.count) {
-          block(s.body);
-          set(s.dest, get(s.dest) + 1u);
+        Set(s.dest, s.a.value);
+        while (Get(s.dest) < s.count) {
+          Block(s.body);
+          Set(s.dest, Get(s.dest) + 1u);
         }
         break;
       case Kind::For: {
         // The entry test compares the start operand with the end; the end
         // test comes before the step, so the variable never wraps.
-        set(s.dest, val(s.a));
-        if (val(s.a) > val(s.b)) break;
-        const unsigned end = word(s.dest) ? val(s.b) : val(s.b) & 0xff;
+        Set(s.dest, Val(s.a));
+        if (Val(s.a) > Val(s.b)) break;
+        const unsigned end = Word(s.dest) ? Val(s.b) : Val(s.b) & 0xff;
         for (;;) {
-          block(s.body);
-          if (get(s.dest) == end) break;
-          set(s.dest, get(s.dest) + 1u);
+          Block(s.body);
+          if (Get(s.dest) == end) break;
+          Set(s.dest, Get(s.dest) + 1u);
         }
         break;
       }
       case Kind::Switch: {
-        unsigned v = val(s.a);
+        unsigned v = Val(s.a);
         for (size_t k = 0; k < s.cases.size(); ++k) {
           if (v == s.cases[k]) {
-            block(s.bodies[k]);
+            Block(s.bodies[k]);
             return;
           }
         }
-        block(s.other);
+        Block(s.other);
         break;
       }
-      case Kind::Call: block(p_.funcs[static_cast<size_t>(s.func)]); break;
+      case Kind::Call: Block(p_.funcs[static_cast<size_t>(s.func)]); break;
     }
   }
 
@@ -134,7 +134,7 @@ class Evaluator {
   State s_;
 };
 
-std::string hex(unsigned v) {
+std::string Hex(unsigned v) {
   std::ostringstream os;
   os << "$" << std::hex << v;
   return os.str();
@@ -148,12 +148,12 @@ std::string Diff(const Program& p, const State& want, const State& got) {
   std::ostringstream os;
   for (size_t i = 0; i < p.vars.size() && i < want.vars.size() && i < got.vars.size(); ++i) {
     if (want.vars[i] != got.vars[i]) {
-      os << p.vars[i].name << ": want " << hex(want.vars[i]) << ", got " << hex(got.vars[i]) << "\n";
+      os << p.vars[i].name << ": want " << Hex(want.vars[i]) << ", got " << Hex(got.vars[i]) << "\n";
     }
   }
   for (size_t i = 0; i < want.scratch.size() && i < got.scratch.size(); ++i) {
     if (want.scratch[i] != got.scratch[i]) {
-      os << hex(kScratch + i) << ": want " << hex(want.scratch[i]) << ", got " << hex(got.scratch[i]) << "\n";
+      os << Hex(kScratch + i) << ": want " << Hex(want.scratch[i]) << ", got " << Hex(got.scratch[i]) << "\n";
     }
   }
   return os.str();

@@ -30,92 +30,92 @@ class Printer {
       os_ << "GOTO main\n";
       for (size_t f = 0; f < p_.funcs.size(); ++f) {
         os_ << "FUNC f" << f << "\n";
-        block(p_.funcs[f], 1);
+        Block(p_.funcs[f], 1);
         os_ << "FEND\n";
       }
       os_ << "LABEL main\n";
     }
-    block(p_.main, 0);
+    Block(p_.main, 0);
     return os_.str();
   }
 
  private:
-  std::string op(const Operand& o) const {
+  std::string Op(const Operand& o) const {
     return o.var >= 0 ? p_.vars[static_cast<size_t>(o.var)].name : std::to_string(o.value);
   }
-  const std::string& name(int v) const { return p_.vars[static_cast<size_t>(v)].name; }
+  const std::string& Name(int v) const { return p_.vars[static_cast<size_t>(v)].name; }
 
-  void line(int indent, const std::string& text) { os_ << std::string(static_cast<size_t>(indent) * 2, ' ') << text << "\n"; }
+  void Line(int indent, const std::string& text) { os_ << std::string(static_cast<size_t>(indent) * 2, ' ') << text << "\n"; }
 
-  void block(const std::vector<Stmt>& b, int indent) {
-    for (const Stmt& s : b) statement(s, indent);
+  void Block(const std::vector<Stmt>& b, int indent) {
+    for (const Stmt& s : b) Statement(s, indent);
   }
 
-  std::string address(const Stmt& s, int indent) {
+  std::string Address(const Stmt& s, int indent) {
     std::string addr = std::to_string(kScratch + s.offset);
     if (s.ptr < 0) return addr;
     if (s.ptr == p_.zp) {
-      if (s.index < 0) return name(s.ptr) + "[" + std::to_string(s.offset) + "]";
-      line(indent, name(s.index) + " = " + std::to_string(s.offset));
-      return name(s.ptr) + "[" + name(s.index) + "]";
+      if (s.index < 0) return Name(s.ptr) + "[" + std::to_string(s.offset) + "]";
+      Line(indent, Name(s.index) + " = " + std::to_string(s.offset));
+      return Name(s.ptr) + "[" + Name(s.index) + "]";
     }
-    line(indent, name(s.ptr) + " = " + addr);
-    return name(s.ptr);
+    Line(indent, Name(s.ptr) + " = " + addr);
+    return Name(s.ptr);
   }
 
-  void statement(const Stmt& s, int in) {
+  void Statement(const Stmt& s, int in) {
     switch (s.kind) {
-      case Kind::Let: line(in, name(s.dest) + " = " + op(s.a)); break;
-      case Kind::Arith: line(in, name(s.dest) + " = " + op(s.a) + " " + s.op + " " + op(s.b)); break;
-      case Kind::Inc: line(in, name(s.dest) + "++"); break;
-      case Kind::Dec: line(in, name(s.dest) + "--"); break;
+      case Kind::Let: Line(in, Name(s.dest) + " = " + Op(s.a)); break;
+      case Kind::Arith: Line(in, Name(s.dest) + " = " + Op(s.a) + " " + s.op + " " + Op(s.b)); break;
+      case Kind::Inc: Line(in, Name(s.dest) + "++"); break;
+      case Kind::Dec: Line(in, Name(s.dest) + "--"); break;
       case Kind::Shift:
-        line(in, name(s.dest) + " = " + op(s.a) + (s.op == '<' ? " << " : " >> ") + op(s.b));
+        Line(in, Name(s.dest) + " = " + Op(s.a) + (s.op == '<' ? " << " : " >> ") + Op(s.b));
         break;
       case Kind::Poke: {
-        std::string addr = address(s, in);
-        line(in, std::string(s.word ? "POKEW " : "POKE ") + addr + " WITH " + op(s.a));
+        std::string addr = Address(s, in);
+        Line(in, std::string(s.word ? "POKEW " : "POKE ") + addr + " WITH " + Op(s.a));
         break;
       }
       case Kind::Peek: {
-        std::string addr = address(s, in);
-        line(in, std::string(s.word ? "PEEKW " : "PEEK ") + addr + " -> " + name(s.dest));
+        std::string addr = Address(s, in);
+        Line(in, std::string(s.word ? "PEEKW " : "PEEK ") + addr + " -> " + Name(s.dest));
         break;
       }
       case Kind::If:
-        line(in, "IF " + op(s.a) + " " + s.rel + " " + op(s.b));
-        block(s.body, in + 1);
+        Line(in, "IF " + Op(s.a) + " " + s.rel + " " + Op(s.b));
+        Block(s.body, in + 1);
         if (s.hasOther) {
-          line(in, "ELSE");
-          block(s.other, in + 1);
+          Line(in, "ELSE");
+          Block(s.other, in + 1);
         }
-        line(in, "ENDIF");
+        Line(in, "ENDIF");
         break;
       case Kind::While:
-        line(in, name(s.dest) + " = " + std::to_string(s.a.value));
-        line(in, "WHILE " + name(s.dest) + " < " + std::to_string(s.count));
-        block(s.body, in + 1);
-        line(in + 1, name(s.dest) + "++");
-        line(in, "WEND");
+        Line(in, Name(s.dest) + " = " + std::to_string(s.a.value));
+        Line(in, "WHILE " + Name(s.dest) + " < " + std::to_string(s.count));
+        Block(s.body, in + 1);
+        Line(in + 1, Name(s.dest) + "++");
+        Line(in, "WEND");
         break;
       case Kind::For:
-        line(in, "FOR " + name(s.dest) + " = " + op(s.a) + " TO " + op(s.b));
-        block(s.body, in + 1);
-        line(in, "NEXT");
+        Line(in, "FOR " + Name(s.dest) + " = " + Op(s.a) + " TO " + Op(s.b));
+        Block(s.body, in + 1);
+        Line(in, "NEXT");
         break;
       case Kind::Switch:
-        line(in, "SWITCH " + op(s.a));
+        Line(in, "SWITCH " + Op(s.a));
         for (size_t k = 0; k < s.cases.size(); ++k) {
-          line(in, "CASE " + std::to_string(s.cases[k]));
-          block(s.bodies[k], in + 1);
+          Line(in, "CASE " + std::to_string(s.cases[k]));
+          Block(s.bodies[k], in + 1);
         }
         if (s.hasOther) {
-          line(in, "DEFAULT");
-          block(s.other, in + 1);
+          Line(in, "DEFAULT");
+          Block(s.other, in + 1);
         }
-        line(in, "ENDSWITCH");
+        Line(in, "ENDSWITCH");
         break;
-      case Kind::Call: line(in, "f" + std::to_string(s.func) + "()"); break;
+      case Kind::Call: Line(in, "f" + std::to_string(s.func) + "()"); break;
     }
   }
 

@@ -74,12 +74,12 @@ std::set<std::string> LibraryRoutines() {
 // The words a page names: in backticks in its ##/### headings, and, when
 // with_tables, in backticks in the first column of its table rows. A
 // backticked text names each of its words ("`IF a = 1`" names IF).
-std::set<std::string> Named(const std::string& markdown, bool with_tables) {
+std::set<std::string> Named(const std::string& markdown, bool withTables) {
   std::vector<std::string> lines;
   for (const std::string& h : HeadingLines(markdown)) {
     if (h.rfind("##", 0) == 0) lines.push_back(h);
   }
-  if (with_tables) {
+  if (withTables) {
     for (const std::string& row : TableRows(markdown)) {
       size_t second = row.find('|', 1);
       lines.push_back(row.substr(0, second));
@@ -109,7 +109,7 @@ struct Coverage {
   std::string page;
   std::string what;
   std::set<std::string> (*wanted)();
-  bool with_tables;
+  bool withTables;
 };
 
 TEST(DocCoverage, EveryStatementDirectivePragmaAndRoutineHasAnEntry) {
@@ -128,7 +128,7 @@ TEST(DocCoverage, EveryStatementDirectivePragmaAndRoutineHasAnEntry) {
       skipped += c.page + " (" + c.what + "s) ";
       continue;
     }
-    std::string missing = Missing(wanted, Named(ReadTextFile(path), c.with_tables));
+    std::string missing = Missing(wanted, Named(ReadTextFile(path), c.withTables));
     if (!missing.empty()) ADD_FAILURE() << c.page << " has no entry for these " << c.what << "s:\n" << missing;
   }
   if (!skipped.empty()) GTEST_SKIP() << "not written yet: " << skipped;

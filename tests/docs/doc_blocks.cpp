@@ -24,13 +24,13 @@ bool IsFence(const std::string& line) { return line.rfind("```", 0) == 0; }
 // Calls f(line) for every line outside fenced blocks.
 template <typename F>
 void ForEachProseLine(const std::string& markdown, F f) {
-  bool in_fence = false;
+  bool inFence = false;
   for (const std::string& line : Lines(markdown)) {
     if (IsFence(line)) {
-      in_fence = !in_fence;
+      inFence = !inFence;
       continue;
     }
-    if (!in_fence) f(line);
+    if (!inFence) f(line);
   }
 }
 

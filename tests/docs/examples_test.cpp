@@ -65,10 +65,10 @@ struct Example {
   int line = 0;
   std::string source;
   bool fragment = false, error = false, warning = false;
-  std::vector<std::string> card_files;        // names on the card
+  std::vector<std::string> cardFiles;        // names on the card
   std::map<std::string, std::string> files;   // file blocks of the page so far
-  bool has_input = false, has_output = false, has_asm = false, has_messages = false;
-  std::string input, output, asm_lines, messages;
+  bool hasInput = false, hasOutput = false, hasAsm = false, hasMessages = false;
+  std::string input, output, asmLines, messages;
 };
 
 // gtest prints a parameter with this: the page and line, not its bytes.
@@ -96,10 +96,10 @@ std::string Trim(const std::string& s) {
 
 // True when only blank lines lie between the end of fence a and the start of
 // fence b of the page.
-bool Adjacent(const std::vector<std::string>& page_lines, const Fence& a, const Fence& b) {
-  int a_end = a.line + static_cast<int>(SplitLines(a.text).size()) + 1;  // closing fence line
-  for (int l = a_end + 1; l < b.line; ++l) {
-    if (!Trim(page_lines[static_cast<size_t>(l - 1)]).empty()) return false;
+bool Adjacent(const std::vector<std::string>& pageLines, const Fence& a, const Fence& b) {
+  int aEnd = a.line + static_cast<int>(SplitLines(a.text).size()) + 1;  // closing fence line
+  for (int l = aEnd + 1; l < b.line; ++l) {
+    if (!Trim(pageLines[static_cast<size_t>(l - 1)]).empty()) return false;
   }
   return true;
 }
@@ -107,7 +107,7 @@ bool Adjacent(const std::vector<std::string>& page_lines, const Fence& a, const 
 std::vector<Example> PageExamples(const std::string& page, const std::string& markdown) {
   std::vector<Example> out;
   std::vector<Fence> fences = ReadFences(markdown);
-  std::vector<std::string> page_lines = SplitLines(markdown);
+  std::vector<std::string> pageLines = SplitLines(markdown);
   std::map<std::string, std::string> files;
   for (size_t k = 0; k < fences.size(); ++k) {
     std::vector<std::string> words = Words(fences[k].info);
@@ -124,7 +124,7 @@ std::vector<Example> PageExamples(const std::string& page, const std::string& ma
       else if (words[w] == "warning") e.warning = true;
       else if (words[w].rfind("card=", 0) == 0) {
         std::istringstream names(words[w].substr(5));
-        for (std::string n; std::getline(names, n, ',');) e.card_files.push_back(n);
+        for (std::string n; std::getline(names, n, ',');) e.cardFiles.push_back(n);
       } else {
         e.source = "unknown word \"" + words[w] + "\" on the fence";  // reported by the test
         e.error = e.warning = true;
@@ -133,16 +133,16 @@ std::vector<Example> PageExamples(const std::string& page, const std::string& ma
     // The blocks that belong to it.
     size_t next = k + 1;
     auto take = [&](const char* info, bool* has, std::string* text) {
-      if (next < fences.size() && fences[next].info == info && Adjacent(page_lines, fences[next - 1], fences[next])) {
+      if (next < fences.size() && fences[next].info == info && Adjacent(pageLines, fences[next - 1], fences[next])) {
         *has = true;
         *text = fences[next].text;
         ++next;
       }
     };
-    take("messages", &e.has_messages, &e.messages);
-    take("input", &e.has_input, &e.input);
-    take("output", &e.has_output, &e.output);
-    take("asm", &e.has_asm, &e.asm_lines);
+    take("messages", &e.hasMessages, &e.messages);
+    take("input", &e.hasInput, &e.input);
+    take("output", &e.hasOutput, &e.output);
+    take("asm", &e.hasAsm, &e.asmLines);
     out.push_back(e);
   }
   return out;
@@ -219,7 +219,7 @@ TEST_P(DocExample, BuildsAndDoesWhatThePageSays) {
     ASSERT_EQ(built.code, 0) << where << ": the program does not build:\n" << printed;
   }
   if (e.error || e.warning) {
-    ASSERT_TRUE(e.has_messages) << where << ": an error or warning example needs a messages block after it";
+    ASSERT_TRUE(e.hasMessages) << where << ": an error or warning example needs a messages block after it";
     std::vector<std::string> got = SplitLines(printed);
     size_t at = 0;
     for (const std::string& want : SplitLines(e.messages)) {
@@ -229,25 +229,25 @@ TEST_P(DocExample, BuildsAndDoesWhatThePageSays) {
       ++at;
     }
   }
-  if (e.has_asm && ExtraFlags().empty()) {
+  if (e.hasAsm && ExtraFlags().empty()) {
     Ran compiled = RunIn(dir, Tevix("compile -i prog.tvx -o prog.asm"));
     ASSERT_EQ(compiled.code, 0) << where << ":\n" << compiled.err << compiled.out;
     std::vector<std::string> got = SplitLines(ReadTextFile((dir / "prog.asm").string()));
-    std::vector<std::string> want = SplitLines(e.asm_lines);
+    std::vector<std::string> want = SplitLines(e.asmLines);
     for (auto& l : got) l = Trim(l);
     for (auto& l : want) l = Trim(l);
     bool found = !want.empty() && std::search(got.begin(), got.end(), want.begin(), want.end()) != got.end();
     EXPECT_TRUE(found) << where << ": the asm block's lines are not consecutive lines of the compiled program:\n"
                        << ReadTextFile((dir / "prog.asm").string());
   }
-  if (!e.has_output) return;
+  if (!e.hasOutput) return;
 
   std::string run = Quote(TEVIX_RUN_BINARY);
-  if (e.has_input) run += " --input " + Quote(e.input);
-  if (!e.card_files.empty()) {
+  if (e.hasInput) run += " --input " + Quote(e.input);
+  if (!e.cardFiles.empty()) {
     std::string image = (dir / "card.img").string();
     fat16test::Volume card = fat16test::MakeSuperfloppy(image, 4096, 1);
-    for (const std::string& name : e.card_files) {
+    for (const std::string& name : e.cardFiles) {
       auto f = e.files.find(name);
       ASSERT_NE(f, e.files.end()) << where << ": no ```file " << name << " block before it on the page";
       fat16test::Put(card, name, std::vector<uint8_t>(f->second.begin(), f->second.end()));
@@ -296,14 +296,14 @@ TEST(DocPages, BlocksBelongToTheProgramJustBeforeThem) {
   std::vector<Example> e = PageExamples("p.md", page);
   ASSERT_EQ(e.size(), 3u);
   EXPECT_EQ(e[0].line, 1);
-  EXPECT_TRUE(e[0].has_input && e[0].has_output);
+  EXPECT_TRUE(e[0].hasInput && e[0].hasOutput);
   EXPECT_EQ(e[0].input, "K\n");
   EXPECT_EQ(e[0].output, "OK\n");
   EXPECT_TRUE(e[1].fragment);
-  EXPECT_FALSE(e[1].has_output);
-  EXPECT_EQ(e[1].card_files, std::vector<std::string>{"X.TXT"});
+  EXPECT_FALSE(e[1].hasOutput);
+  EXPECT_EQ(e[1].cardFiles, std::vector<std::string>{"X.TXT"});
   EXPECT_TRUE(e[1].files.empty());  // the file block comes later
-  EXPECT_TRUE(e[2].error && e[2].has_messages && e[2].has_asm);
+  EXPECT_TRUE(e[2].error && e[2].hasMessages && e[2].hasAsm);
   EXPECT_EQ(e[2].files.at("X.TXT"), "hi\n");
   EXPECT_EQ(e[2].line, 22);
 }

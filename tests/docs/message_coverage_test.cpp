@@ -176,8 +176,8 @@ bool FmtPlaceholders(const std::string& place) {
 }
 
 std::string EscapeRegex(char c) {
-  static const std::string special = R"(\^$.|?*+()[]{}/)";
-  return special.find(c) != std::string::npos ? std::string("\\") + c : std::string(1, c);
+  static const std::string kSpecial = R"(\^$.|?*+()[]{}/)";
+  return kSpecial.find(c) != std::string::npos ? std::string("\\") + c : std::string(1, c);
 }
 
 // A format as a regular expression: placeholders are ".+".

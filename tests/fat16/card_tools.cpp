@@ -48,22 +48,22 @@ std::vector<uint8_t> ReadAt(const std::string& image, uint64_t offset, size_t le
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& input) {
   ToolRun result;
-  int out_pipe[2];
-  if (pipe(out_pipe) != 0) return result;
+  int outPipe[2];
+  if (pipe(outPipe) != 0) return result;
   // The input goes through a file, so that a large one cannot block us.
-  char in_name[] = "/tmp/tevix-tool-in-XXXXXX";
-  int in_fd = mkstemp(in_name);
-  if (in_fd < 0) return result;
-  if (write(in_fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) return result;
-  lseek(in_fd, 0, SEEK_SET);
-  unlink(in_name);
+  char inName[] = "/tmp/tevix-tool-in-XXXXXX";
+  int inFd = mkstemp(inName);
+  if (inFd < 0) return result;
+  if (write(inFd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) return result;
+  lseek(inFd, 0, SEEK_SET);
+  unlink(inName);
 
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(in_fd, STDIN_FILENO);
-    dup2(out_pipe[1], STDOUT_FILENO);
-    dup2(out_pipe[1], STDERR_FILENO);
-    close(out_pipe[0]);
+    dup2(inFd, STDIN_FILENO);
+    dup2(outPipe[1], STDOUT_FILENO);
+    dup2(outPipe[1], STDERR_FILENO);
+    close(outPipe[0]);
     const char* path = std::getenv("PATH");
     std::string full = std::string(path ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin";
     setenv("PATH", full.c_str(), 1);
@@ -74,14 +74,14 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& input) 
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  close(out_pipe[1]);
-  close(in_fd);
+  close(outPipe[1]);
+  close(inFd);
   if (pid < 0) {
-    close(out_pipe[0]);
+    close(outPipe[0]);
     return result;
   }
-  result.output = SlurpFd(out_pipe[0]);
-  close(out_pipe[0]);
+  result.output = SlurpFd(outPipe[0]);
+  close(outPipe[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -115,9 +115,9 @@ std::string Volume::Mtools() const {
 }
 
 Volume MakeSuperfloppy(const std::string& image, unsigned kib, unsigned spc,
-                       const std::vector<std::string>& mkfs_options) {
+                       const std::vector<std::string>& mkfsOptions) {
   std::vector<std::string> args = {"mkfs.fat", "-F", "16", "-s", std::to_string(spc), "--invariant"};
-  args.insert(args.end(), mkfs_options.begin(), mkfs_options.end());
+  args.insert(args.end(), mkfsOptions.begin(), mkfsOptions.end());
   args.insert(args.end(), {"-C", image, std::to_string(kib)});
   MustRun(args);
   return Volume{image, 0, uint64_t{kib} * 2};
@@ -194,8 +194,8 @@ uint64_t Fat16Layout::FatEntry(unsigned fat, uint32_t cluster) const {
 uint64_t Fat16Layout::RootDir() const { return base + (uint64_t{reserved} + uint64_t{nfats} * spf) * kSector; }
 
 uint64_t Fat16Layout::Cluster(uint32_t cluster) const {
-  uint64_t root_sectors = (uint64_t{root_entries} * 32 + kSector - 1) / kSector;
-  return RootDir() + root_sectors * kSector + uint64_t{cluster - 2} * spc * kSector;
+  uint64_t rootSectors = (uint64_t{rootEntries} * 32 + kSector - 1) / kSector;
+  return RootDir() + rootSectors * kSector + uint64_t{cluster - 2} * spc * kSector;
 }
 
 Fat16Layout ReadLayout(const Volume& v) {
@@ -205,7 +205,7 @@ Fat16Layout ReadLayout(const Volume& v) {
   l.spc = boot[13];
   l.reserved = Word(boot, 14);
   l.nfats = boot[16];
-  l.root_entries = Word(boot, 17);
+  l.rootEntries = Word(boot, 17);
   l.spf = Word(boot, 22);
   return l;
 }
@@ -213,7 +213,7 @@ Fat16Layout ReadLayout(const Volume& v) {
 std::vector<DirEntry> Entries(const Volume& v, uint32_t cluster) {
   Fat16Layout l = ReadLayout(v);
   uint64_t at = cluster == 0 ? l.RootDir() : l.Cluster(cluster);
-  size_t count = cluster == 0 ? l.root_entries : l.spc * kSector / 32;
+  size_t count = cluster == 0 ? l.rootEntries : l.spc * kSector / 32;
   std::vector<uint8_t> bytes = ReadAt(v.image, at, count * 32);
   std::vector<DirEntry> entries;
   for (size_t k = 0; k < count && bytes[k * 32] != 0; ++k) {
@@ -229,8 +229,8 @@ std::vector<DirEntry> Entries(const Volume& v, uint32_t cluster) {
   return entries;
 }
 
-DirEntry Find(const Volume& v, const std::string& name11, uint32_t dir_cluster) {
-  for (const DirEntry& e : Entries(v, dir_cluster)) {
+DirEntry Find(const Volume& v, const std::string& name11, uint32_t dirCluster) {
+  for (const DirEntry& e : Entries(v, dirCluster)) {
     if (e.name == name11) return e;
   }
   ADD_FAILURE() << "no entry \"" << name11 << "\"";

@@ -46,7 +46,7 @@ struct Volume {
 
 // A superfloppy of `kib` KiB with `spc` sectors per cluster.
 Volume MakeSuperfloppy(const std::string& image, unsigned kib, unsigned spc,
-                       const std::vector<std::string>& mkfs_options = {});
+                       const std::vector<std::string>& mkfsOptions = {});
 
 struct PartitionSpec {
   unsigned kib;
@@ -81,7 +81,7 @@ struct Fat16Layout {
   unsigned reserved = 0;
   unsigned nfats = 0;
   unsigned spf = 0;
-  unsigned root_entries = 0;
+  unsigned rootEntries = 0;
 
   uint64_t FatEntry(unsigned fat, uint32_t cluster) const;  // byte offset of a FAT entry
   uint64_t RootDir() const;
@@ -99,7 +99,7 @@ struct DirEntry {
 // The entries of the root directory (or of the directory that starts at
 // cluster), as stored, end marker excluded.
 std::vector<DirEntry> Entries(const Volume& v, uint32_t cluster = 0);
-DirEntry Find(const Volume& v, const std::string& name11, uint32_t dir_cluster = 0);
+DirEntry Find(const Volume& v, const std::string& name11, uint32_t dirCluster = 0);
 // The FAT chain from cluster on (at most 100000 entries).
 std::vector<uint32_t> Chain(const Volume& v, uint32_t cluster);
 

@@ -16,7 +16,7 @@ TEST(Fat16ConfigTest, DefinesNoteAndDescriptorTable) {
     std::string printed;  // the note and the defines the program asks about
     int record;           // LIB_FAT16_DESC_SIZE
     int files;            // descriptors
-    bool write_fields;    // the FAT16_DESC_ constants of the write fields exist
+    bool writeFields;    // the FAT16_DESC_ constants of the write fields exist
   };
   const std::string note = "mmc64lib: write access to the card is experimental\n";
   const std::vector<Case> cases = {
@@ -34,10 +34,10 @@ TEST(Fat16ConfigTest, DefinesNoteAndDescriptorTable) {
                             "#IFDEF __LIB_MMC64_WRITESUPPORT\n#PRINT mmc64 write\n#IFEND\n"
                             "#IFDEF __LIB_FAT16_WRITESUPPORT\n#PRINT fat16 write\n#IFEND\n");
     ASSERT_TRUE(r.ok()) << r;
-    EXPECT_EQ(r.compiler_stdout, c.printed);
-    EXPECT_EQ(r.compiler_stderr, "");
+    EXPECT_EQ(r.compilerStdout, c.printed);
+    EXPECT_EQ(r.compilerStderr, "");
     EXPECT_EQ(r.Symbol("LIB_FAT16_DESC_SIZE"), c.record);
-    EXPECT_EQ(r.Symbol("FAT16_DESC_FIRST_CLUSTER").has_value(), c.write_fields);
+    EXPECT_EQ(r.Symbol("FAT16_DESC_FIRST_CLUSTER").has_value(), c.writeFields);
     auto table = r.Symbol("lib_fat16_descriptors");
     ASSERT_TRUE(table.has_value());
     const size_t size = static_cast<size_t>(c.record * c.files);

@@ -108,15 +108,15 @@ TEST(MediaTest, DamagedVolume) {
     return c;
   };
   Fat16Layout l = ReadLayout(v);
-  auto set_link = [&](uint32_t cluster, uint16_t value) {
+  auto setLink = [&](uint32_t cluster, uint16_t value) {
     for (unsigned fat = 0; fat < l.nfats; ++fat) PatchWord(v.image, l.FatEntry(fat, cluster), value);
   };
   std::vector<uint32_t> loop = chain("LOOP    BIN"), shortc = chain("SHORT   BIN"), beyond = chain("BEYOND  BIN"),
                         freec = chain("FREE    BIN");
-  set_link(loop[2], static_cast<uint16_t>(loop[0]));  // back to the start
-  set_link(shortc[1], 0xffff);                        // ends after two clusters
-  set_link(beyond[0], 0xff00);                        // past the last cluster
-  set_link(freec[1], 0x0000);                         // into a free cluster
+  setLink(loop[2], static_cast<uint16_t>(loop[0]));  // back to the start
+  setLink(shortc[1], 0xffff);                        // ends after two clusters
+  setLink(beyond[0], 0xff00);                        // past the last cluster
+  setLink(freec[1], 0x0000);                         // into a free cluster
   PatchWord(v.image, Find(v, "BADFIRS BIN").offset + 26, 0xffee);
   PatchWord(v.image, Find(v, "ONE     BIN").offset + 26, 1);
   PatchWord(v.image, Find(v, "LONG    BIN").offset + 28, 1024);  // the chain goes on after the size

@@ -89,9 +89,9 @@ struct ReadCard {
     for (const HostFile& f : files) {
       if (f.name11 == name11) return f.bytes;
     }
-    static const std::vector<uint8_t> none;
+    static const std::vector<uint8_t> kNone;
     ADD_FAILURE() << "no file " << name11;
-    return none;
+    return kNone;
   }
 };
 

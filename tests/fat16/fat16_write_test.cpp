@@ -89,7 +89,7 @@ TEST_P(WriteTest, DirectoriesGrowAndTheRootFillsUp) {
   // cluster (16 entries, "." and ".." among them).
   Volume v = MakeSuperfloppy(dir.Path("card.img"), 4096, 1, {"-r", "16"});
   MakeDir(v, "SUB");
-  ASSERT_EQ(ReadLayout(v).root_entries, 16u);
+  ASSERT_EQ(ReadLayout(v).rootEntries, 16u);
   std::string commands = "M0\nP4000020051\nCSUB        \n";
   std::string expected = "M00\nP\nC00\n";
   for (int k = 0; k < 20; ++k) {
@@ -121,8 +121,8 @@ TEST_P(WriteTest, FullCard) {
   TempDir dir;
   Volume v = MakeSuperfloppy(dir.Path("card.img"), 4096, 1);
   Fat16Layout l = ReadLayout(v);
-  uint64_t data_sectors = v.sectors - (l.Cluster(2) - l.base) / 512;
-  Put(v, "FILLER.BIN", Pattern((data_sectors - 20) * 512, 9));
+  uint64_t dataSectors = v.sectors - (l.Cluster(2) - l.base) / 512;
+  Put(v, "FILLER.BIN", Pattern((dataSectors - 20) * 512, 9));
   auto sd = OpenCard(v.image);
   ShellRun r = RunShell(GetParam(), sd.get(),
                         "M0\nP4000020061\nO01BIG     BIN\nY040000100\nX0\n"

@@ -45,18 +45,18 @@ const Compiled& Shell(Config config) {
   std::stringstream text;
   text << in.rdbuf();
   harness::TvxRunOptions options;
-  options.append_rts = false;
-  options.keep_files = true;
+  options.appendRts = false;
+  options.keepFiles = true;
   harness::TvxRunResult r = harness::RunTvx(Defines(config) + text.str(), options);
-  c.dir = r.work_dir;
+  c.dir = r.workDir;
   if (!r.ok()) {
     std::ostringstream why;
     why << r;
     c.problem = why.str();
-  } else if (!r.compiler_stderr.empty()) {
-    c.problem = "warnings:\n" + r.compiler_stderr;
+  } else if (!r.compilerStderr.empty()) {
+    c.problem = "warnings:\n" + r.compilerStderr;
   } else {
-    c.prg = (fs::path(r.work_dir) / "out.prg").string();
+    c.prg = (fs::path(r.workDir) / "out.prg").string();
   }
   return c;
 }
@@ -93,13 +93,13 @@ ShellRun RunShell(Config config, sim::SdCard* card, const std::string& commands)
   options.input = commands;
   result.run = harness::RunPrgFile(shell.prg, options);
   if (!result.run.ok()) ADD_FAILURE() << ConfigName(config) << " shell: " << result.run;
-  EXPECT_EQ(result.run.mmc64_overruns, 0u) << "the library reads the cartridge before a transfer ends";
+  EXPECT_EQ(result.run.mmc64Overruns, 0u) << "the library reads the cartridge before a transfer ends";
   result.output = result.run.output;
   return result;
 }
 
-std::unique_ptr<sim::SdCard> OpenCard(const std::string& image, sim::SdCardOptions options, bool keep_file) {
-  auto storage = sim::CardStorage::OpenFile(image, options.writeProtected || keep_file);
+std::unique_ptr<sim::SdCard> OpenCard(const std::string& image, sim::SdCardOptions options, bool keepFile) {
+  auto storage = sim::CardStorage::OpenFile(image, options.writeProtected || keepFile);
   if (!storage.ok()) {
     ADD_FAILURE() << storage.error().message;
     return nullptr;

@@ -33,10 +33,10 @@ struct ShellRun {
 ShellRun RunShell(Config config, sim::SdCard* card, const std::string& commands);
 
 // A card on an image file; every block written goes to the file. With
-// keep_file the file is opened for reading only (the card refuses writes),
+// keepFile the file is opened for reading only (the card refuses writes),
 // so that tests can share it.
 std::unique_ptr<sim::SdCard> OpenCard(const std::string& image, sim::SdCardOptions options = {},
-                                      bool keep_file = false);
+                                      bool keepFile = false);
 
 // What the shell prints for a whole-file read ("R" command) of a file of
 // `size` bytes: every block's count, the final 0 and the status.

@@ -69,8 +69,8 @@ TEST(CbmioLib, OutputRoutines) {
   for (const auto& m : kMachines) {
     auto got = PrintedPerCase(m.prelude + StringData(), codes);
     ASSERT_TRUE(got.run.ok()) << m.name << ": " << got.run;
-    EXPECT_EQ(got.run.compiler_stderr, "") << m.name;
-    ASSERT_EQ(got.printed.size(), cases.size()) << m.name << ": " << got.run.raw_output;
+    EXPECT_EQ(got.run.compilerStderr, "") << m.name;
+    ASSERT_EQ(got.printed.size(), cases.size()) << m.name << ": " << got.run.rawOutput;
     for (size_t i = 0; i < cases.size(); ++i) {
       EXPECT_EQ(got.printed[i], cases[i].printed) << m.name << ": " << cases[i].code;
     }
@@ -81,7 +81,7 @@ TEST(CbmioLib, PrintUsesTheRomRoutineOnlyOnAC64) {
   for (const auto& m : kMachines) {
     auto r = RunTvx(m.prelude + "lib_cbmio_print(\"X\")\n");
     ASSERT_TRUE(r.ok()) << m.name << ": " << r;
-    bool rom = r.asm_text.find("\tjmp $ab1e\n") != std::string::npos;
+    bool rom = r.asmText.find("\tjmp $ab1e\n") != std::string::npos;
     EXPECT_EQ(rom, std::string(m.name) == "C64") << m.name;
   }
 }

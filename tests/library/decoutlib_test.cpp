@@ -28,7 +28,7 @@ TEST(DecoutLib, PrintsWithoutLeadingZeros) {
   auto got = PrintedPerCase(
       "#INCLUDE <c64start.tvx>\n#INCLUDE <cbmiolib.tvx>\n#INCLUDE <decoutlib.tvx>\nBYTE bv\nWORD wv\n", codes);
   ASSERT_TRUE(got.run.ok()) << got.run;
-  EXPECT_EQ(got.run.compiler_stderr, "");
+  EXPECT_EQ(got.run.compilerStderr, "");
   EXPECT_EQ(got.printed, want);
 }
 
@@ -38,14 +38,14 @@ TEST(DecoutLib, KeepsWhatItCallsWhenUncalledFunctionsAreRemoved) {
       "lib_decout_decoutw(12345)\n");
   ASSERT_TRUE(r.ok()) << r;
   EXPECT_EQ(r.output, "12345");
-  EXPECT_EQ(r.asm_text.find("\nlib_decout_decoutb\n"), std::string::npos);
+  EXPECT_EQ(r.asmText.find("\nlib_decout_decoutb\n"), std::string::npos);
 }
 
 TEST(DecoutLib, NeedsCbmiolibIncludedFirst) {
   auto r = RunTvx("#INCLUDE <c64start.tvx>\n#INCLUDE <decoutlib.tvx>\n");
   ASSERT_FALSE(r.compiled);
-  EXPECT_NE(r.compiler_stderr.find("function \"lib_cbmio_print\" not declared"), std::string::npos)
-      << r.compiler_stderr;
+  EXPECT_NE(r.compilerStderr.find("function \"lib_cbmio_print\" not declared"), std::string::npos)
+      << r.compilerStderr;
 }
 
 }  // namespace

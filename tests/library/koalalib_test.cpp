@@ -21,7 +21,7 @@ uint8_t PictureByte(unsigned i) { return static_cast<uint8_t>(i * 7 + i / 251); 
 TEST(KoalaLib, ShowsAGeneratedPicture) {
   constexpr uint16_t kPicture = 0x4000;  // $4000-$6710
   TvxRunOptions options;
-  options.append_rts = false;
+  options.appendRts = false;
   auto r = RunTvx(Sprintf("#INCLUDE <c64start.tvx>\n"
                           "#INCLUDE <koalalib.tvx>\n"
                           "WORD pic = $%04x\n"
@@ -39,7 +39,7 @@ TEST(KoalaLib, ShowsAGeneratedPicture) {
                           kPicture, kPicture),
                   options);
   ASSERT_TRUE(r.ok()) << r;
-  EXPECT_EQ(r.compiler_stderr, "");
+  EXPECT_EQ(r.compilerStderr, "");
   struct Part {
     const char* name;
     unsigned offset, size;
@@ -64,7 +64,7 @@ TEST(KoalaLib, ShowsAGeneratedPicture) {
 TEST(KoalaLib, ShowsThePictureOnScreen) {
   constexpr uint16_t kPicture = 0x4000;
   TvxRunOptions options;
-  options.append_rts = false;
+  options.appendRts = false;
   auto r = RunTvx(Sprintf("#INCLUDE <c64start.tvx>\n"
                           "#INCLUDE <koalalib.tvx>\n"
                           "WORD pic = $%04x\n"

@@ -133,11 +133,11 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 // The lines of `asm_text` from the echo of `from` up to the echo of `to`.
-std::string Between(const std::string& asm_text, const std::string& from, const std::string& to) {
-  size_t a = asm_text.find("; " + from + "\n");
-  size_t b = asm_text.find("; " + to + "\n", a == std::string::npos ? 0 : a);
+std::string Between(const std::string& asmText, const std::string& from, const std::string& to) {
+  size_t a = asmText.find("; " + from + "\n");
+  size_t b = asmText.find("; " + to + "\n", a == std::string::npos ? 0 : a);
   if (a == std::string::npos || b == std::string::npos) return "<missing: " + from + " .. " + to + ">";
-  return asm_text.substr(a, b - a);
+  return asmText.substr(a, b - a);
 }
 
 TEST(LibraryFiles, CompileAloneInStraightLineCodeWithoutWarnings) {
@@ -156,12 +156,12 @@ TEST(LibraryFiles, CompileAloneInStraightLineCodeWithoutWarnings) {
                     "BYTE unusedafter\n");
     ASSERT_TRUE(r.ok()) << f.path << ": " << r;
     EXPECT_EQ(r.PeekBytes(0xc000, 3), (std::vector<uint8_t>{1, 2, 3})) << f.path;
-    EXPECT_EQ(Count(Between(r.asm_text, "IF ljx = 1", "POKE $c002 WITH 3"), "jmp"), 0u)
+    EXPECT_EQ(Count(Between(r.asmText, "IF ljx = 1", "POKE $c002 WITH 3"), "jmp"), 0u)
         << f.path << ": long jumps still on after the include";
-    EXPECT_EQ(Count(r.compiler_stderr, "\n"), 1u) << f.path << ":\n" << r.compiler_stderr;
-    EXPECT_NE(r.compiler_stderr.find(": warning: variable 'unusedafter' declared but never used\n"), std::string::npos)
-        << f.path << ":\n" << r.compiler_stderr;
-    EXPECT_EQ(r.compiler_stdout, f.printed) << f.path;
+    EXPECT_EQ(Count(r.compilerStderr, "\n"), 1u) << f.path << ":\n" << r.compilerStderr;
+    EXPECT_NE(r.compilerStderr.find(": warning: variable 'unusedafter' declared but never used\n"), std::string::npos)
+        << f.path << ":\n" << r.compilerStderr;
+    EXPECT_EQ(r.compilerStdout, f.printed) << f.path;
   }
 }
 
@@ -190,7 +190,7 @@ TEST(LibraryFiles, SecondIncludeAddsNothing) {
       auto r = RunTvx("#INCLUDE <c64start.tvx>\n" + p);
       ASSERT_TRUE(r.ok()) << p << r;
       if (!f.function.empty()) {
-        EXPECT_EQ(Count(r.asm_text, "; @@FUNC_BEGIN " + f.function + "\n"), 1u) << p;
+        EXPECT_EQ(Count(r.asmText, "; @@FUNC_BEGIN " + f.function + "\n"), 1u) << p;
       }
     }
   }
@@ -205,7 +205,7 @@ TEST(LibraryFiles, UncalledFunctionsGoWhenTheProgramAsksForIt) {
                     "POKE $c000 WITH 1\n");
     ASSERT_TRUE(r.ok()) << f.path << ": " << r;
     EXPECT_EQ(r.Peek(0xc000), 1) << f.path;
-    EXPECT_EQ(r.asm_text.find("\n" + f.function + "\n"), std::string::npos) << f.path << ": not removed";
+    EXPECT_EQ(r.asmText.find("\n" + f.function + "\n"), std::string::npos) << f.path << ": not removed";
   }
 }
 
@@ -270,7 +270,7 @@ TEST(LibraryFiles, LibscNamesTheFunctionsOfTheLibrariesBeforeIt) {
     for (const auto& other : kLibraryFiles) {
       if (IncludesThrough(f, other)) in.push_back(other.guard);
     }
-    EXPECT_EQ(r.compiler_stdout, f.printed + ShortNamesOf(in)) << f.path;
+    EXPECT_EQ(r.compilerStdout, f.printed + ShortNamesOf(in)) << f.path;
   }
 }
 

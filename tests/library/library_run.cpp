@@ -8,7 +8,7 @@ PrintedCases PrintedPerCase(const std::string& prelude, const std::vector<std::s
   for (const auto& c : cases) src += c + "\nASM\n\tlda #$ff\n\tjsr $ffd2\nENDASM\n";
   PrintedCases out{RunTvx(src, options), {}};
   if (!out.run.ok()) return out;
-  std::string rest = out.run.raw_output;
+  std::string rest = out.run.rawOutput;
   for (size_t at = rest.find('\xff'); at != std::string::npos; at = rest.find('\xff')) {
     out.printed.push_back(rest.substr(0, at));
     rest.erase(0, at + 1);

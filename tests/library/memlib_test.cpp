@@ -63,7 +63,7 @@ void RunCases(const std::vector<Case>& cases, const std::string& setup = "") {
     EXPECT_EQ(Layout(r, 0x6000, 0x60ff), c.layout) << c.what;
     EXPECT_EQ(FreeList(r), c.freeList) << c.what;
     for (const auto& [name, want] : c.vars) EXPECT_EQ(r.PeekWordSymbol(name), want) << c.what << ": " << name;
-    EXPECT_EQ(r.compiler_stderr, "") << c.what;
+    EXPECT_EQ(r.compilerStderr, "") << c.what;
   }
 }
 

@@ -41,7 +41,7 @@ TEST(MultDivLib, EveryEntryOverTheOperandTable) {
   }
   auto r = RunTvx(src);
   ASSERT_TRUE(r.ok()) << r;
-  EXPECT_EQ(r.compiler_stderr, "");  // the library itself warns about nothing
+  EXPECT_EQ(r.compilerStderr, "");  // the library itself warns about nothing
   for (size_t i = 0; i < pairs.size(); ++i) {
     unsigned a = pairs[i].a, b = pairs[i].b;
     uint32_t product = a * b;

@@ -49,19 +49,19 @@ void RunCases(const std::vector<Case>& cases, size_t perProgram = 250) {
 enum class Kind { ByteVar, WordVar, Number, ByteConst, WordConst };
 
 const std::vector<uint16_t>& ValuesOf(Kind k) {
-  static const std::vector<uint16_t> byteVals{0, 1, 127, 128, 255};
-  static const std::vector<uint16_t> wordVals{0, 1, 255, 256, 32767, 32768, 65280, 65535};
-  static const std::vector<uint16_t> numberVals{0, 1, 255, 256, 4660, 65535};
-  static const std::vector<uint16_t> byteConstVals{0, 200, 255};
-  static const std::vector<uint16_t> wordConstVals{0, 256, 4660, 65535};
+  static const std::vector<uint16_t> kByteVals{0, 1, 127, 128, 255};
+  static const std::vector<uint16_t> kWordVals{0, 1, 255, 256, 32767, 32768, 65280, 65535};
+  static const std::vector<uint16_t> kNumberVals{0, 1, 255, 256, 4660, 65535};
+  static const std::vector<uint16_t> kByteConstVals{0, 200, 255};
+  static const std::vector<uint16_t> kWordConstVals{0, 256, 4660, 65535};
   switch (k) {
-    case Kind::ByteVar: return byteVals;
-    case Kind::WordVar: return wordVals;
-    case Kind::Number: return numberVals;
-    case Kind::ByteConst: return byteConstVals;
-    case Kind::WordConst: return wordConstVals;
+    case Kind::ByteVar: return kByteVals;
+    case Kind::WordVar: return kWordVals;
+    case Kind::Number: return kNumberVals;
+    case Kind::ByteConst: return kByteConstVals;
+    case Kind::WordConst: return kWordConstVals;
   }
-  return byteVals;
+  return kByteVals;
 }
 
 const Kind kAllKinds[] = {Kind::ByteVar, Kind::WordVar, Kind::Number, Kind::ByteConst, Kind::WordConst};

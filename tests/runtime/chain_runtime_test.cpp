@@ -29,7 +29,7 @@ TEST(ChainRuntimeTest, PrintsThroughAsmBlockAndStoresVariables) {
   EXPECT_EQ(r.output, "HI");
   EXPECT_EQ(r.PeekWordSymbol("w"), 5);
   EXPECT_EQ(r.PeekSymbol("ch"), 72);
-  EXPECT_EQ(r.start_address, 0x0810);
+  EXPECT_EQ(r.startAddress, 0x0810);
 }
 
 // SYS enters with the status register from $030f, zero after power-on: the
@@ -91,7 +91,7 @@ TEST(ChainRuntimeTest, WordAssignmentsOfEveryShape) {
 namespace tvx::harness {
 namespace {
 
-std::string readGolden(const std::string& name) {
+std::string ReadGolden(const std::string& name) {
   std::ifstream f(std::string(TEVIX_GOLDEN_DIR) + "/" + name, std::ios::binary);
   std::stringstream ss;
   ss << f.rdbuf();
@@ -101,9 +101,9 @@ std::string readGolden(const std::string& name) {
 // The golden tour program also has to run: functions, loops, a SWITCH and
 // strings in both encodings.
 TEST(ChainRuntimeTest, GoldenTourRuns) {
-  auto r = RunTvx(readGolden("tour.tvx"));
+  auto r = RunTvx(ReadGolden("tour.tvx"));
   ASSERT_TRUE(r.ok()) << r;
-  EXPECT_EQ(r.raw_output, "OK\xc4\xcf\xce\xc5");
+  EXPECT_EQ(r.rawOutput, "OK\xc4\xcf\xce\xc5");
   EXPECT_EQ(r.PeekWordSymbol("sum"), 55);
   EXPECT_EQ(r.PeekSymbol("total"), 2);
   EXPECT_EQ(r.Peek(0xd020), 2);

@@ -87,7 +87,7 @@ void AddShape(Program& p, const Operator& op, const Shape& s, bool longJump) {
 
 void RunAndCompare(const Program& p) {
   auto r = RunTvx(std::string(kStart) + "BYTE b1\nBYTE b2\nWORD w1\nWORD w2\n" + p.source);
-  ASSERT_TRUE(r.ok()) << r.Describe() << "\n" << r.compile_error << r.compiler_stderr << r.assembler_log;
+  ASSERT_TRUE(r.ok()) << r.Describe() << "\n" << r.compileError << r.compilerStderr << r.assemblerLog;
   int failures = 0;
   for (size_t i = 0; i < p.want.size(); ++i) {
     int got = r.Peek(static_cast<uint16_t>(kResults + i));
@@ -259,9 +259,9 @@ ENDSWITCH
     ASSERT_TRUE(r.ok()) << r;
     CheckValues(r, c.want);
     auto shortForm = RunProgram(c.source, false);
-    EXPECT_TRUE(shortForm.compiled) << shortForm.compile_error << shortForm.compiler_stderr;
+    EXPECT_TRUE(shortForm.compiled) << shortForm.compileError << shortForm.compilerStderr;
     EXPECT_FALSE(shortForm.loaded);
-    EXPECT_NE(shortForm.assembler_log.find("Target out of range"), std::string::npos) << shortForm.assembler_log;
+    EXPECT_NE(shortForm.assemblerLog.find("Target out of range"), std::string::npos) << shortForm.assemblerLog;
   }
 }
 

@@ -114,7 +114,7 @@ TEST(FuncRuntimeTest, StringsLabelsAndValuesForWordParameters) {
   EXPECT_EQ(r.PeekWordSymbol("w1"), 0x0101);
   EXPECT_EQ(r.PeekWordSymbol("w2"), 0x1234);
   // Both HELLO calls address one shared string.
-  EXPECT_EQ(r.asm_text.find(" !raw \"HELLO\""), r.asm_text.rfind(" !raw \"HELLO\""));
+  EXPECT_EQ(r.asmText.find(" !raw \"HELLO\""), r.asmText.rfind(" !raw \"HELLO\""));
 }
 
 TEST(FuncRuntimeTest, NestedCallsPassResultsOutward) {
@@ -212,7 +212,7 @@ TEST(FuncRuntimeTest, ProgramWithRemovedFunctionsAssemblesAndRuns) {
                   "used\n");
   ASSERT_TRUE(r.ok()) << r;
   EXPECT_EQ(r.PeekSymbol("n"), 2);
-  EXPECT_EQ(r.compiler_stdout,
+  EXPECT_EQ(r.compilerStdout,
             "info:prog.tvx:10:FUNC gone removed.\ninfo:prog.tvx:14:FUNC ga removed.\ninfo:prog.tvx:15:FUNC gb removed.\n");
   for (const char* gone : {"gone", "gone_w", "gone_t", "ga", "gb", "ga_a", "gb_b"}) {
     EXPECT_FALSE(r.Symbol(gone).has_value()) << gone;

@@ -41,14 +41,14 @@ std::string ReadFile(const fs::path& path) {
 // Runs argv[0] in dir with standard output and error going to log_path.
 // Returns the exit status, or an error text when the program could not run.
 std::variant<int, std::string> RunIn(const fs::path& dir, const std::vector<std::string>& args,
-                                     const fs::path& log_path) {
+                                     const fs::path& logPath) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid < 0) return std::string("fork failed");
   if (pid == 0) {
-    int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (log < 0 || chdir(dir.c_str()) != 0) _exit(126);
     dup2(log, STDOUT_FILENO);
     dup2(log, STDERR_FILENO);
@@ -73,16 +73,16 @@ bool NamesSymbolList(const std::string& text) {
 
 RunResult RunLoaded(const sim::Prg& prg, const RunOptions& options, RunResult result) {
   sim::C64RunResult run = sim::RunC64(
-      prg, sim::C64RunOptions{.input = options.input, .maxCycles = options.max_cycles, .card = options.card});
+      prg, sim::C64RunOptions{.input = options.input, .maxCycles = options.maxCycles, .card = options.card});
   result.stop = run.reason;
   result.error = run.message;
-  result.raw_output = run.output;
+  result.rawOutput = run.output;
   result.output = sim::PetsciiToText(run.output);
   result.cycles = run.cycles;
   result.instructions = run.instructions;
-  result.load_address = prg.loadAddress;
-  result.start_address = run.startAddress;
-  result.mmc64_overruns = run.mmc64Overruns;
+  result.loadAddress = prg.loadAddress;
+  result.startAddress = run.startAddress;
+  result.mmc64Overruns = run.mmc64Overruns;
   result.regs = run.regs;
   result.memory = std::move(run.memory);
   return result;
@@ -150,9 +150,9 @@ std::map<std::string, long long> ParseSymbolList(const std::string& text) {
     if (start == std::string::npos || eq == std::string::npos || eq < start) continue;
     std::string name = line.substr(start, eq - start);
     name.erase(name.find_last_not_of(" \t") + 1);
-    size_t value_start = line.find_first_not_of(" \t", eq + 1);
-    if (name.empty() || value_start == std::string::npos) continue;
-    std::string value = line.substr(value_start);
+    size_t valueStart = line.find_first_not_of(" \t", eq + 1);
+    if (name.empty() || valueStart == std::string::npos) continue;
+    std::string value = line.substr(valueStart);
     value = value.substr(0, value.find_first_of(" \t;"));
     int base = 10;
     if (!value.empty() && value[0] == '$') base = 16, value.erase(0, 1);
@@ -165,7 +165,7 @@ std::map<std::string, long long> ParseSymbolList(const std::string& text) {
   return symbols;
 }
 
-RunResult RunAsm(const std::string& asm_text, const RunOptions& options) {
+RunResult RunAsm(const std::string& asmText, const RunOptions& options) {
   std::string pattern = (fs::temp_directory_path() / "tevix-asm-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return Failed("cannot create a temporary directory");
   const fs::path dir = pattern;
@@ -176,26 +176,26 @@ RunResult RunAsm(const std::string& asm_text, const RunOptions& options) {
       std::error_code ignored;
       if (!keep) fs::remove_all(dir, ignored);
     }
-  } cleanup{dir, options.keep_files};
+  } cleanup{dir, options.keepFiles};
 
   RunResult result;
-  if (options.keep_files) result.work_dir = dir.string();
+  if (options.keepFiles) result.workDir = dir.string();
   {
     std::ofstream src(dir / kSourceName, std::ios::binary);
-    src << asm_text;
+    src << asmText;
     if (!src) return Failed(fmt::format("cannot write {}", (dir / kSourceName).string()), result);
   }
-  const bool own_symbol_list = NamesSymbolList(asm_text);
+  const bool ownSymbolList = NamesSymbolList(asmText);
   std::vector<std::string> args = {TEVIX_ACME, "-f", "cbm"};
-  if (!own_symbol_list) args.insert(args.end(), {"-l", kSymbolsName});
-  args.insert(args.end(), options.acme_flags.begin(), options.acme_flags.end());
+  if (!ownSymbolList) args.insert(args.end(), {"-l", kSymbolsName});
+  args.insert(args.end(), options.acmeFlags.begin(), options.acmeFlags.end());
   args.insert(args.end(), {"-o", kPrgName, kSourceName});
 
   auto status = RunIn(dir, args, dir / kLogName);
-  result.assembler_log = ReadFile(dir / kLogName);
+  result.assemblerLog = ReadFile(dir / kLogName);
   if (auto* problem = std::get_if<std::string>(&status)) return Failed(*problem, result);
   if (std::get<int>(status) != 0) {
-    return Failed(fmt::format("acme failed (exit code {}):\n{}", std::get<int>(status), result.assembler_log),
+    return Failed(fmt::format("acme failed (exit code {}):\n{}", std::get<int>(status), result.assemblerLog),
                   result);
   }
 
@@ -204,7 +204,7 @@ RunResult RunAsm(const std::string& asm_text, const RunOptions& options) {
     std::string name = entry.path().filename().string();
     bool ours = name == kSymbolsName;
     bool other = name != kSourceName && name != kPrgName && name != kLogName;
-    if (ours || (own_symbol_list && other)) {
+    if (ours || (ownSymbolList && other)) {
       auto symbols = ParseSymbolList(ReadFile(entry.path()));
       result.symbols.insert(symbols.begin(), symbols.end());
     }

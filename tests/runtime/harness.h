@@ -28,9 +28,9 @@ namespace tvx::harness {
 
 struct RunOptions {
   std::string input;  // for CHRIN/GETIN; a line feed reads as RETURN (13)
-  uint64_t max_cycles = sim::kDefaultMaxCycles;
-  std::vector<std::string> acme_flags;  // extra flags, e.g. {"-I", "/some/dir"}
-  bool keep_files = false;              // keep the temporary directory (see RunResult::work_dir)
+  uint64_t maxCycles = sim::kDefaultMaxCycles;
+  std::vector<std::string> acmeFlags;  // extra flags, e.g. {"-I", "/some/dir"}
+  bool keepFiles = false;              // keep the temporary directory (see RunResult::work_dir)
   sim::SdCard* card = nullptr;          // in the MMC64's slot; null for an empty slot
 };
 
@@ -38,22 +38,22 @@ struct RunResult {
   // False when the program could not be assembled or loaded (error says why):
   // ACME failed or could not be started, or the image is not a valid program.
   bool loaded = false;
-  std::string assembler_log;  // everything ACME printed, warnings included
+  std::string assemblerLog;  // everything ACME printed, warnings included
 
   // The run (meaningful when loaded).
   sim::StopReason stop = sim::StopReason::Running;
   std::string error;       // why it was not loaded or why the run stopped; empty when it returned
   std::string output;      // printed text, PETSCII 13 as a line feed
-  std::string raw_output;  // printed bytes as they were
+  std::string rawOutput;  // printed bytes as they were
   uint64_t cycles = 0;
   uint64_t instructions = 0;
-  uint16_t load_address = 0;
-  uint16_t start_address = 0;
-  uint64_t mmc64_overruns = 0;  // $df10 accesses while a transfer was running
+  uint16_t loadAddress = 0;
+  uint16_t startAddress = 0;
+  uint64_t mmc64Overruns = 0;  // $df10 accesses while a transfer was running
   sim::Registers regs;
   std::shared_ptr<const sim::Memory> memory;  // all 64 KiB after the run
   std::map<std::string, long long> symbols;   // ACME's global symbols (RunAsm only)
-  std::string work_dir;                       // set when RunOptions::keep_files
+  std::string workDir;                       // set when RunOptions::keepFiles
 
   // Loaded and returned from its top level with RTS.
   bool ok() const { return loaded && stop == sim::StopReason::Returned; }
@@ -76,7 +76,7 @@ struct RunResult {
 std::ostream& operator<<(std::ostream& os, const RunResult& r);
 
 // Assembles asm_text with ACME and runs the program.
-RunResult RunAsm(const std::string& asm_text, const RunOptions& options = {});
+RunResult RunAsm(const std::string& asmText, const RunOptions& options = {});
 
 // Runs a program image (load address + bytes), or a .prg file.
 RunResult RunPrg(const std::vector<uint8_t>& image, const RunOptions& options = {});

@@ -44,14 +44,14 @@ count   !byte $ff
 )");
   ASSERT_TRUE(r.ok()) << r;
   EXPECT_EQ(r.output, "HELLO\n");
-  EXPECT_EQ(r.start_address, 0x080d);
-  EXPECT_EQ(r.load_address, 0x0801);
+  EXPECT_EQ(r.startAddress, 0x080d);
+  EXPECT_EQ(r.loadAddress, 0x0801);
   ASSERT_TRUE(r.Symbol("result").has_value());
   EXPECT_EQ(r.PeekBytes(static_cast<uint16_t>(*r.Symbol("result")), 2), (std::vector<uint8_t>{0x04, 0xf9}));
   EXPECT_EQ(r.PeekWordSymbol("result"), 0xf904);
   EXPECT_EQ(r.PeekSymbol("count"), 5);
   EXPECT_EQ(r.Symbol("chrout"), 0xffd2);
-  EXPECT_EQ(r.assembler_log, "");
+  EXPECT_EQ(r.assemblerLog, "");
 }
 
 TEST(HarnessTest, CyclesOfALoop) {
@@ -66,7 +66,7 @@ TEST(HarnessTest, CyclesOfALoop) {
   // ldx 2, ten dex 2, nine taken bne 3, one untaken bne 2, rts 6.
   EXPECT_EQ(r.cycles, 2u + 10 * 2 + 9 * 3 + 2 + 6);
   EXPECT_EQ(r.instructions, 1u + 10 + 10 + 1);
-  EXPECT_EQ(r.start_address, 0xc000);
+  EXPECT_EQ(r.startAddress, 0xc000);
 }
 
 TEST(HarnessTest, InputAndRomRoutines) {
@@ -94,7 +94,7 @@ length  !byte 0
 buffer  !fill 80
 )", options);
   ASSERT_TRUE(r.ok()) << r;
-  EXPECT_EQ(r.raw_output, "\x93" "ABC");
+  EXPECT_EQ(r.rawOutput, "\x93" "ABC");
   EXPECT_EQ(r.PeekSymbol("length"), 3);
 }
 
@@ -106,7 +106,7 @@ TEST(HarnessTest, SourceWithItsOwnSymbolList) {
 value   !byte 0
 )");
   ASSERT_TRUE(r.ok()) << r;
-  EXPECT_EQ(r.assembler_log, "");
+  EXPECT_EQ(r.assemblerLog, "");
   EXPECT_EQ(r.PeekSymbol("value"), 7);
 }
 
@@ -114,10 +114,10 @@ TEST(HarnessTest, Failures) {
   struct Case {
     const char* name;
     std::string source;
-    uint64_t max_cycles;
+    uint64_t maxCycles;
     bool loaded;
     sim::StopReason stop;
-    std::string error_part;
+    std::string errorPart;
   };
   const std::vector<Case> cases = {
       {"assembler error", "*= $c000\n  lda #\n", sim::kDefaultMaxCycles, false, sim::StopReason::Running,
@@ -131,13 +131,13 @@ TEST(HarnessTest, Failures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunOptions options;
-    options.max_cycles = c.max_cycles;
+    options.maxCycles = c.maxCycles;
     RunResult r = RunAsm(c.source, options);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.loaded, c.loaded);
     EXPECT_EQ(r.stop, c.stop);
-    EXPECT_NE(r.error.find(c.error_part), std::string::npos) << r.error;
-    EXPECT_NE(r.Describe().find(c.error_part), std::string::npos) << r.Describe();
+    EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << r.error;
+    EXPECT_NE(r.Describe().find(c.errorPart), std::string::npos) << r.Describe();
   }
 }
 

@@ -405,7 +405,7 @@ TEST(MemoryRuntimeTest, GotoVectorAtPageEndStopsTheAssembly) {
     ASSERT_TRUE(r.compiled) << r;
     if ((addr & 0xff) == 0xff) {
       EXPECT_FALSE(r.loaded) << Sprintf("vec at $%04x", addr);
-      EXPECT_NE(r.assembler_log.find(message), std::string::npos) << r.assembler_log;
+      EXPECT_NE(r.assemblerLog.find(message), std::string::npos) << r.assemblerLog;
     } else {
       ASSERT_TRUE(r.ok()) << r;
       EXPECT_EQ(r.PeekSymbol("skipped"), 0);
@@ -414,7 +414,7 @@ TEST(MemoryRuntimeTest, GotoVectorAtPageEndStopsTheAssembly) {
   // An ordinary variable, defined after the jump: the end of the main code
   // is padded so that the first variable lands on the page offset wanted.
   TvxRunOptions opts;
-  opts.append_rts = false;
+  opts.appendRts = false;
   for (int pageOffset : {0xfe, 0xff, 0x00}) {
     auto r = RunTvx(std::string(kStart) + "WORD vec\n" + jump +
                         Sprintf("ASM\n\trts\n\t!align $ff, $%02x\nENDASM\n", pageOffset),
@@ -422,7 +422,7 @@ TEST(MemoryRuntimeTest, GotoVectorAtPageEndStopsTheAssembly) {
     ASSERT_TRUE(r.compiled) << r;
     if (pageOffset == 0xff) {
       EXPECT_FALSE(r.loaded);
-      EXPECT_NE(r.assembler_log.find(message), std::string::npos) << r.assembler_log;
+      EXPECT_NE(r.assemblerLog.find(message), std::string::npos) << r.assemblerLog;
     } else {
       ASSERT_TRUE(r.ok()) << r;
       ASSERT_TRUE(r.Symbol("vec").has_value());

@@ -210,31 +210,31 @@ class Mmc64DriverTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     RunOptions options;
-    options.keep_files = true;
-    first_ = new RunResult(RunAsm(kDriver, options));
+    options.keepFiles = true;
+    first = new RunResult(RunAsm(kDriver, options));
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
-    fs::remove_all(first_->work_dir, ignored);
-    delete first_;
-    first_ = nullptr;
+    fs::remove_all(first->workDir, ignored);
+    delete first;
+    first = nullptr;
   }
 
   RunResult Run(sim::SdCard* card) {
     RunOptions options;
     options.card = card;
-    RunResult r = RunPrgFile((fs::path(first_->work_dir) / "out.prg").string(), options);
-    r.symbols = first_->symbols;
+    RunResult r = RunPrgFile((fs::path(first->workDir) / "out.prg").string(), options);
+    r.symbols = first->symbols;
     return r;
   }
 
-  static RunResult* first_;
+  static RunResult* first;
 };
 
-RunResult* Mmc64DriverTest::first_ = nullptr;
+RunResult* Mmc64DriverTest::first = nullptr;
 
 TEST_F(Mmc64DriverTest, TalksToTheCardWithAnyTiming) {
-  ASSERT_TRUE(first_->loaded) << first_->error;
+  ASSERT_TRUE(first->loaded) << first->error;
   struct Case {
     const char* name;
     sim::SdCardOptions options;
@@ -251,7 +251,7 @@ TEST_F(Mmc64DriverTest, TalksToTheCardWithAnyTiming) {
     sim::SdCard card(sim::CardStorage::FromBytes(image), c.options);
     RunResult r = Run(&card);
     ASSERT_TRUE(r.ok()) << r;
-    EXPECT_EQ(r.mmc64_overruns, 0u);
+    EXPECT_EQ(r.mmc64Overruns, 0u);
     EXPECT_EQ(r.PeekSymbol("r_status"), 0x06);
     EXPECT_EQ(r.PeekSymbol("r_ident"), 0x64);
     EXPECT_EQ(r.PeekSymbol("r_cmd0"), 0x01);
@@ -275,7 +275,7 @@ TEST_F(Mmc64DriverTest, TalksToTheCardWithAnyTiming) {
 }
 
 TEST_F(Mmc64DriverTest, EmptySlotAndWriteProtectedCard) {
-  ASSERT_TRUE(first_->loaded) << first_->error;
+  ASSERT_TRUE(first->loaded) << first->error;
   RunResult empty = Run(nullptr);
   ASSERT_TRUE(empty.ok()) << empty;
   EXPECT_EQ(empty.PeekSymbol("r_status"), 0x0e);
@@ -293,31 +293,31 @@ TEST_F(Mmc64DriverTest, EmptySlotAndWriteProtectedCard) {
 // tevix-run --mmc64: the block written reaches the image file, unless the
 // card is write-protected.
 TEST_F(Mmc64DriverTest, TevixRunWritesThroughToTheImage) {
-  ASSERT_TRUE(first_->loaded) << first_->error;
-  const std::string image = (fs::path(first_->work_dir) / "card.img").string();
-  const std::string prg = (fs::path(first_->work_dir) / "out.prg").string();
-  auto read_image = [&] {
+  ASSERT_TRUE(first->loaded) << first->error;
+  const std::string image = (fs::path(first->workDir) / "card.img").string();
+  const std::string prg = (fs::path(first->workDir) / "out.prg").string();
+  auto readImage = [&] {
     std::ifstream in(image, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
   const std::vector<uint8_t> pattern = Pattern();
-  const std::string peek = fmt::format("${:04x}", *first_->Symbol("r_data_response"));
-  for (bool read_only : {true, false}) {
-    SCOPED_TRACE(read_only ? "read-only" : "writable");
+  const std::string peek = fmt::format("${:04x}", *first->Symbol("r_data_response"));
+  for (bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
     std::ofstream(image, std::ios::binary)
         .write(reinterpret_cast<const char*>(pattern.data()), static_cast<std::streamsize>(pattern.size()));
     std::vector<std::string> args = {"--mmc64", image, "--peek", "$c800:2", "--peek", peek, prg};
-    if (read_only) args.insert(args.begin(), "--mmc64-readonly");
+    if (readOnly) args.insert(args.begin(), "--mmc64-readonly");
     StringOut out, err;
-    EXPECT_EQ(sim::TevixRunMain(args, out, err), 0) << err.str();
-    EXPECT_EQ(out.str(), fmt::format("$c800: {:02x} {:02x}\n{}: {}\n", pattern[512], pattern[513], peek,
-                                     read_only ? "0d" : "05"));
+    EXPECT_EQ(sim::TevixRunMain(args, out, err), 0) << err.Str();
+    EXPECT_EQ(out.Str(), fmt::format("$c800: {:02x} {:02x}\n{}: {}\n", pattern[512], pattern[513], peek,
+                                     readOnly ? "0d" : "05"));
     std::vector<uint8_t> expected = pattern;
-    if (!read_only) {
+    if (!readOnly) {
       const std::vector<uint8_t> written = WrittenBlock();
       std::copy(written.begin(), written.end(), expected.begin() + 1024);
     }
-    EXPECT_EQ(read_image(), expected);
+    EXPECT_EQ(readImage(), expected);
   }
 }
 

@@ -14,32 +14,32 @@ bool OptimizeFromEnvironment() {
 
 TvxRunResult RunTvx(const std::string& source, const TvxRunOptions& options) {
   std::string src = source;
-  if (options.append_rts) {
+  if (options.appendRts) {
     if (!src.empty() && src.back() != '\n') src += '\n';
     src += "ASM\n\trts\nENDASM\n";
   }
   auto compiled = tvx::testing::CompileProgram(src, "prog.tvx", options.optimize);
   TvxRunResult r;
   r.compiled = compiled.ok;
-  r.compile_error = compiled.error;
-  r.compiler_stdout = compiled.out;
-  r.compiler_stderr = compiled.err;
+  r.compileError = compiled.error;
+  r.compilerStdout = compiled.out;
+  r.compilerStderr = compiled.err;
   if (!compiled.ok) {
     r.error = "compile failed: " + compiled.error + "\n" + compiled.err;
     return r;
   }
   for (const auto& l : compiled.lines) {
-    r.asm_text += l;
-    r.asm_text += '\n';
+    r.asmText += l;
+    r.asmText += '\n';
   }
-  static_cast<RunResult&>(r) = RunAsm(r.asm_text, options);
+  static_cast<RunResult&>(r) = RunAsm(r.asmText, options);
   return r;
 }
 
 std::ostream& operator<<(std::ostream& os, const TvxRunResult& r) {
-  if (!r.compiled) return os << "compile failed: " << r.compile_error << "\n" << r.compiler_stderr;
+  if (!r.compiled) return os << "compile failed: " << r.compileError << "\n" << r.compilerStderr;
   os << static_cast<const RunResult&>(r);
-  if (!r.ok()) os << "\n--- generated assembler ---\n" << r.asm_text;
+  if (!r.ok()) os << "\n--- generated assembler ---\n" << r.asmText;
   return os;
 }
 

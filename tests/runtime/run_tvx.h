@@ -23,7 +23,7 @@ namespace tvx::harness {
 bool OptimizeFromEnvironment();
 
 struct TvxRunOptions : RunOptions {
-  bool append_rts = true;
+  bool appendRts = true;
   // Compile as with -O. Defaults to on when the environment variable
   // TEVIX_TEST_OPTIMIZE is set to anything but "" or "0", so that every
   // test running generated code can run a second time optimized.
@@ -32,10 +32,10 @@ struct TvxRunOptions : RunOptions {
 
 struct TvxRunResult : RunResult {
   bool compiled = false;
-  std::string compile_error;     // the returned error
-  std::string compiler_stdout;   // progress, #PRINT, info notes
-  std::string compiler_stderr;   // warnings and error context
-  std::string asm_text;          // the generated assembler source
+  std::string compileError;     // the returned error
+  std::string compilerStdout;   // progress, #PRINT, info notes
+  std::string compilerStderr;   // warnings and error context
+  std::string asmText;          // the generated assembler source
 };
 
 TvxRunResult RunTvx(const std::string& source, const TvxRunOptions& options = {});
