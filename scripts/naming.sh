@@ -10,7 +10,7 @@
 # library's flags when that build has none), in parallel, and fails listing
 # every name that breaks a rule (declarations in the folders' headers
 # included). --no-tests leaves out the test sources (*_test.cpp and
-# tests/; not with --fix): the part CI checks. With --fix it renames the
+# tests/; not with --fix), in half the time. With --fix it renames the
 # declarations of the folders and every use of them in the whole project:
 # clang-tidy then runs on every source file that includes one of their
 # headers, and only the renames of names declared in the folders are

@@ -72,7 +72,7 @@ std::set<std::string> LibraryRoutines() {
 }
 
 // The words a page names: in backticks in its ##/### headings, and, when
-// with_tables, in backticks in the first column of its table rows. A
+// withTables, in backticks in the first column of its table rows. A
 // backticked text names each of its words ("`IF a = 1`" names IF).
 std::set<std::string> Named(const std::string& markdown, bool withTables) {
   std::vector<std::string> lines;

@@ -132,7 +132,7 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// The lines of `asm_text` from the echo of `from` up to the echo of `to`.
+// The lines of `asmText` from the echo of `from` up to the echo of `to`.
 std::string Between(const std::string& asmText, const std::string& from, const std::string& to) {
   size_t a = asmText.find("; " + from + "\n");
   size_t b = asmText.find("; " + to + "\n", a == std::string::npos ? 0 : a);

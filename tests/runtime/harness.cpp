@@ -38,7 +38,7 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// Runs argv[0] in dir with standard output and error going to log_path.
+// Runs argv[0] in dir with standard output and error going to logPath.
 // Returns the exit status, or an error text when the program could not run.
 std::variant<int, std::string> RunIn(const fs::path& dir, const std::vector<std::string>& args,
                                      const fs::path& logPath) {

@@ -30,7 +30,7 @@ struct RunOptions {
   std::string input;  // for CHRIN/GETIN; a line feed reads as RETURN (13)
   uint64_t maxCycles = sim::kDefaultMaxCycles;
   std::vector<std::string> acmeFlags;  // extra flags, e.g. {"-I", "/some/dir"}
-  bool keepFiles = false;              // keep the temporary directory (see RunResult::work_dir)
+  bool keepFiles = false;              // keep the temporary directory (see RunResult::workDir)
   sim::SdCard* card = nullptr;          // in the MMC64's slot; null for an empty slot
 };
 
@@ -75,7 +75,7 @@ struct RunResult {
 
 std::ostream& operator<<(std::ostream& os, const RunResult& r);
 
-// Assembles asm_text with ACME and runs the program.
+// Assembles asmText with ACME and runs the program.
 RunResult RunAsm(const std::string& asmText, const RunOptions& options = {});
 
 // Runs a program image (load address + bytes), or a .prg file.

@@ -7,7 +7,7 @@
 //   EXPECT_EQ(r.Peek(0xc000), 5);
 //
 // The program's top level returns with RTS when RunTvx appends an ASM block
-// holding "rts" at the end of the source (append_rts, on by default), so the
+// holding "rts" at the end of the source (appendRts, on by default), so the
 // run ends where the source ends. The program should start with
 // #INCLUDE <c64start.tvx> (load address $0801, a BASIC SYS line, code at $0810).
 #pragma once
