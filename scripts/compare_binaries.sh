@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Compares two tevix binaries on every .tvx program under examples/, lib/,
-# tests/, bench/ and /work/shared/bench/ and every tvx example of the manual: compile, compile -O, build
-# --keep-asm, and build with --auto-long-jump, a source map, VICE labels and
-# debug information (plain and -O). Standard output, standard error, exit
+# tests/, bench/ and the shared benchmark programs beside the project
+# (../shared/bench), and on every tvx example of the manual: compile,
+# compile -O, build --keep-asm, and build with --auto-long-jump, a source
+# map, VICE labels and debug information (plain and -O). Standard output, standard error, exit
 # code and every file written must be the same.
 #
 #   bash scripts/compare_binaries.sh OLD NEW
@@ -23,7 +24,8 @@ trap 'rm -rf "$work"' EXIT
 
 roots=()
 for d in examples lib tests bench; do [ -d "$repo/$d" ] && roots+=("$repo/$d"); done
-[ -d /work/shared/bench ] && roots+=(/work/shared/bench)
+shared=$(realpath -m "$repo/../shared/bench")
+[ -d "$shared" ] && roots+=("$shared")
 # The tvx examples of the manual and the man pages, one file each.
 mkdir -p "$work/manual"
 awk -v dir="$work/manual" '

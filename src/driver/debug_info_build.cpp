@@ -50,8 +50,9 @@ debug::DebugInfo BuildDebugInfo(const CompiledProgram &prog, const std::vector<R
   auto labels = ParseLabels(labelText);
 
   // The variables and the constant strings are data, from the line after the
-  // variables' heading up to the deferred ASM blocks, which are code again
-  // (lines counted from 1, as in ACME's report).
+  // first of their headings (a program may have strings but no variables)
+  // up to the deferred ASM blocks, which are code again (lines counted from
+  // 1, as in ACME's report).
   size_t dataFirst = SIZE_MAX, dataEnd = SIZE_MAX;
   std::unordered_map<std::string, size_t> lineOfLabel;
   auto sectionOf = [&](SectionKind kind) -> const OutputSection * {
@@ -60,7 +61,11 @@ debug::DebugInfo BuildDebugInfo(const CompiledProgram &prog, const std::vector<R
     }
     return nullptr;
   };
-  if (const OutputSection *s = sectionOf(SectionKind::Variables)) dataFirst = s->lines.first + 1;
+  if (const OutputSection *s = sectionOf(SectionKind::Variables)) {
+    dataFirst = s->lines.first + 1;
+  } else if (const OutputSection *strings = sectionOf(SectionKind::Strings)) {
+    dataFirst = strings->lines.first + 1;
+  }
   if (const OutputSection *s = sectionOf(SectionKind::Deferred)) dataEnd = s->lines.first + 1;
   // After the strings' heading and an empty line, each string is three
   // lines: its label, its text and the zero byte.

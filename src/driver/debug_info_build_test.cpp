@@ -138,5 +138,37 @@ TEST(DebugInfoBuildTest, AddressesRangesAndScopesMatchTheProgram) {
   EXPECT_EQ(mem[static_cast<uint16_t>(str->address + 4)], 0);
 }
 
+// Constant strings are data even in a program without variables, whose
+// output has no variables' section before them.
+TEST(DebugInfoBuildTest, StringsAreDataWithoutVariables) {
+  if (!CheckACMEAvailable().ok()) GTEST_SKIP() << "acme is not installed";
+  testing::TempDir dir;
+  testing::ScopedCwd cwd(dir.Path());
+  testing::WriteFile(dir / "t.tvx", "#INCLUDE <c64start.tvx>\nFUNC show ( {WORD s @ $FD} )\nFEND\nshow(\"HELLO\")\n");
+  BuildOptions options;
+  options.debugInfo = dir / "t.json";
+  Out sink = Out::Discard();
+  ASSERT_TRUE(Build(dir / "t.tvx", dir / "t.prg", options, sink, sink).ok());
+  auto info = debug::ReadDebugInfo(dir / "t.json");
+  ASSERT_TRUE(info.ok()) << info.error().message;
+
+  const debug::DebugSymbol *str = FindSymbol(*info, "_L1");
+  ASSERT_NE(str, nullptr);
+  EXPECT_EQ(str->size, 6);  // "HELLO" and the zero byte
+  int dataLines = 0;
+  for (const debug::DebugLine &l : info->lines) {
+    if (l.range.first <= str->address && str->address <= l.range.last) {
+      EXPECT_FALSE(l.code) << "line " << l.range.line;
+      ++dataLines;
+    }
+  }
+  EXPECT_EQ(dataLines, 1);
+  EXPECT_EQ(debug::CodeLineAt(*info, str->address), nullptr);
+  // The call itself is code, on line 4.
+  bool callIsCode = false;
+  for (const debug::DebugLine &l : info->lines) callIsCode |= l.code && l.range.line == 4;
+  EXPECT_TRUE(callIsCode);
+}
+
 }  // namespace
 }  // namespace tvx
