@@ -50,17 +50,22 @@ const debug::DebugFunction *FindFunction(const debug::DebugInfo &info, const std
   return nullptr;
 }
 
+// Builds program as t.tvx in dir into t.prg with its debug information in
+// t.json, and reads that back.
+Result<debug::DebugInfo> BuildWithDebugInfo(const testing::TempDir &dir, const char *program) {
+  testing::WriteFile(dir / "t.tvx", program);
+  BuildOptions options;
+  options.debugInfo = dir / "t.json";
+  Out sink = Out::Discard();
+  TVX_RETURN_IF_ERROR(Build(dir / "t.tvx", dir / "t.prg", options, sink, sink));
+  return debug::ReadDebugInfo(dir / "t.json");
+}
+
 TEST(DebugInfoBuildTest, AddressesRangesAndScopesMatchTheProgram) {
   if (!CheckACMEAvailable().ok()) GTEST_SKIP() << "acme is not installed";
   testing::TempDir dir;
   testing::ScopedCwd cwd(dir.Path());
-  testing::WriteFile(dir / "t.tvx", kProgram);
-  BuildOptions options;
-  options.debugInfo = dir / "t.json";
-  Out sink = Out::Discard();
-  ASSERT_TRUE(Build(dir / "t.tvx", dir / "t.prg", options, sink, sink).ok());
-
-  auto info = debug::ReadDebugInfo(dir / "t.json");
+  auto info = BuildWithDebugInfo(dir, kProgram);
   ASSERT_TRUE(info.ok()) << info.error().message;
   std::string prgBytes = testing::ReadFile(dir / "t.prg");
   EXPECT_TRUE(debug::CheckDebugInfoMatches(*info, prgBytes, "t.json").ok());
@@ -144,12 +149,7 @@ TEST(DebugInfoBuildTest, StringsAreDataWithoutVariables) {
   if (!CheckACMEAvailable().ok()) GTEST_SKIP() << "acme is not installed";
   testing::TempDir dir;
   testing::ScopedCwd cwd(dir.Path());
-  testing::WriteFile(dir / "t.tvx", "#INCLUDE <c64start.tvx>\nFUNC show ( {WORD s @ $FD} )\nFEND\nshow(\"HELLO\")\n");
-  BuildOptions options;
-  options.debugInfo = dir / "t.json";
-  Out sink = Out::Discard();
-  ASSERT_TRUE(Build(dir / "t.tvx", dir / "t.prg", options, sink, sink).ok());
-  auto info = debug::ReadDebugInfo(dir / "t.json");
+  auto info = BuildWithDebugInfo(dir, "#INCLUDE <c64start.tvx>\nFUNC show ( {WORD s @ $FD} )\nFEND\nshow(\"HELLO\")\n");
   ASSERT_TRUE(info.ok()) << info.error().message;
 
   const debug::DebugSymbol *str = FindSymbol(*info, "_L1");

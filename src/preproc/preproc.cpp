@@ -13,13 +13,6 @@
 namespace tvx {
 namespace {
 
-std::string_view TrimSpace(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsSpace(s[b])) ++b;
-  while (e > b && IsSpace(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
 // The first word of s at or after *pos (empty when there is none); *pos
 // moves past it.
 std::string_view NextWord(std::string_view s, size_t* pos) {
